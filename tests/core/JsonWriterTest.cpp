@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/Json.h"
+
+namespace {
+
+qv::Json Sample() {
+    qv::Json on = qv::Json::Object();
+    on.Set("step", qv::Json(0.25));
+    qv::Json size = qv::Json::Array();
+    size.PushBack(qv::Json(400.0));
+    size.PushBack(qv::Json(300.5));
+    qv::Json doc = qv::Json::Object();
+    doc.Set("name", qv::Json("Gain"));
+    doc.Set("size", std::move(size));
+    doc.Set("image", qv::Json());
+    doc.Set("default", qv::Json(true));
+    doc.Set("children", qv::Json::Array());
+    doc.Set("on", std::move(on));
+    return doc;
+}
+
+} // namespace
+
+TEST(JsonWriterTest, PrettyAndCompactForms) {
+    const qv::Json doc = Sample();
+    EXPECT_EQ(doc.Dump(true), "{\n"
+                              "    \"name\": \"Gain\",\n"
+                              "    \"size\": [\n"
+                              "        400,\n"
+                              "        300.5\n"
+                              "    ],\n"
+                              "    \"image\": null,\n"
+                              "    \"default\": true,\n"
+                              "    \"children\": [],\n"
+                              "    \"on\": {\n"
+                              "        \"step\": 0.25\n"
+                              "    }\n"
+                              "}");
+    EXPECT_EQ(
+        doc.Dump(false),
+        R"({"name":"Gain","size":[400,300.5],"image":null,"default":true,"children":[],"on":{"step":0.25}})");
+    EXPECT_EQ(qv::Json::Object().Dump(true), "{}");
+    EXPECT_EQ(qv::Json::Array().Dump(true), "[]");
+}
+
+TEST(JsonWriterTest, Numbers) {
+    struct Case {
+        const char* name;
+        double number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"integral", 3.0, "3"},
+        {"negative", -7.0, "-7"},
+        {"negative zero", -0.0, "0"},
+        {"largest short integer", 999999999999999.0, "999999999999999"},
+        {"1e15 through %.17g", 1e15, "1000000000000000"},
+        {"2^53", 9007199254740992.0, "9007199254740992"},
+        {"1e20", 1e20, "1e+20"},
+        {"fraction", 0.75, "0.75"},
+        {"tenth", 0.1, "0.10000000000000001"},
+        {"float tenth", static_cast<double>(0.1f), "0.10000000149011612"},
+        {"small", 1e-300, "1e-300"},
+        {"infinity", std::numeric_limits<double>::infinity(), "null"},
+        {"minus infinity", -std::numeric_limits<double>::infinity(), "null"},
+        {"not a number", std::nan(""), "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qv::Json(c.number).Dump(false), c.text);
+        EXPECT_EQ(qv::Json(c.number).Dump(true), c.text);
+    }
+}
+
+TEST(JsonWriterTest, NumbersIgnoreTheProcessLocale) {
+    const char* chosen = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+        if (std::setlocale(LC_ALL, name)) {
+            chosen = name;
+            break;
+        }
+    }
+    const qv::String text = qv::Json(2.5).Dump(false);
+    auto parsed = qv::Json::Parse("[2.5, 1e3]");
+    std::setlocale(LC_ALL, "C");
+    if (!chosen) GTEST_SKIP() << "no other locale installed";
+    EXPECT_EQ(text, "2.5");
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_EQ(parsed.value.items[0].numberValue, 2.5);
+}
+
+TEST(JsonWriterTest, Escapes) {
+    const qv::String text =
+        std::string("q\" b\\ t\t n\n r\r f\f b\b \x01 \x1b \x7f / \xC3\xA9 ") + '\0' + "end";
+    EXPECT_EQ(qv::Json(text).Dump(false),
+              "\"q\\\" b\\\\ t\\t n\\n r\\r f\\f b\\b \\u0001 \\u001b \x7f / \xC3\xA9 \\u0000end\"");
+}
+
+TEST(JsonWriterTest, SetReplacesInPlaceAndKeysAreCaseSensitive) {
+    qv::Json doc = qv::Json::Object();
+    doc.Set("a", qv::Json(1.0));
+    doc.Set("Name", qv::Json(2.0));
+    doc.Set("a", qv::Json(3.0));
+    doc.Set("name", qv::Json(4.0));
+    EXPECT_EQ(doc.Dump(false), R"({"a":3,"Name":2,"name":4})");
+    ASSERT_NE(doc.Find("name"), nullptr);
+    EXPECT_EQ(doc.Find("name")->numberValue, 4.0);
+    EXPECT_EQ(doc.Find("missing"), nullptr);
+    EXPECT_EQ(qv::Json::Array().Find("a"), nullptr);
+}
+
+TEST(JsonWriterTest, SetOnNonObjectIsStoredButNotWritten) {
+    qv::Json number(5.0);
+    number.Set("a", qv::Json(true));
+    number.PushBack(qv::Json(1.0));
+    EXPECT_NE(number.Find("a"), nullptr);
+    EXPECT_EQ(number.Dump(false), "5");
+}
+
+TEST(JsonWriterTest, DeepCopySharesNothing) {
+    qv::Json original = Sample();
+    qv::Json copy = original;
+    original.Set("name", qv::Json("Other"));
+    original.members[1].second.items.clear();
+    EXPECT_EQ(copy.Dump(false), Sample().Dump(false));
+}
