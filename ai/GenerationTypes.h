@@ -5,8 +5,8 @@
 
 #include "core/Result.h"
 #include "core/String.h"
-#include "core/gfx/Image.h"
-#include "project/QvuTree.h"
+#include "core/gfx/Canvas.h"
+#include "project/QvuNode.h"
 
 namespace qv::ai {
 
