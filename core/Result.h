@@ -8,8 +8,7 @@ namespace qv {
 
 // Both the value and the error are always constructed: a failure holds a
 // default value, a success an empty error.
-template <typename T, typename E = Error>
-struct Result {
+template <typename T, typename E = Error> struct Result {
     bool ok = false;
     T value{};
     E error{};
@@ -19,14 +18,12 @@ struct Result {
     Result(E&& e) : ok(false), error(std::move(e)) {}
 };
 
-template <typename E>
-struct Result<void, E> {
+template <typename E> struct Result<void, E> {
     bool ok = true;
     E error{};
 
     Result() = default;
     Result(E&& e) : ok(false), error(std::move(e)) {}
 };
-
 
 } // namespace qv

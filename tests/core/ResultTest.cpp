@@ -39,7 +39,8 @@ TEST(ResultTest, FailurePassedOnKeepsFirstMessageAndCode) {
 }
 
 TEST(ResultTest, StringKeepsUtf8Bytes) {
-    const qv::String text = "Gr\xC3\xBC\xC3\x9F" "e";
+    const qv::String text = "Gr\xC3\xBC\xC3\x9F"
+                            "e";
     qv::Result<qv::String> r = text;
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.value.size(), 7u);

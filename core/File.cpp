@@ -1,0 +1,212 @@
+#include "core/File.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace qv {
+namespace fs = std::filesystem;
+
+namespace {
+
+Error MakeError(const char* operation, const std::error_code& error) {
+    qv::String message = operation;
+    message += ": ";
+    message += error.message();
+    return Error{std::move(message), error.value()};
+}
+
+fs::path Native(const Path& path) {
+    return fs::path(path.Text().c_str());
+}
+
+Path FromNative(const fs::path& path) {
+    return Path(path.string());
+}
+
+// Reads the whole stream; false on a read failure.
+template <typename Buffer> bool ReadAll(std::FILE* file, Buffer& out) {
+    char chunk[65536];
+    for (;;) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        out.insert(out.end(), chunk, chunk + got);
+        if (got < sizeof chunk) return !std::ferror(file);
+    }
+}
+
+template <typename Buffer> Result<Buffer, Error> ReadWhole(const Path& path) {
+    std::FILE* file = std::fopen(path.Text().c_str(), "rb");
+    if (!file) return Error{"cannot open for read", 1};
+    Buffer content;
+    const bool read = ReadAll(file, content);
+    std::fclose(file);
+    if (!read) return Error{"read error", 3};
+    return content;
+}
+
+Result<void, Error> WriteWhole(const Path& path, const void* data, size_t size) {
+    std::FILE* file = std::fopen(path.Text().c_str(), "wb");
+    if (!file) return Error{"cannot open for write", 1};
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    // Buffered bytes reach the disk only at the close, which can fail too
+    // (a full disk, a quota).
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) return Error{"write error", 3};
+    return {};
+}
+
+long ProcessId() {
+#ifdef _WIN32
+    return static_cast<long>(_getpid());
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+
+} // namespace
+
+bool File::Exists(const Path& path) {
+    std::error_code error;
+    const auto status = fs::status(Native(path), error);
+    return !error && fs::exists(status);
+}
+
+bool File::IsDirectory(const Path& path) {
+    std::error_code error;
+    const auto status = fs::status(Native(path), error);
+    return !error && fs::is_directory(status);
+}
+
+Result<FileInfo, Error> File::Info(const Path& path) {
+    if (!Exists(path)) return Error{"path does not exist", 2};
+    std::error_code error;
+    const auto status = fs::status(Native(path), error);
+    if (error) return MakeError("status", error);
+    FileInfo info;
+    info.path = path;
+    info.exists = true;
+    if (fs::is_regular_file(status)) {
+        info.kind = 1;
+        const auto size = fs::file_size(Native(path), error);
+        if (error) return MakeError("file_size", error);
+        info.size = size;
+    } else {
+        info.kind = fs::is_directory(status) ? 2 : 3;
+    }
+    return info;
+}
+
+Result<void, Error> File::CreateDirectories(const Path& path) {
+    std::error_code error;
+    fs::create_directories(Native(path), error);
+    if (error) return MakeError("create_directories", error);
+    return {};
+}
+
+Result<void, Error> File::Remove(const Path& path) {
+    std::error_code error;
+    fs::remove(Native(path), error);
+    if (error) return MakeError("remove", error);
+    return {};
+}
+
+Result<void, Error> File::RemoveAll(const Path& path) {
+    std::error_code error;
+    fs::remove_all(Native(path), error);
+    if (error) return MakeError("remove_all", error);
+    return {};
+}
+
+Result<void, Error> File::Copy(const Path& from, const Path& to) {
+    std::error_code error;
+    fs::copy(Native(from), Native(to), fs::copy_options::overwrite_existing, error);
+    if (error) return MakeError("copy", error);
+    return {};
+}
+
+Result<void, Error> File::Rename(const Path& from, const Path& to) {
+    std::error_code error;
+    fs::rename(Native(from), Native(to), error);
+    if (error) return MakeError("rename", error);
+    return {};
+}
+
+Result<Path, Error> File::CurrentWorkingDirectory() {
+    std::error_code error;
+    const auto directory = fs::current_path(error);
+    if (error) return MakeError("current_path", error);
+    return FromNative(directory);
+}
+
+Result<void, Error> File::SetCurrentWorkingDirectory(const Path& directory) {
+    std::error_code error;
+    fs::current_path(Native(directory), error);
+    if (error) return MakeError("current_path", error);
+    return {};
+}
+
+Result<Path, Error> File::TempDirectory() {
+    std::error_code error;
+    const auto directory = fs::temp_directory_path(error);
+    if (error) return MakeError("temp_directory_path", error);
+    return FromNative(directory);
+}
+
+Result<std::vector<Path>, Error> File::ListDirectory(const Path& directory) {
+    std::error_code error;
+    fs::directory_iterator it(Native(directory), error);
+    if (error) return MakeError("directory_iterator", error);
+    qv::String prefix = directory.Text();
+    if (!prefix.empty() && !Path::IsSep(prefix.back())) prefix.push_back('/');
+    std::vector<Path> entries;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        entries.emplace_back(prefix + it->path().filename().string());
+    }
+    if (error) return MakeError("directory_iterator", error);
+    return entries;
+}
+
+Result<qv::String, Error> File::ReadAllText(const Path& path) {
+    return ReadWhole<qv::String>(path);
+}
+
+Result<std::vector<uint8_t>, Error> File::ReadAllBytes(const Path& path) {
+    return ReadWhole<std::vector<uint8_t>>(path);
+}
+
+Result<void, Error> File::WriteAllText(const Path& path, std::string_view text) {
+    return WriteWhole(path, text.data(), text.size());
+}
+
+Result<void, Error> File::WriteAllBytes(const Path& path, const std::vector<uint8_t>& bytes) {
+    return WriteWhole(path, bytes.data(), bytes.size());
+}
+
+Result<void, Error> File::WriteAllTextAtomically(const Path& path, std::string_view text) {
+    static std::atomic<uint64_t> counter{0};
+    const Path temporary = path.WithFilename(path.Filename() + ".tmp-" + std::to_string(ProcessId()) + "-" +
+                                             std::to_string(counter.fetch_add(1)));
+    auto written = WriteAllText(temporary, text);
+    if (!written.ok) {
+        // When it could not be opened nothing was created; whatever stands
+        // under that name is not ours to remove.
+        if (written.error.code != 1) Remove(temporary);
+        return std::move(written.error);
+    }
+    auto renamed = Rename(temporary, path);
+    if (!renamed.ok) {
+        Remove(temporary);
+        return std::move(renamed.error);
+    }
+    return {};
+}
+
+} // namespace qv

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/Path.h"
+#include "core/Result.h"
+#include "core/String.h"
+
+namespace qv {
+
+struct FileInfo {
+    Path path;
+    int32_t kind = 0; // 1 regular file, 2 directory, 3 anything else
+    uint64_t size = 0;
+    bool exists = false;
+};
+
+// File-system operations that report failures as values and never throw.
+class File {
+  public:
+    static bool Exists(const Path& path);
+    static bool IsDirectory(const Path& path);
+    static Result<FileInfo, Error> Info(const Path& path);
+
+    static Result<void, Error> CreateDirectories(const Path& path);
+    static Result<void, Error> Remove(const Path& path);
+    static Result<void, Error> RemoveAll(const Path& path);
+    static Result<void, Error> Copy(const Path& from, const Path& to);
+    static Result<void, Error> Rename(const Path& from, const Path& to);
+
+    static Result<Path, Error> CurrentWorkingDirectory();
+    static Result<void, Error> SetCurrentWorkingDirectory(const Path& directory);
+    static Result<Path, Error> TempDirectory();
+    static Result<std::vector<Path>, Error> ListDirectory(const Path& directory);
+
+    static Result<qv::String, Error> ReadAllText(const Path& path);
+    static Result<std::vector<uint8_t>, Error> ReadAllBytes(const Path& path);
+    static Result<void, Error> WriteAllText(const Path& path, std::string_view text);
+    static Result<void, Error> WriteAllBytes(const Path& path, const std::vector<uint8_t>& bytes);
+
+    // Writes a sibling temporary file and renames it over the target, so a
+    // failure leaves the old file as it was.
+    static Result<void, Error> WriteAllTextAtomically(const Path& path, std::string_view text);
+};
+
+} // namespace qv

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/File.h"
+
+#ifdef __unix__
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::random_device random;
+        root_ = fs::temp_directory_path() /
+                ("qv-file-test-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directories(root_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    qv::Path At(const std::string& name) const { return qv::Path((root_ / name).string()); }
+
+    void Write(const std::string& name, const std::string& text) const {
+        fs::create_directories((root_ / name).parent_path());
+        ASSERT_TRUE(qv::File::WriteAllText(At(name), text).ok);
+    }
+
+    std::string Read(const std::string& name) const {
+        auto r = qv::File::ReadAllText(At(name));
+        EXPECT_TRUE(r.ok) << r.error.message;
+        return r.value;
+    }
+
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path root_;
+};
+
+void ExpectSystemError(const qv::Error& error, const char* operation) {
+    EXPECT_EQ(error.message.rfind(std::string(operation) + ": ", 0), 0u) << error.message;
+    EXPECT_GT(error.message.size(), std::string(operation).size() + 2);
+    EXPECT_NE(error.code, 0);
+}
+
+} // namespace
+
+TEST_F(FileTest, ExistsInfoAndDirectoryTests) {
+    Write("ten", "0123456789");
+    fs::create_directory(root_ / "dir");
+    fs::create_symlink(root_ / "missing", root_ / "dangling");
+    fs::create_directory_symlink(root_ / "dir", root_ / "dirlink");
+
+    EXPECT_TRUE(qv::File::Exists(At("ten")));
+    EXPECT_FALSE(qv::File::Exists(At("dangling")));
+    EXPECT_FALSE(qv::File::Exists(qv::Path("")));
+    EXPECT_TRUE(qv::File::IsDirectory(At("dirlink")));
+    EXPECT_FALSE(qv::File::IsDirectory(At("ten")));
+
+    auto file = qv::File::Info(At("ten"));
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.value.path, At("ten"));
+    EXPECT_EQ(file.value.kind, 1);
+    EXPECT_EQ(file.value.size, 10u);
+    EXPECT_TRUE(file.value.exists);
+
+    auto dir = qv::File::Info(At("dir"));
+    ASSERT_TRUE(dir.ok);
+    EXPECT_EQ(dir.value.kind, 2);
+    EXPECT_EQ(dir.value.size, 0u);
+
+    auto missing = qv::File::Info(At("nothing"));
+    ASSERT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error.message, "path does not exist");
+    EXPECT_EQ(missing.error.code, 2);
+    EXPECT_FALSE(missing.value.exists);
+}
+
+TEST_F(FileTest, CreateAndRemove) {
+    EXPECT_TRUE(qv::File::CreateDirectories(At("a/b/c")).ok);
+    EXPECT_TRUE(qv::File::IsDirectory(At("a/b/c")));
+    EXPECT_TRUE(qv::File::CreateDirectories(At("a/b")).ok);
+    Write("plain", "x");
+    auto below = qv::File::CreateDirectories(At("plain/sub"));
+    ASSERT_FALSE(below.ok);
+    ExpectSystemError(below.error, "create_directories");
+
+    EXPECT_TRUE(qv::File::Remove(At("nothing")).ok);
+    EXPECT_TRUE(qv::File::RemoveAll(At("nothing")).ok);
+    auto full = qv::File::Remove(At("a"));
+    ASSERT_FALSE(full.ok);
+    ExpectSystemError(full.error, "remove");
+    EXPECT_TRUE(qv::File::RemoveAll(At("a")).ok);
+    EXPECT_FALSE(qv::File::Exists(At("a")));
+    EXPECT_TRUE(qv::File::Remove(At("plain")).ok);
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(FileTest, CopyAndRename) {
+    Write("src", "new");
+    Write("dst", "old content");
+    fs::create_directory(root_ / "dir");
+    ASSERT_TRUE(qv::File::Copy(At("src"), At("dst")).ok);
+    EXPECT_EQ(Read("dst"), "new");
+    ASSERT_TRUE(qv::File::Copy(At("src"), At("dir")).ok);
+    EXPECT_EQ(Read("dir/src"), "new");
+    ASSERT_TRUE(qv::File::Copy(At("dir"), At("dir2")).ok);
+    EXPECT_FALSE(qv::File::Exists(At("dir2")));
+
+    auto missing = qv::File::Copy(At("nothing"), At("x"));
+    ASSERT_FALSE(missing.ok);
+    ExpectSystemError(missing.error, "copy");
+
+    ASSERT_TRUE(qv::File::Rename(At("src"), At("dst")).ok);
+    EXPECT_FALSE(qv::File::Exists(At("src")));
+    EXPECT_EQ(Read("dst"), "new");
+    auto gone = qv::File::Rename(At("src"), At("dst"));
+    ASSERT_FALSE(gone.ok);
+    ExpectSystemError(gone.error, "rename");
+}
+
+TEST_F(FileTest, ListDirectory) {
+    fs::create_directory(root_ / "empty");
+    auto empty = qv::File::ListDirectory(At("empty"));
+    ASSERT_TRUE(empty.ok);
+    EXPECT_TRUE(empty.value.empty());
+
+    Write("list/a", "");
+    fs::create_directory(root_ / "list" / "sub");
+    for (const std::string& dir : {std::string(At("list").Text()), At("list").Text() + "/"}) {
+        SCOPED_TRACE(dir);
+        auto r = qv::File::ListDirectory(qv::Path(dir));
+        ASSERT_TRUE(r.ok);
+        std::vector<std::string> texts;
+        for (const auto& p : r.value) texts.push_back(p.Text());
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts, (std::vector<std::string>{At("list/a").Text(), At("list/sub").Text()}));
+    }
+
+    auto file = qv::File::ListDirectory(At("list/a"));
+    ASSERT_FALSE(file.ok);
+    ExpectSystemError(file.error, "directory_iterator");
+    EXPECT_TRUE(file.value.empty());
+}
+
+TEST_F(FileTest, WorkingDirectoryAndRelativeListing) {
+    auto before = qv::File::CurrentWorkingDirectory();
+    ASSERT_TRUE(before.ok);
+    EXPECT_TRUE(before.value.IsAbsolute());
+    Write("rel/x", "");
+    ASSERT_TRUE(qv::File::SetCurrentWorkingDirectory(qv::Path(root_.string())).ok);
+    auto listed = qv::File::ListDirectory(qv::Path("rel"));
+    ASSERT_TRUE(qv::File::SetCurrentWorkingDirectory(before.value).ok);
+    ASSERT_TRUE(listed.ok);
+    ASSERT_EQ(listed.value.size(), 1u);
+    EXPECT_EQ(listed.value[0].Text(), "rel/x");
+
+    auto bad = qv::File::SetCurrentWorkingDirectory(At("nothing"));
+    ASSERT_FALSE(bad.ok);
+    ExpectSystemError(bad.error, "current_path");
+    auto temp = qv::File::TempDirectory();
+    ASSERT_TRUE(temp.ok);
+    EXPECT_TRUE(qv::File::IsDirectory(temp.value));
+}
+
+TEST_F(FileTest, ReadAndWriteKeepBytes) {
+    std::vector<uint8_t> all(256);
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+    ASSERT_TRUE(qv::File::WriteAllBytes(At("bytes"), all).ok);
+    auto bytes = qv::File::ReadAllBytes(At("bytes"));
+    ASSERT_TRUE(bytes.ok);
+    EXPECT_EQ(bytes.value, all);
+
+    const std::string text = "\xEF\xBB\xBFline\r\nnext\r\n";
+    Write("text", text);
+    EXPECT_EQ(Read("text"), text);
+    Write("text", "");
+    EXPECT_EQ(Read("text"), "");
+    EXPECT_EQ(fs::file_size(root_ / "text"), 0u);
+}
+
+TEST_F(FileTest, ReadAndWriteFailures) {
+    auto missing = qv::File::ReadAllText(At("nothing"));
+    ASSERT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error.message, "cannot open for read");
+    EXPECT_EQ(missing.error.code, 1);
+    auto missingBytes = qv::File::ReadAllBytes(At("nothing"));
+    ASSERT_FALSE(missingBytes.ok);
+    EXPECT_EQ(missingBytes.error.code, 1);
+
+    auto noFolder = qv::File::WriteAllText(At("no/such/file"), "x");
+    ASSERT_FALSE(noFolder.ok);
+    EXPECT_EQ(noFolder.error.message, "cannot open for write");
+    EXPECT_EQ(noFolder.error.code, 1);
+    EXPECT_FALSE(qv::File::Exists(At("no")));
+
+    fs::create_directory(root_ / "folder");
+    auto onFolder = qv::File::WriteAllBytes(At("folder"), {1, 2});
+    ASSERT_FALSE(onFolder.ok);
+    EXPECT_EQ(onFolder.error.message, "cannot open for write");
+}
+
+#ifdef __unix__
+TEST_F(FileTest, FailedFlushIsAWriteError) {
+    // The device accepts the open and fails the bytes only when they are
+    // flushed at the close.
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    auto r = qv::File::WriteAllText(qv::Path("/dev/full"), "some text");
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.error.message, "write error");
+    EXPECT_EQ(r.error.code, 3);
+}
+#endif
+
+TEST_F(FileTest, AtomicWriteReplacesTheTarget) {
+    Write("doc.json", "old");
+    ASSERT_TRUE(qv::File::WriteAllTextAtomically(At("doc.json"), "new text").ok);
+    EXPECT_EQ(Read("doc.json"), "new text");
+    ASSERT_TRUE(qv::File::WriteAllTextAtomically(At("fresh.json"), "").ok);
+    EXPECT_EQ(Read("fresh.json"), "");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"doc.json", "fresh.json"}));
+}
+
+TEST_F(FileTest, AtomicWriteFailuresLeaveNoTrace) {
+    // A folder where the target should go: the rename fails, the folder and
+    // its content stay, and the temporary file is gone.
+    Write("target/inside", "keep");
+    auto onFolder = qv::File::WriteAllTextAtomically(At("target"), "new");
+    ASSERT_FALSE(onFolder.ok);
+    ExpectSystemError(onFolder.error, "rename");
+    EXPECT_EQ(Read("target/inside"), "keep");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"target"}));
+
+    // A file where the folder should go: the temporary file cannot be opened.
+    auto underFile = qv::File::WriteAllTextAtomically(At("target/inside/doc"), "new");
+    ASSERT_FALSE(underFile.ok);
+    EXPECT_EQ(underFile.error.message, "cannot open for write");
+    EXPECT_EQ(underFile.error.code, 1);
+    EXPECT_EQ(Read("target/inside"), "keep");
+}
+
+#ifdef __unix__
+TEST_F(FileTest, AtomicWriteThatFailsMidwayKeepsTheOldFile) {
+    // A file-size limit makes the write itself fail after the open.
+    Write("doc.json", "old content");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto r = qv::File::WriteAllTextAtomically(At("doc.json"), std::string(100000, 'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.error.message, "write error");
+    EXPECT_EQ(r.error.code, 3);
+    EXPECT_EQ(Read("doc.json"), "old content");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"doc.json"}));
+}
+#endif
