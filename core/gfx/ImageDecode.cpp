@@ -1,0 +1,351 @@
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include "core/gfx/Canvas.h"
+#include "core/gfx/StbDecode.h"
+
+namespace qv::gfx {
+
+namespace {
+
+// Pictures above this come from a decompression bomb rather than a panel.
+constexpr uint64_t kMaxPixels = 100'000'000;
+constexpr uint64_t kMaxStride = 2147483647;
+
+struct Decoded {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+bool AcceptableSize(uint64_t width, uint64_t height) {
+    if (width == 0 || height == 0) return false;
+    if (width * 4 > kMaxStride) return false;
+    return width <= kMaxPixels && height <= kMaxPixels && width * height <= kMaxPixels;
+}
+
+// Sizes the result; false when the size is refused or memory runs out.
+bool Allocate(Decoded& d, uint64_t width, uint64_t height) {
+    if (!AcceptableSize(width, height)) return false;
+    try {
+        d.pixels.assign(size_t(width * height), 0u);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    d.width = int32_t(width);
+    d.height = int32_t(height);
+    return true;
+}
+
+uint8_t* Bytes(Decoded& d) { return reinterpret_cast<uint8_t*>(d.pixels.data()); }
+
+bool StartsWith(const uint8_t* data, size_t size, const char* magic, size_t at = 0) {
+    const size_t n = std::strlen(magic);
+    return size >= at + n && std::memcmp(data + at, magic, n) == 0;
+}
+
+// ---- PNG ----------------------------------------------------------------
+
+struct PngInput {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+void PngRead(png_structp png, png_bytep out, size_t n) {
+    auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
+    // Running out of bytes is truncation, never the end of a valid image.
+    if (n > in->size - in->pos) png_error(png, "truncated");
+    std::memcpy(out, in->data + in->pos, n);
+    in->pos += n;
+}
+
+void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+struct PngDecoder {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngInput input{};
+    ~PngDecoder() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+// The setjmp frames below hold only trivially destructible locals, so a
+// longjmp out of libpng or libjpeg skips no destructor.
+bool PngReadHeader(PngDecoder& d, uint32_t& width, uint32_t& height, int& passes) {
+    if (setjmp(png_jmpbuf(d.png))) return false;
+    png_set_read_fn(d.png, &d.input, PngRead);
+    png_read_info(d.png, d.info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colorType = 0;
+    png_get_IHDR(d.png, d.info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
+    png_set_expand(d.png);
+    if (depth == 16) png_set_strip_16(d.png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(d.png);
+    const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(d.png, d.info, PNG_INFO_tRNS);
+    if (!hasAlpha) png_set_filler(d.png, 0xff, PNG_FILLER_AFTER);
+    passes = png_set_interlace_handling(d.png);
+    png_read_update_info(d.png, d.info);
+    if (png_get_channels(d.png, d.info) != 4 || png_get_bit_depth(d.png, d.info) != 8) return false;
+    if (png_get_rowbytes(d.png, d.info) != size_t(w) * 4) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool PngReadRows(PngDecoder& d, uint8_t* base, uint32_t height, size_t stride, int passes) {
+    if (setjmp(png_jmpbuf(d.png))) return false;
+    // Reading each pass into the final rows lets libpng combine interlaced
+    // passes in place, so no second image-sized buffer is needed.
+    for (int pass = 0; pass < passes; ++pass) {
+        for (uint32_t y = 0; y < height; ++y) png_read_row(d.png, base + size_t(y) * stride, nullptr);
+    }
+    png_read_end(d.png, nullptr);
+    return true;
+}
+
+bool DecodePngBytes(const uint8_t* data, size_t size, Decoded& out) {
+    PngDecoder d;
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (!d.png) return false;
+    d.info = png_create_info_struct(d.png);
+    if (!d.info) return false;
+    d.input = {data, size, 0};
+    uint32_t width = 0, height = 0;
+    int passes = 1;
+    if (!PngReadHeader(d, width, height, passes)) return false;
+    if (!Allocate(out, width, height)) return false;
+    return PngReadRows(d, Bytes(out), height, size_t(width) * 4, passes);
+}
+
+// ---- JPEG ---------------------------------------------------------------
+
+struct JpegErrors {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    bool truncated;
+};
+
+void JpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1); }
+
+void JpegEmit(j_common_ptr cinfo, int level) {
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    // libjpeg pads missing data with grey and only warns; for us that is an
+    // incomplete image.
+    if (level < 0 && (errors->mgr.msg_code == JWRN_JPEG_EOF || errors->mgr.msg_code == JWRN_HIT_MARKER))
+        errors->truncated = true;
+}
+
+void JpegOutput(j_common_ptr) {}
+
+struct JpegDecoder {
+    jpeg_decompress_struct cinfo{};
+    JpegErrors errors{};
+    bool created = false;
+    ~JpegDecoder() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+bool JpegReadHeader(JpegDecoder& d, const uint8_t* data, size_t size, bool& cmyk) {
+    if (setjmp(d.errors.jump)) return false;
+    jpeg_create_decompress(&d.cinfo);
+    d.created = true;
+    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
+    // CMYK has four bytes per pixel too, so it decodes into the final rows
+    // and is turned into RGBA in place.
+    d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_calc_output_dimensions(&d.cinfo);
+    return d.cinfo.output_components == 4 && !d.errors.truncated;
+}
+
+bool JpegReadRows(JpegDecoder& d, uint8_t* base, size_t stride) {
+    if (setjmp(d.errors.jump)) return false;
+    if (!jpeg_start_decompress(&d.cinfo)) return false;
+    JSAMPROW rows[16];
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        const JDIMENSION first = d.cinfo.output_scanline;
+        JDIMENSION count = d.cinfo.output_height - first;
+        if (count > 16) count = 16;
+        for (JDIMENSION i = 0; i < count; ++i) rows[i] = base + size_t(first + i) * stride;
+        if (jpeg_read_scanlines(&d.cinfo, rows, count) == 0) return false;
+    }
+    jpeg_finish_decompress(&d.cinfo);
+    return !d.errors.truncated;
+}
+
+// Adobe writes CMYK inverted, and that is what CMYK JPEGs in the wild are.
+void InvertedCmykToRgba(uint8_t* p, size_t count) {
+    for (size_t i = 0; i < count; ++i, p += 4) {
+        const unsigned k = p[3];
+        p[0] = uint8_t(p[0] * k / 255);
+        p[1] = uint8_t(p[1] * k / 255);
+        p[2] = uint8_t(p[2] * k / 255);
+        p[3] = 255;
+    }
+}
+
+bool DecodeJpegBytes(const uint8_t* data, size_t size, Decoded& out) {
+    JpegDecoder d;
+    d.cinfo.err = jpeg_std_error(&d.errors.mgr);
+    d.errors.mgr.error_exit = JpegErrorExit;
+    d.errors.mgr.emit_message = JpegEmit;
+    d.errors.mgr.output_message = JpegOutput;
+    bool cmyk = false;
+    if (!JpegReadHeader(d, data, size, cmyk)) return false;
+    if (!Allocate(out, d.cinfo.output_width, d.cinfo.output_height)) return false;
+    if (!JpegReadRows(d, Bytes(out), size_t(out.width) * 4)) return false;
+    if (cmyk) InvertedCmykToRgba(Bytes(out), out.pixels.size());
+    return true;
+}
+
+// ---- WebP ---------------------------------------------------------------
+
+bool DecodeAnimatedWebp(const uint8_t* data, size_t size, Decoded& out) {
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) return false;
+    options.color_mode = MODE_RGBA;
+    options.use_threads = 0;
+    const WebPData input{data, size};
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&input, &options);
+    if (!decoder) return false;
+    bool ok = false;
+    WebPAnimInfo info;
+    uint8_t* frame = nullptr;
+    int timestamp = 0;
+    if (WebPAnimDecoderGetInfo(decoder, &info) && AcceptableSize(info.canvas_width, info.canvas_height) &&
+        WebPAnimDecoderGetNext(decoder, &frame, &timestamp) && Allocate(out, info.canvas_width, info.canvas_height)) {
+        std::memcpy(Bytes(out), frame, out.pixels.size() * 4);
+        ok = true;
+    }
+    WebPAnimDecoderDelete(decoder);
+    return ok;
+}
+
+bool DecodeWebpBytes(const uint8_t* data, size_t size, Decoded& out) {
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return false;
+    if (features.has_animation) return DecodeAnimatedWebp(data, size, out);
+    if (features.width <= 0 || features.height <= 0) return false;
+    if (!Allocate(out, uint64_t(features.width), uint64_t(features.height))) return false;
+    const size_t stride = size_t(out.width) * 4;
+    return WebPDecodeRGBAInto(data, size, Bytes(out), stride * size_t(out.height), int(stride)) != nullptr;
+}
+
+// ---- GIF and BMP through stb_image ---------------------------------------
+
+// stb_image fills what is missing with zeros; a short file must fail.
+bool SkipGifSubBlocks(const uint8_t* data, size_t size, size_t& pos) {
+    for (;;) {
+        if (pos >= size) return false;
+        const size_t n = data[pos++];
+        if (n == 0) return true;
+        if (n > size - pos) return false;
+        pos += n;
+    }
+}
+
+bool GifFirstFrameComplete(const uint8_t* data, size_t size) {
+    if (size < 13) return false;
+    size_t pos = 13;
+    if (data[10] & 0x80) pos += 3u * (2u << (data[10] & 7));
+    for (;;) {
+        if (pos >= size) return false;
+        const uint8_t block = data[pos++];
+        if (block == 0x21) {
+            ++pos; // extension label
+            if (!SkipGifSubBlocks(data, size, pos)) return false;
+        } else if (block == 0x2C) {
+            if (size - pos < 9) return false;
+            const uint8_t flags = data[pos + 8];
+            pos += 9;
+            if (flags & 0x80) pos += 3u * (2u << (flags & 7));
+            ++pos; // minimum LZW code size
+            return SkipGifSubBlocks(data, size, pos);
+        } else {
+            return false;
+        }
+    }
+}
+
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+bool BmpPixelsComplete(const uint8_t* data, size_t size) {
+    if (size < 26) return false;
+    const uint64_t offset = Le32(data + 10);
+    const uint32_t header = Le32(data + 14);
+    uint64_t width = 0, height = 0, bits = 0, compression = 0;
+    if (header == 12) {
+        width = Le16(data + 18);
+        height = Le16(data + 20);
+        bits = Le16(data + 24);
+    } else {
+        if (size < 34) return false;
+        const int64_t w = int32_t(Le32(data + 18));
+        const int64_t h = int32_t(Le32(data + 22));
+        width = uint64_t(w < 0 ? -w : w);
+        height = uint64_t(h < 0 ? -h : h);
+        bits = Le16(data + 28);
+        compression = Le32(data + 30);
+    }
+    // Only uncompressed layouts have a size known in advance; stb_image
+    // refuses the compressed ones itself.
+    if (compression != 0 && compression != 3 && compression != 6) return true;
+    if (!AcceptableSize(width, height) || bits > 32) return false;
+    const uint64_t stride = (width * bits + 31) / 32 * 4;
+    return offset + stride * height <= size;
+}
+
+bool DecodeStbBytes(const uint8_t* data, size_t size, Decoded& out) {
+    int width = 0, height = 0;
+    if (!StbInfo(data, size, width, height)) return false;
+    if (!AcceptableSize(uint64_t(width), uint64_t(height))) return false;
+    uint8_t* rgba = StbDecodeRgba(data, size, width, height);
+    if (!rgba) return false;
+    const bool ok = Allocate(out, uint64_t(width), uint64_t(height));
+    if (ok) std::memcpy(Bytes(out), rgba, out.pixels.size() * 4);
+    StbFree(rgba);
+    return ok;
+}
+
+bool DecodeByContent(const uint8_t* data, size_t size, Decoded& out) {
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return DecodePngBytes(data, size, out);
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return DecodeJpegBytes(data, size, out);
+    if (StartsWith(data, size, "RIFF") && StartsWith(data, size, "WEBP", 8)) return DecodeWebpBytes(data, size, out);
+    if (StartsWith(data, size, "GIF87a") || StartsWith(data, size, "GIF89a"))
+        return GifFirstFrameComplete(data, size) && DecodeStbBytes(data, size, out);
+    if (StartsWith(data, size, "BM")) return BmpPixelsComplete(data, size) && DecodeStbBytes(data, size, out);
+    return false;
+}
+
+} // namespace
+
+bool Image::DecodePng(const uint8_t* data, size_t size, Image& out) {
+    if (!data || size == 0) return false;
+    try {
+        Decoded decoded;
+        if (!DecodeByContent(data, size, decoded)) return false;
+        out.width = decoded.width;
+        out.height = decoded.height;
+        out.pixels = std::move(decoded.pixels);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace qv::gfx

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ImageEncoders.h"
+#include "core/gfx/Canvas.h"
+
+namespace {
+
+using qv::gfx::Image;
+namespace enc = qv::gfx::testing;
+
+struct Rgba { uint8_t r, g, b, a; };
+
+// 2 x 3, row by row; the last row holds a half-transparent red 200.
+const std::vector<uint8_t> kPicture = {
+    255, 0,   0,   255, 0,   255, 0,  255, //
+    0,   0,   255, 255, 255, 255, 255, 255, //
+    200, 10,  20,  128, 30,  60,  90, 255,
+};
+
+std::vector<uint8_t> Opaque(std::vector<uint8_t> rgba) {
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return rgba;
+}
+
+std::vector<uint8_t> Noise(int width, int height) {
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    uint32_t state = 12345;
+    for (auto& b : rgba) {
+        state = state * 1664525u + 1013904223u;
+        b = uint8_t(state >> 24);
+    }
+    return rgba;
+}
+
+Rgba PixelAt(const Image& image, int x, int y) {
+    Rgba p;
+    std::memcpy(&p, &image.pixels[size_t(y) * size_t(image.width) + size_t(x)], 4);
+    return p;
+}
+
+void ExpectPicture(const Image& image, const std::vector<uint8_t>& expected, int tolerance) {
+    ASSERT_EQ(image.width, 2);
+    ASSERT_EQ(image.height, 3);
+    ASSERT_EQ(image.pixels.size(), 6u);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(image.pixels.data());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(int(bytes[i]), int(expected[i]), tolerance) << "byte " << i;
+}
+
+// Marks an image so that an untouched one is recognisable.
+Image Sentinel() { return Image{7, 1, std::vector<uint32_t>(7, 0xDEADBEEFu)}; }
+
+void ExpectSentinel(const Image& image) {
+    EXPECT_EQ(image.width, 7);
+    EXPECT_EQ(image.height, 1);
+    EXPECT_EQ(image.pixels, std::vector<uint32_t>(7, 0xDEADBEEFu));
+}
+
+// The smallest GIF: one red pixel.
+const std::vector<uint8_t> kGif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
+                                   0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
+                                   2, 2, 0x44, 0x01, 0, 0x3B};
+
+} // namespace
+
+TEST(ImageDecodeTest, DecodesEachFormatByContent) {
+    struct Case { const char* name; std::vector<uint8_t> bytes; std::vector<uint8_t> expected; int tolerance; };
+    const Case cases[] = {
+        {"png", enc::EncodePng(kPicture, 2, 3), kPicture, 0},
+        {"interlaced png", enc::EncodePng(kPicture, 2, 3, true), kPicture, 0},
+        {"jpeg", enc::EncodeJpeg(kPicture, 2, 3, 100), Opaque(kPicture), 6},
+        {"progressive jpeg", enc::EncodeJpeg(kPicture, 2, 3, 100, true), Opaque(kPicture), 6},
+        {"webp", enc::EncodeWebpLossless(kPicture, 2, 3), kPicture, 0},
+        {"bmp", enc::EncodeBmp(kPicture, 2, 3), kPicture, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image = Sentinel();
+        ASSERT_TRUE(Image::DecodePng(c.bytes.data(), c.bytes.size(), image));
+        ExpectPicture(image, c.expected, c.tolerance);
+    }
+}
+
+TEST(ImageDecodeTest, StraightAlphaKeepsColour) {
+    const auto png = enc::EncodePng(kPicture, 2, 3);
+    Image image;
+    ASSERT_TRUE(Image::DecodePng(png.data(), png.size(), image));
+    const Rgba p = PixelAt(image, 0, 2);
+    EXPECT_EQ(p.r, 200);
+    EXPECT_EQ(p.a, 128);
+}
+
+TEST(ImageDecodeTest, GifGivesFirstFrame) {
+    Image image;
+    ASSERT_TRUE(Image::DecodePng(kGif.data(), kGif.size(), image));
+    ASSERT_EQ(image.pixels.size(), 1u);
+    const Rgba p = PixelAt(image, 0, 0);
+    EXPECT_EQ(p.r, 255);
+    EXPECT_EQ(p.g, 0);
+    EXPECT_EQ(p.a, 255);
+}
+
+TEST(ImageDecodeTest, RefusesIncompleteOrForeignBytesAndKeepsOut) {
+    const auto noise = Noise(64, 48);
+    const auto png = enc::EncodePng(noise, 64, 48);
+    const auto jpeg = enc::EncodeJpeg(noise, 64, 48, 90);
+    const auto progressive = enc::EncodeJpeg(noise, 64, 48, 90, true);
+    const auto webp = enc::EncodeWebpLossless(noise, 64, 48);
+    const auto bmp = enc::EncodeBmp(noise, 64, 48);
+    const std::vector<uint8_t> garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    const std::vector<uint8_t> icoHeader = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
+
+    struct Case { const char* name; std::vector<uint8_t> bytes; };
+    const Case cases[] = {
+        {"png cut in its data", {png.begin(), png.begin() + long(png.size() / 2)}},
+        {"png without its end chunk", {png.begin(), png.end() - 12}},
+        {"png signature only", {png.begin(), png.begin() + 8}},
+        {"jpeg cut in its data", {jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)}},
+        {"jpeg without its end marker", {jpeg.begin(), jpeg.end() - 2}},
+        {"progressive jpeg cut", {progressive.begin(), progressive.begin() + long(progressive.size() / 2)}},
+        {"webp cut", {webp.begin(), webp.begin() + long(webp.size() / 2)}},
+        {"bmp cut", {bmp.begin(), bmp.end() - 1}},
+        {"gif cut in its data", {kGif.begin(), kGif.begin() + 39}},
+        {"garbage", garbage},
+        {"ico is not decoded", icoHeader},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image = Sentinel();
+        EXPECT_FALSE(Image::DecodePng(c.bytes.data(), c.bytes.size(), image));
+        ExpectSentinel(image);
+    }
+    Image image = Sentinel();
+    EXPECT_FALSE(Image::DecodePng(png.data(), 0, image));
+    EXPECT_FALSE(Image::DecodePng(nullptr, png.size(), image));
+    ExpectSentinel(image);
+}
+
+TEST(ImageDecodeTest, RefusesPicturesAboveOneHundredMegapixels) {
+    // A valid header claiming 20000 x 6000 pixels; the decoder must refuse
+    // it before allocating anything.
+    auto png = enc::EncodePng(kPicture, 2, 3);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) png[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    };
+    put32(16, 20000);
+    put32(20, 6000);
+    // The header chunk's CRC covers type and data: bytes 12 to 29.
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 12; i < 29; ++i) {
+        crc ^= png[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put32(29, ~crc);
+    Image image = Sentinel();
+    EXPECT_FALSE(Image::DecodePng(png.data(), png.size(), image));
+    ExpectSentinel(image);
+}
