@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/String.h"
+#include "project/PluginDescription.h"
+
+namespace qv::plugin {
+
+enum class ExportIssue : int32_t {
+    None = 0,
+    MissingName = 1,
+    MissingVendor = 2,
+    MissingBundleId = 3,
+    BadUniqueId = 4,
+    NoFormats = 5,
+    NoOutputs = 6,
+    NoParameters = 7,
+    EmptyParameterName = 8,
+    BadParameterRange = 9,
+    BadParameterDefault = 10,
+    BadManufacturerCode = 11,
+    BadPluginCode = 12,
+    BadBundleId = 13,
+    BadVersion = 14,
+    MissingAuSubtype = 15,
+    BadAuSubtype = 16,
+    MissingAaxId = 17,
+    MixedVst3Primary = 18,
+    LayoutMismatch = 19,
+    BadEmail = 20,
+    BadWebsite = 21,
+    BadLv2Uri = 22,
+    MissingTeamId = 23,
+    SynthAuTypeMismatch = 24,
+};
+
+struct ExportValidation {
+    bool ok = true;
+    std::vector<ExportIssue> issues;
+};
+
+struct PluginParameter {
+    String name;
+    float defaultNormalized = 0;
+    float minValue = 0;
+    float maxValue = 1;
+};
+
+uint32_t DeriveAaxId(const std::string& text);
+String DeriveAuSubtype(const String& name);
+void EnsureDerivedIds(PluginDescription& description);
+
+ExportValidation ValidateExport(const PluginDescription& description);
+ExportValidation ValidateExport(const PluginDescription& description, const std::vector<PluginParameter>& parameters,
+                                bool requireParameters);
+
+const char* ToString(ExportIssue issue);
+bool CanBuildVst3();
+
+} // namespace qv::plugin
