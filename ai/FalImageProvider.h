@@ -6,7 +6,7 @@
 
 #include "ai/FalProviderConfig.h"
 #include "ai/HttpClient.h"
-#include "ai/IImageProvider.h"
+#include "ai/GenerationTypes.h"
 #include "core/Result.h"
 #include "core/String.h"
 

@@ -6,7 +6,7 @@
 
 #include "ai/HttpClient.h"
 
-namespace qv::ai::test {
+namespace qv::ai::testing {
 
 // Answers each request with the next scripted reply (or transport error) and
 // records every request exactly as it was handed over.
@@ -46,4 +46,4 @@ inline const String* FindHeader(const HttpRequest& request, const char* name) {
     return nullptr;
 }
 
-} // namespace qv::ai::test
+} // namespace qv::ai::testing

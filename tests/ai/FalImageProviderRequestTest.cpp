@@ -47,7 +47,7 @@ std::vector<std::string> MemberNames(const qv::Json& object) {
 } // namespace
 
 TEST(FalImageProviderRequestTest, GoldenBodies) {
-    qv::ai::test::FakeHttpClient client;
+    qv::ai::testing::FakeHttpClient client;
     const FalImageProvider provider(Config("openai/gpt-image-2"), client);
     const std::vector<uint8_t> reference = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
     struct Case {
@@ -72,7 +72,7 @@ TEST(FalImageProviderRequestTest, GoldenBodies) {
 }
 
 TEST(FalImageProviderRequestTest, AddressAndHeaders) {
-    qv::ai::test::FakeHttpClient client;
+    qv::ai::testing::FakeHttpClient client;
     FalProviderConfig config = Config("fal-ai/flux/dev");
     config.baseUrl = "https://queue.fal.run/";
     const FalImageProvider provider(config, client);
@@ -93,7 +93,7 @@ TEST(FalImageProviderRequestTest, AddressAndHeaders) {
 }
 
 TEST(FalImageProviderRequestTest, FamilyMembers) {
-    qv::ai::test::FakeHttpClient client;
+    qv::ai::testing::FakeHttpClient client;
     struct Case {
         const char* name;
         const char* configured;
@@ -118,12 +118,14 @@ TEST(FalImageProviderRequestTest, FamilyMembers) {
         const FalImageProvider provider(Config(c.configured), client);
         const auto body = ParseBody(provider.BuildRequest("p", 1024, 1024, "low", c.model, {}, c.transparent));
         EXPECT_EQ(MemberNames(body), c.members);
-        if (const auto* background = body.Find("background")) EXPECT_EQ(background->stringValue, "transparent");
+        if (const auto* background = body.Find("background")) {
+            EXPECT_EQ(background->stringValue, "transparent");
+        }
     }
 }
 
 TEST(FalImageProviderRequestTest, FittedSizes) {
-    qv::ai::test::FakeHttpClient client;
+    qv::ai::testing::FakeHttpClient client;
     const FalImageProvider provider(Config(), client);
     struct Case {
         int32_t width, height, sentWidth, sentHeight;
@@ -145,7 +147,7 @@ TEST(FalImageProviderRequestTest, FittedSizes) {
 }
 
 TEST(FalImageProviderRequestTest, RatioLabels) {
-    qv::ai::test::FakeHttpClient client;
+    qv::ai::testing::FakeHttpClient client;
     const FalImageProvider provider(Config("google/nano-banana-3"), client);
     struct Case {
         int32_t width, height;
@@ -165,7 +167,7 @@ TEST(FalImageProviderRequestTest, RatioLabels) {
 }
 
 TEST(FalImageProviderRequestTest, ReferenceImageNamesItsType) {
-    qv::ai::test::FakeHttpClient client;
+    qv::ai::testing::FakeHttpClient client;
     const FalImageProvider provider(Config(), client);
     struct Case {
         const char* name;

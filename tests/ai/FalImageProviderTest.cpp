@@ -14,9 +14,9 @@ namespace {
 using qv::ai::FalImageProvider;
 using qv::ai::FalProviderConfig;
 using qv::ai::GenerationRequest;
-using qv::ai::test::FakeHttpClient;
-using qv::ai::test::FindHeader;
-using qv::ai::test::WaitCounter;
+using qv::ai::testing::FakeHttpClient;
+using qv::ai::testing::FindHeader;
+using qv::ai::testing::WaitCounter;
 
 constexpr const char* kKey = "test-key-123";
 constexpr const char* kStatusUrl = "https://queue.fal.run/fal-ai/flux/requests/r1/status";
@@ -158,11 +158,11 @@ TEST(FalImageProviderTest, Scenarios) {
         FalImageProvider provider(Config(s.maxPolls), client, waits.Function());
         const auto result = provider.Generate(Request());
         if (s.error.empty()) {
-            ASSERT_TRUE(result.ok) << result.error.message;
-            EXPECT_EQ(std::string(result.value.png.begin(), result.value.png.end()), kPicture);
-            EXPECT_EQ(result.value.model, "fal-ai/flux/dev");
+            EXPECT_TRUE(result.ok) << result.error.message;
+            EXPECT_EQ(std::string(result.value.png.begin(), result.value.png.end()), result.ok ? kPicture : "");
+            EXPECT_EQ(result.value.model, result.ok ? "fal-ai/flux/dev" : "");
         } else {
-            ASSERT_FALSE(result.ok);
+            EXPECT_FALSE(result.ok);
             EXPECT_EQ(result.error.message, s.error);
             EXPECT_EQ(result.error.code, s.code);
             EXPECT_TRUE(result.value.png.empty());
@@ -306,7 +306,9 @@ TEST(FalImageProviderTest, GetBodyJudgesStatus) {
         const auto result = qv::ai::GetBody(client, "https://h/x", "k1");
         EXPECT_EQ(result.ok, c.error == nullptr);
         EXPECT_EQ(result.error.message, c.error ? c.error : "");
-        if (result.ok) EXPECT_EQ(result.value, c.status == 204 ? "" : "body\0x"s);
+        if (result.ok) {
+            EXPECT_EQ(result.value, c.status == 204 ? "" : "body\0x"s);
+        }
         ASSERT_EQ(client.requests.size(), 1u);
         EXPECT_EQ(client.requests[0].method, "GET");
         ASSERT_EQ(client.requests[0].headers.size(), 1u);
