@@ -33,7 +33,8 @@ Path FromNative(const fs::path& path) {
 }
 
 // Reads the whole stream; false on a read failure.
-template <typename Buffer> bool ReadAll(std::FILE* file, Buffer& out) {
+template <typename Buffer>
+bool ReadAll(std::FILE* file, Buffer& out) {
     char chunk[65536];
     for (;;) {
         const size_t got = std::fread(chunk, 1, sizeof chunk, file);
@@ -42,7 +43,8 @@ template <typename Buffer> bool ReadAll(std::FILE* file, Buffer& out) {
     }
 }
 
-template <typename Buffer> Result<Buffer, Error> ReadWhole(const Path& path) {
+template <typename Buffer>
+Result<Buffer, Error> ReadWhole(const Path& path) {
     std::FILE* file = std::fopen(path.Text().c_str(), "rb");
     if (!file) return Error{"cannot open for read", 1};
     Buffer content;

@@ -8,7 +8,8 @@ namespace qv {
 
 // Both the value and the error are always constructed: a failure holds a
 // default value, a success an empty error.
-template <typename T, typename E = Error> struct Result {
+template <typename T, typename E = Error>
+struct Result {
     bool ok = false;
     T value{};
     E error{};
@@ -18,7 +19,8 @@ template <typename T, typename E = Error> struct Result {
     Result(E&& e) : ok(false), error(std::move(e)) {}
 };
 
-template <typename E> struct Result<void, E> {
+template <typename E>
+struct Result<void, E> {
     bool ok = true;
     E error{};
 
