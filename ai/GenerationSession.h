@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "ai/AiPipeline.h"
+#include "core/Path.h"
+#include "core/Result.h"
+#include "core/String.h"
+#include "project/QvuNode.h"
+
+namespace qv::ai {
+
+struct Variation {
+    uint32_t id = 0;
+    qv::String prompt;
+    qv::String model;
+    qv::QvuTree tree;
+    std::vector<uint8_t> png;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t ratioPreset = -1;
+};
+
+// The variation history of the open project. Used by one thread at a time.
+// Pointers handed out stay valid until the list next changes.
+class GenerationSession {
+public:
+    explicit GenerationSession(AiPipeline& pipeline);
+
+    qv::Result<uint32_t> Generate(const qv::String& prompt, const qv::String& model, int width, int height,
+                                  const qv::String& quality, const std::vector<uint8_t>& referencePng,
+                                  int ratioPreset);
+
+    const Variation* Find(uint32_t id) const;
+    const Variation* Select(uint32_t id);
+    bool Remove(uint32_t id);
+    uint32_t NextId() const { return nextId; }
+
+    qv::Result<void> Save(const qv::Path& path) const;
+    qv::Result<void> Load(const qv::Path& path);
+
+    const std::vector<Variation>& Variations() const { return variations; }
+    const Variation* Selected() const;
+
+private:
+    std::optional<size_t> IndexOf(uint32_t id) const;
+    static uint32_t FirstFreeId(const std::vector<Variation>& list, uint32_t from);
+
+    AiPipeline& pipeline;
+    std::vector<Variation> variations;
+    std::optional<size_t> selected; // position in variations
+    uint32_t nextId = 1;
+};
+
+} // namespace qv::ai
