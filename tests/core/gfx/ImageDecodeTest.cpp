@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <png.h>
+
 #include "ImageEncoders.h"
 #include "core/gfx/Canvas.h"
 
@@ -83,6 +85,85 @@ TEST(ImageDecodeTest, DecodesEachFormatByContent) {
         ASSERT_TRUE(Image::DecodePng(c.bytes.data(), c.bytes.size(), image));
         ExpectPicture(image, c.expected, c.tolerance);
     }
+}
+
+TEST(ImageDecodeTest, EveryPngLayoutBecomesRgba8) {
+    // Two pixels in each layout, and the RGBA they must become.
+    const std::vector<uint8_t> palette{10, 20, 30, 200, 210, 220};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"rgb", enc::EncodePngRaw({10, 20, 30, 200, 210, 220}, 2, 1, PNG_COLOR_TYPE_RGB, 8),
+         {10, 20, 30, 255, 200, 210, 220, 255}},
+        {"rgb 16-bit", enc::EncodePngRaw({10, 1, 20, 2, 30, 3, 200, 4, 210, 5, 220, 6}, 2, 1, PNG_COLOR_TYPE_RGB, 16),
+         {10, 20, 30, 255, 200, 210, 220, 255}},
+        {"gray", enc::EncodePngRaw({10, 200}, 2, 1, PNG_COLOR_TYPE_GRAY, 8), {10, 10, 10, 255, 200, 200, 200, 255}},
+        {"gray with transparent value", enc::EncodePngRaw({10, 200}, 2, 1, PNG_COLOR_TYPE_GRAY, 8, {}, {0, 10}),
+         {10, 10, 10, 0, 200, 200, 200, 255}},
+        {"gray 1-bit", enc::EncodePngRaw({0x40}, 2, 1, PNG_COLOR_TYPE_GRAY, 1), {0, 0, 0, 255, 255, 255, 255, 255}},
+        {"gray alpha", enc::EncodePngRaw({10, 128, 200, 255}, 2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8),
+         {10, 10, 10, 128, 200, 200, 200, 255}},
+        {"palette with alpha", enc::EncodePngRaw({0x10}, 2, 1, PNG_COLOR_TYPE_PALETTE, 4, palette, {255, 64}),
+         {200, 210, 220, 64, 10, 20, 30, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        ASSERT_TRUE(Image::DecodePng(c.bytes.data(), c.bytes.size(), image));
+        ASSERT_EQ(image.width, 2);
+        ASSERT_EQ(image.height, 1);
+        ASSERT_EQ(image.pixels.size(), 2u);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(image.pixels.data());
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 8), c.expected);
+    }
+}
+
+TEST(ImageDecodeTest, GrayAndCmykJpegBecomeRgba) {
+    const auto gray = enc::EncodeJpegComponents({50, 50, 50, 50, 200, 200, 200, 200}, 4, 2, 1);
+    Image image;
+    ASSERT_TRUE(Image::DecodePng(gray.data(), gray.size(), image));
+    ASSERT_EQ(image.pixels.size(), 8u);
+    Rgba p = PixelAt(image, 0, 1);
+    EXPECT_NEAR(p.r, 200, 4);
+    EXPECT_NEAR(p.b, 200, 4);
+    EXPECT_EQ(p.a, 255);
+
+    // Stored inverted, as Adobe writes it: full ink K keeps the other three.
+    std::vector<uint8_t> cmyk;
+    for (int i = 0; i < 16; ++i) cmyk.insert(cmyk.end(), {220, 120, 20, 255});
+    const auto jpeg = enc::EncodeJpegComponents(cmyk, 4, 4, -4);
+    ASSERT_TRUE(Image::DecodePng(jpeg.data(), jpeg.size(), image));
+    ASSERT_EQ(image.pixels.size(), 16u);
+    p = PixelAt(image, 2, 2);
+    EXPECT_NEAR(p.r, 220, 4);
+    EXPECT_NEAR(p.g, 120, 4);
+    EXPECT_NEAR(p.b, 20, 4);
+    EXPECT_EQ(p.a, 255);
+}
+
+TEST(ImageDecodeTest, AnimatedWebpGivesFirstFrame) {
+    std::vector<uint8_t> red, blue;
+    for (int i = 0; i < 12; ++i) {
+        red.insert(red.end(), {255, 0, 0, 255});
+        blue.insert(blue.end(), {0, 0, 255, 255});
+    }
+    const auto webp = enc::EncodeAnimatedWebp(red, blue, 4, 3);
+    Image image;
+    ASSERT_TRUE(Image::DecodePng(webp.data(), webp.size(), image));
+    ASSERT_EQ(image.width, 4);
+    ASSERT_EQ(image.height, 3);
+    EXPECT_EQ(image.pixels, std::vector<uint32_t>(12, image.pixels[0]));
+    const Rgba p = PixelAt(image, 3, 2);
+    EXPECT_EQ(p.r, 255);
+    EXPECT_EQ(p.b, 0);
+
+    const std::vector<uint8_t> cut(webp.begin(), webp.begin() + long(webp.size() / 2));
+    Image kept = Sentinel();
+    EXPECT_FALSE(Image::DecodePng(cut.data(), cut.size(), kept));
+    ExpectSentinel(kept);
 }
 
 TEST(ImageDecodeTest, StraightAlphaKeepsColour) {
