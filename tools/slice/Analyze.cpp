@@ -1,0 +1,95 @@
+#include "tools/slice/Analyze.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Json.h"
+#include "tools/slice/Components.h"
+#include "tools/slice/Image.h"
+#include "tools/slice/Overview.h"
+
+namespace qv::slice {
+
+namespace {
+
+constexpr int kHistogramThresholds[] = {16, 64, 128, 200, 250};
+
+qv::Json Number(double value) { return qv::Json(value); }
+
+qv::Json ComponentsJson(const std::vector<Comp>& comps) {
+    qv::Json doc = qv::Json::Array();
+    for (const Comp& c : comps) {
+        qv::Json box = qv::Json::Array();
+        box.PushBack(Number(c.minX));
+        box.PushBack(Number(c.minY));
+        box.PushBack(Number(double{c.maxX} - c.minX + 1));
+        box.PushBack(Number(double{c.maxY} - c.minY + 1));
+        qv::Json centroid = qv::Json::Array();
+        centroid.PushBack(Number(std::round(c.sumX / c.pixels)));
+        centroid.PushBack(Number(std::round(c.sumY / c.pixels)));
+        qv::Json entry = qv::Json::Object();
+        entry.Set("box", std::move(box));
+        entry.Set("pixels", Number(c.pixels));
+        entry.Set("centroid", std::move(centroid));
+        doc.PushBack(std::move(entry));
+    }
+    return doc;
+}
+
+} // namespace
+
+int RunAnalyze(const char* imagePath, int32_t mergeDist, int32_t alphaThresh) {
+    Image image;
+    if (!LoadPng(imagePath, image)) {
+        std::fprintf(stderr, "error: cannot load %s\n", imagePath);
+        return 1;
+    }
+    const int32_t pixelCount = image.width * image.height;
+
+    // One pass over the alpha bytes builds the histogram and the mask.
+    size_t above[5] = {};
+    std::vector<uint8_t> marks(static_cast<size_t>(pixelCount));
+    const uint8_t* alpha = image.rgba.data() + 3;
+    for (int32_t i = 0; i < pixelCount; ++i) {
+        const int a = alpha[static_cast<size_t>(i) * 4];
+        above[0] += a > 16;
+        above[1] += a > 64;
+        above[2] += a > 128;
+        above[3] += a > 200;
+        above[4] += a > 250;
+        marks[static_cast<size_t>(i)] = a > alphaThresh;
+    }
+    for (int t = 0; t < 5; ++t)
+        std::fprintf(stderr, "alpha>%d: %.1f%%\n", kHistogramThresholds[t],
+                     static_cast<double>(above[t]) * 100.0 / static_cast<double>(pixelCount));
+
+    std::vector<Comp> comps = FindComponents(marks, image.width, image.height);
+    std::vector<uint8_t>().swap(marks);
+    std::fprintf(stderr, "components: %zu (before merge)\n", comps.size());
+    MergeFast(comps, mergeDist);
+    std::fprintf(stderr, "components: %zu (after merge %d)\n", comps.size(), mergeDist);
+    SortComponents(comps);
+
+    // Nothing reads the sheet's own pixels after the mask, so the overview is
+    // drawn over them instead of over a copy.
+    DrawOverview(image, comps);
+    const std::string overviewPath = OverviewPath(imagePath);
+    const bool saved = WritePng(overviewPath, image.rgba.data(), image.width, image.height);
+    if (saved) std::fprintf(stderr, "overlay: %s\n", overviewPath.c_str());
+    std::vector<uint8_t>().swap(image.rgba);
+
+    const qv::String text = ComponentsJson(comps).Dump(true);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+
+    if (!saved) {
+        std::fprintf(stderr, "error: cannot save %s\n", overviewPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace qv::slice
