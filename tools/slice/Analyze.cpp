@@ -25,8 +25,8 @@ qv::Json ComponentsJson(const std::vector<Comp>& comps) {
         qv::Json box = qv::Json::Array();
         box.PushBack(Number(c.minX));
         box.PushBack(Number(c.minY));
-        box.PushBack(Number(double{c.maxX} - c.minX + 1));
-        box.PushBack(Number(double{c.maxY} - c.minY + 1));
+        box.PushBack(Number(static_cast<double>(c.maxX) - c.minX + 1));
+        box.PushBack(Number(static_cast<double>(c.maxY) - c.minY + 1));
         qv::Json centroid = qv::Json::Array();
         centroid.PushBack(Number(std::round(c.sumX / c.pixels)));
         centroid.PushBack(Number(std::round(c.sumY / c.pixels)));

@@ -6,6 +6,10 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+// The header declares the in-memory encoder only in its implementation part.
+extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes, int x, int y, int n,
+                                                int* out_len);
+
 namespace qv::slice {
 
 bool LoadPng(const char* path, Image& image) {
