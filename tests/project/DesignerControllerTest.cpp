@@ -1,7 +1,10 @@
 #include "project/DesignerController.h"
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -275,6 +278,46 @@ TEST(DesignerControllerTest, FailedSaveReturnsTheErrorAndKeepsWhatWasThere) {
 
     EXPECT_FALSE(controller.SaveProject(Path(folder / "missing/Synth.qvproj")).ok);
     EXPECT_FALSE(std::filesystem::exists(folder.Root() / "missing"));
+}
+
+TEST(DesignerControllerTest, FailedSaveKeepsThePreviousFile) {
+    TestFolder folder;
+    const Path path(folder / "Synth.qvproj");
+    DesignerController controller;
+    controller.NewProject("Old");
+    ASSERT_TRUE(controller.SaveProject(path).ok);
+    const std::string previous = testing::ReadFile(path.Text());
+
+    // A file-size limit below the document makes the write fail, as a full disk would.
+    controller.NewProject("New");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto saved = controller.SaveProject(path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_FALSE(saved.ok);
+    EXPECT_EQ(saved.error.message, "write error");
+    EXPECT_EQ(saved.error.code, 3);
+    EXPECT_EQ(testing::ReadFile(path.Text()), previous);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Root()), std::filesystem::directory_iterator()), 1);
+}
+
+// Edits in place do not mark the view model stale, so it is built only when
+// an operation of the controller changed the tree.
+TEST(DesignerControllerTest, ViewModelIsRebuiltOnlyWhenStale) {
+    DesignerController controller;
+    controller.NewProject("Synth");
+    EXPECT_EQ(controller.BuildViewModel().width, 400.0f);
+    ASSERT_EQ(controller.BuildViewModel().items.size(), 1u);
+    controller.Qvu().root.children.push_back(QvuNode{});
+    EXPECT_EQ(controller.BuildViewModel().items.size(), 1u);
+    controller.SetQvu(controller.Qvu());
+    EXPECT_EQ(controller.BuildViewModel().items.size(), 2u);
 }
 
 } // namespace

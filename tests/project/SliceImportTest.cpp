@@ -37,12 +37,12 @@ TEST(SliceImportTest, FixtureGivesTheExpectedTree) {
                                                  Path(Fixture("Ui Elements/Synth-slices/slice-report.json")),
                                                  kShellPrefix);
     ASSERT_TRUE(result.ok) << result.error.message;
-    EXPECT_EQ(result.value, 10u);
+    EXPECT_EQ(result.value, 11u);
     EXPECT_EQ(controller.Qvu().root.ToJson().Dump(true), testing::ReadFile(testing::DataFile("slice-import-tree.json")));
 
     const QvuNode& root = controller.Qvu().root;
     EXPECT_EQ(root.x, 3.0f);
-    ASSERT_EQ(root.children.size(), 10u);
+    ASSERT_EQ(root.children.size(), 11u);
     EXPECT_FLOAT_EQ(root.children[1].defaultValue, (1000.0f - 20.0f) / (20000.0f - 20.0f));
     EXPECT_EQ(root.children[3].defaultValue, 0.35f);
     EXPECT_EQ(root.children[8].x, 760.5f);
@@ -84,6 +84,7 @@ TEST(SliceImportTest, FailuresChangeNothing) {
         {"missing report", manifest, missing, "cannot open for read", 1},
         {"manifest not JSON", badJson, report, "invalid value at offset 3", 0},
         {"report not JSON", manifest, badJson, "invalid value at offset 3", 0},
+        {"both files are read before either is parsed", badJson, missing, "cannot open for read", 1},
         {"report not an array", manifest, object, "slice-report must be a JSON array", 0},
     };
     for (const Case& c : kCases) {
