@@ -17,17 +17,17 @@ qv::Result<qv::gfx::Image> DecodeImageBytes(const std::vector<uint8_t>& bytes);
 // concurrent use: provider, decomposer and decoder must stay unchanged while
 // a generation runs.
 class AiPipeline {
-public:
+  public:
     AiPipeline(IImageProvider& provider, IUiDecomposer& decomposer, DecomposeHint hint);
 
     qv::Result<PipelineResult> GenerateUi(const GenerationRequest& request);
 
-private:
+  private:
     IImageProvider& provider;
     IUiDecomposer& decomposer;
     DecomposeHint hint;
 
-public:
+  public:
     // Replaced directly by the shell; every replacement must be callable.
     ImageDecoder imageDecoder;
 };

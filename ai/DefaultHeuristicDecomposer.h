@@ -7,7 +7,7 @@ namespace qv::ai {
 // Lays a regular grid of knobs or sliders over the image's area; reads only
 // the image's size, never its pixels. Stateless.
 class DefaultHeuristicDecomposer : public IUiDecomposer {
-public:
+  public:
     ~DefaultHeuristicDecomposer() override = default;
     qv::Result<qv::QvuTree> Decompose(const qv::gfx::Image& image, const DecomposeHint& hint) override;
 };

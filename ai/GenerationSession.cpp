@@ -31,11 +31,13 @@ qv::Result<Variation> VariationFromJson(const qv::Json& value) {
     if (id != nullptr) variation.id = static_cast<uint32_t>(qv::number::SaturateToInt64(id->numberValue));
 
     const qv::Json* prompt = value.Find("prompt");
-    if (IsPresentAndNot(prompt, qv::Json::Kind::String)) return qv::Error{"variation prompt is not a string", 0};
+    if (IsPresentAndNot(prompt, qv::Json::Kind::String))
+        return qv::Error{"variation prompt is not a string", 0};
     if (prompt != nullptr) variation.prompt = prompt->stringValue;
 
     const qv::Json* model = value.Find("model");
-    if (IsPresentAndNot(model, qv::Json::Kind::String)) return qv::Error{"variation model is not a string", 0};
+    if (IsPresentAndNot(model, qv::Json::Kind::String))
+        return qv::Error{"variation model is not a string", 0};
     if (model != nullptr) variation.model = model->stringValue;
 
     const qv::Json* qvu = value.Find("qvu");
@@ -49,8 +51,10 @@ qv::Result<Variation> VariationFromJson(const qv::Json& value) {
     if (png != nullptr) {
         variation.png.reserve(png->items.size());
         for (const qv::Json& entry : png->items) {
-            if (entry.kind != qv::Json::Kind::Number) return qv::Error{"variation png entry is not a number", 0};
-            variation.png.push_back(static_cast<uint8_t>(qv::number::SaturateToInt32(entry.numberValue) & 0xFF));
+            if (entry.kind != qv::Json::Kind::Number)
+                return qv::Error{"variation png entry is not a number", 0};
+            variation.png.push_back(
+                static_cast<uint8_t>(qv::number::SaturateToInt32(entry.numberValue) & 0xFF));
         }
     }
 
@@ -58,7 +62,8 @@ qv::Result<Variation> VariationFromJson(const qv::Json& value) {
     if (!width.ok) return std::move(width.error);
     auto height = ReadInt32(value, "height", "variation height is not a number", variation.height);
     if (!height.ok) return std::move(height.error);
-    auto preset = ReadInt32(value, "ratioPreset", "variation ratioPreset is not a number", variation.ratioPreset);
+    auto preset =
+        ReadInt32(value, "ratioPreset", "variation ratioPreset is not a number", variation.ratioPreset);
     if (!preset.ok) return std::move(preset.error);
 
     return variation;
@@ -77,6 +82,18 @@ qv::Json VariationToJson(const Variation& variation) {
     // The shell keeps the image bytes in files of their own.
     object.Set("png", qv::Json::Array());
     return object;
+}
+
+// A hand-edited history may hold ids that the plain counter would reach
+// again (-1 wraps to 0); a reused id would overwrite another variation's
+// picture file, so taken ids are skipped.
+uint32_t FirstFreeId(const std::vector<Variation>& list, uint32_t from) {
+    std::unordered_set<uint32_t> taken;
+    taken.reserve(list.size());
+    for (const Variation& variation : list) taken.insert(variation.id);
+    uint32_t candidate = from;
+    while (taken.count(candidate) != 0) ++candidate;
+    return candidate;
 }
 
 } // namespace
@@ -127,7 +144,7 @@ const Variation* GenerationSession::Find(uint32_t id) const {
     return index ? &variations[*index] : nullptr;
 }
 
-const Variation* GenerationSession::Select(uint32_t id) {
+Variation* GenerationSession::Select(uint32_t id) {
     auto index = IndexOf(id);
     if (!index) return nullptr;
     selected = index;
@@ -138,8 +155,11 @@ bool GenerationSession::Remove(uint32_t id) {
     auto index = IndexOf(id);
     if (!index) return false;
     if (selected) {
-        if (*selected == *index) selected.reset();
-        else if (*selected > *index) --*selected;
+        if (*selected == *index) {
+            selected.reset();
+        } else if (*selected > *index) {
+            --*selected;
+        }
     }
     variations.erase(variations.begin() + static_cast<std::ptrdiff_t>(*index));
     return true;
@@ -147,18 +167,6 @@ bool GenerationSession::Remove(uint32_t id) {
 
 const Variation* GenerationSession::Selected() const {
     return selected ? &variations[*selected] : nullptr;
-}
-
-// A hand-edited history may hold ids that the plain counter would reach
-// again (-1 wraps to 0); a reused id would overwrite another variation's
-// picture file, so taken ids are skipped.
-uint32_t GenerationSession::FirstFreeId(const std::vector<Variation>& list, uint32_t from) {
-    std::unordered_set<uint32_t> taken;
-    taken.reserve(list.size());
-    for (const Variation& variation : list) taken.insert(variation.id);
-    uint32_t candidate = from;
-    while (taken.count(candidate) != 0) ++candidate;
-    return candidate;
 }
 
 qv::Result<void> GenerationSession::Save(const qv::Path& path) const {

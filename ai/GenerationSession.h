@@ -27,7 +27,7 @@ struct Variation {
 // The variation history of the open project. Used by one thread at a time.
 // Pointers handed out stay valid until the list next changes.
 class GenerationSession {
-public:
+  public:
     explicit GenerationSession(AiPipeline& pipeline);
 
     qv::Result<uint32_t> Generate(const qv::String& prompt, const qv::String& model, int width, int height,
@@ -35,7 +35,7 @@ public:
                                   int ratioPreset);
 
     const Variation* Find(uint32_t id) const;
-    const Variation* Select(uint32_t id);
+    Variation* Select(uint32_t id);
     bool Remove(uint32_t id);
     uint32_t NextId() const { return nextId; }
 
@@ -45,9 +45,8 @@ public:
     const std::vector<Variation>& Variations() const { return variations; }
     const Variation* Selected() const;
 
-private:
+  private:
     std::optional<size_t> IndexOf(uint32_t id) const;
-    static uint32_t FirstFreeId(const std::vector<Variation>& list, uint32_t from);
 
     AiPipeline& pipeline;
     std::vector<Variation> variations;

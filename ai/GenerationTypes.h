@@ -38,7 +38,7 @@ struct DecomposeHint {
 };
 
 class IImageProvider {
-public:
+  public:
     virtual ~IImageProvider() = default;
     virtual const char* Name() const = 0;
     // Blocks until the picture is there or the attempt has failed.
@@ -46,7 +46,7 @@ public:
 };
 
 class IUiDecomposer {
-public:
+  public:
     virtual ~IUiDecomposer() = default;
     virtual qv::Result<qv::QvuTree> Decompose(const qv::gfx::Image& image, const DecomposeHint& hint) = 0;
 };

@@ -11,23 +11,24 @@ using namespace std::string_view_literals;
 // A trailing blank is part of a word: it keeps "au " out of "audio" and
 // "man " out of "manual".
 constexpr std::array kAudio = {
-    "plugin"sv,     "vst"sv,     "au "sv,     "aax"sv,        "clap"sv,      "audio"sv,      "synth"sv,
-    "sampler"sv,    "equalizer"sv, "eq "sv,   "compressor"sv, "reverb"sv,    "delay"sv,      "chorus"sv,
-    "flanger"sv,    "phaser"sv,  "distortion"sv, "limiter"sv, "gate"sv,      "filter"sv,     "oscillator"sv,
-    "envelope"sv,   "lfo"sv,     "midi"sv,    "mixer"sv,      "fader"sv,     "knob"sv,       "meter"sv,
-    "amp "sv,       "pedal"sv,   "modulator"sv, "vca"sv,      "vcf"sv,       "adsr"sv,
+    "plugin"sv,   "vst"sv,       "au "sv,        "aax"sv,        "clap"sv,   "audio"sv,  "synth"sv,
+    "sampler"sv,  "equalizer"sv, "eq "sv,        "compressor"sv, "reverb"sv, "delay"sv,  "chorus"sv,
+    "flanger"sv,  "phaser"sv,    "distortion"sv, "limiter"sv,    "gate"sv,   "filter"sv, "oscillator"sv,
+    "envelope"sv, "lfo"sv,       "midi"sv,       "mixer"sv,      "fader"sv,  "knob"sv,   "meter"sv,
+    "amp "sv,     "pedal"sv,     "modulator"sv,  "vca"sv,        "vcf"sv,    "adsr"sv,
 };
 
 constexpr std::array kOffTopic = {
-    "landscape"sv, "forest"sv, "mountain"sv, "portrait"sv, "sunset"sv,   "sunrise"sv,  "ocean"sv,
-    "beach"sv,     "desert"sv, "cityscape"sv, "flower"sv,  "garden"sv,   "river"sv,    "waterfall"sv,
-    "sky"sv,       "cloud"sv,  "animal"sv,   "cat"sv,      "dog"sv,      "bird"sv,     "person"sv,
-    "man "sv,      "woman"sv,  "child"sv,    "food"sv,     "pizza"sv,    "burger"sv,   "car "sv,
-    "house"sv,     "building"sv, "planet"sv, "galaxy"sv,   "space"sv,    "abstract art"sv,
+    "landscape"sv, "forest"sv,   "mountain"sv,  "portrait"sv, "sunset"sv, "sunrise"sv,      "ocean"sv,
+    "beach"sv,     "desert"sv,   "cityscape"sv, "flower"sv,   "garden"sv, "river"sv,        "waterfall"sv,
+    "sky"sv,       "cloud"sv,    "animal"sv,    "cat"sv,      "dog"sv,    "bird"sv,         "person"sv,
+    "man "sv,      "woman"sv,    "child"sv,     "food"sv,     "pizza"sv,  "burger"sv,       "car "sv,
+    "house"sv,     "building"sv, "planet"sv,    "galaxy"sv,   "space"sv,  "abstract art"sv,
 };
 
 constexpr std::array kUi = {
-    "ui"sv, "interface"sv, "panel"sv, "front panel"sv, "layout"sv, "widget"sv, "control"sv, "screen"sv, "display"sv,
+    "ui"sv,     "interface"sv, "panel"sv,  "front panel"sv, "layout"sv,
+    "widget"sv, "control"sv,   "screen"sv, "display"sv,
 };
 
 static_assert(kAudio.size() == 34 && kOffTopic.size() == 34 && kUi.size() == 9);

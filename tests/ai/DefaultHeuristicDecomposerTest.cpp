@@ -23,15 +23,14 @@ TEST(DefaultHeuristicDecomposerTest, LaysARowMajorGrid) {
         int32_t controlCount;
         bool preferKnobs;
         size_t expectedCount;
-        int32_t cols;
         Box first, second, last;
     };
     const Case cases[] = {
-        {"16 knobs: 4 x 4 cells of 90 x 60", 16, true, 16, 4, {9, 9, 72, 42}, {99, 9, 72, 42}, {279, 189, 72, 42}},
-        {"16 sliders", 16, false, 16, 4, {9, 9, 72, 42}, {99, 9, 72, 42}, {279, 189, 72, 42}},
-        {"5: 3 columns and 2 rows", 5, true, 5, 3, {18, 18, 84, 84}, {138, 18, 84, 84}, {138, 138, 84, 84}},
-        {"0 gives one control", 0, true, 1, 1, {36, 36, 288, 168}, {36, 36, 288, 168}, {36, 36, 288, 168}},
-        {"-3 gives one control", -3, true, 1, 1, {36, 36, 288, 168}, {36, 36, 288, 168}, {36, 36, 288, 168}},
+        {"16 knobs: cells of 90 x 60", 16, true, 16, {9, 9, 72, 42}, {99, 9, 72, 42}, {279, 189, 72, 42}},
+        {"16 sliders", 16, false, 16, {9, 9, 72, 42}, {99, 9, 72, 42}, {279, 189, 72, 42}},
+        {"5: 3 columns and 2 rows", 5, true, 5, {18, 18, 84, 84}, {138, 18, 84, 84}, {138, 138, 84, 84}},
+        {"0 gives one control", 0, true, 1, {36, 36, 288, 168}, {36, 36, 288, 168}, {36, 36, 288, 168}},
+        {"-3 gives one control", -3, true, 1, {36, 36, 288, 168}, {36, 36, 288, 168}, {36, 36, 288, 168}},
     };
     qv::ai::DefaultHeuristicDecomposer decomposer;
     for (const Case& c : cases) {

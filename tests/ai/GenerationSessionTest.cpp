@@ -38,7 +38,7 @@ std::vector<uint32_t> Ids(const qv::ai::GenerationSession& session) {
 }
 
 class GenerationSessionTest : public ::testing::Test {
-protected:
+  protected:
     CountingProvider provider;
     ScriptedDecoder decoder;
     FixedTreeDecomposer decomposer;
@@ -183,8 +183,8 @@ TEST_F(GenerationSessionTest, SavesTheGoldenHistoryAndReadsItBack) {
 
 TEST_F(GenerationSessionTest, ReadsNumbersByTruncationAndKeepsIdsUnique) {
     const std::string qvu = "\"qvu\": {}";
-    WriteFile(dir / "numbers.aigen", "{\"variations\": [{\"id\": 2.9, \"width\": 640.7, \"height\": -3.5, " + qvu +
-                                          ", \"png\": [137, 80, 300, -1], \"extra\": null}]}");
+    WriteFile(dir / "numbers.aigen", "{\"variations\": [{\"id\": 2.9, \"width\": 640.7, \"height\": -3.5, " +
+                                         qvu + ", \"png\": [137, 80, 300, -1], \"extra\": null}]}");
     ASSERT_TRUE(session.Load(PathOf("numbers.aigen")).ok);
     const auto& v = session.Variations().at(0);
     EXPECT_EQ(v.id, 2u);
@@ -216,9 +216,10 @@ TEST_F(GenerationSessionTest, ReadsNumbersByTruncationAndKeepsIdsUnique) {
 }
 
 TEST_F(GenerationSessionTest, RepeatedAndMissingIdsLoadAndLookupsTakeTheFirst) {
-    WriteFile(dir / "dups.aigen", "{\"schema\": \"any\", \"variations\": [{\"prompt\": \"no id\", \"qvu\": {}}, "
-                                  "{\"id\": 7, \"prompt\": \"first\", \"qvu\": {}}, "
-                                  "{\"id\": 7, \"prompt\": \"second\", \"qvu\": {}}]}");
+    WriteFile(dir / "dups.aigen",
+              "{\"schema\": \"any\", \"variations\": [{\"prompt\": \"no id\", \"qvu\": {}}, "
+              "{\"id\": 7, \"prompt\": \"first\", \"qvu\": {}}, "
+              "{\"id\": 7, \"prompt\": \"second\", \"qvu\": {}}]}");
     ASSERT_TRUE(session.Load(PathOf("dups.aigen")).ok);
     EXPECT_EQ(Ids(session), (std::vector<uint32_t>{0, 7, 7}));
     EXPECT_EQ(session.Find(7)->prompt, "first");
@@ -241,24 +242,29 @@ TEST_F(GenerationSessionTest, RejectsBadHistoriesAndKeepsWhatItHeld) {
         const char* message;
     };
     const Case cases[] = {
+        // Each element also carries a fault that is checked later, so the
+        // rows pin the order of the checks.
         {"root is an array", "[]", "manifest is not an object"},
         {"variations not an array", "{\"variations\": {}}", "variations is not an array"},
         {"element not an object", "{\"variations\": [5]}", "variation is not an object"},
-        {"id not a number", "{\"variations\": [{\"id\": \"1\", \"qvu\": {}}]}", "variation id is not a number"},
-        {"prompt null", "{\"variations\": [{\"prompt\": null, \"qvu\": {}}]}", "variation prompt is not a string"},
-        {"prompt checked before qvu", "{\"variations\": [{\"prompt\": 1}]}", "variation prompt is not a string"},
-        {"model not a string", "{\"variations\": [{\"model\": 3, \"qvu\": {}}]}", "variation model is not a string"},
-        {"no qvu", "{\"variations\": [{\"id\": 1}]}", "variation has no QVUIS"},
-        {"qvu not an object", "{\"variations\": [{\"qvu\": 5}]}", "QVU node must be a JSON object"},
+        {"id not a number", "{\"variations\": [{\"id\": \"1\", \"prompt\": 1}]}",
+         "variation id is not a number"},
+        {"prompt null", "{\"variations\": [{\"prompt\": null, \"model\": 3}]}",
+         "variation prompt is not a string"},
+        {"model not a string", "{\"variations\": [{\"model\": 3}]}", "variation model is not a string"},
+        {"no qvu", "{\"variations\": [{\"id\": 1, \"png\": {}}]}", "variation has no QVUIS"},
+        {"qvu not an object", "{\"variations\": [{\"qvu\": 5, \"png\": {}}]}",
+         "QVU node must be a JSON object"},
         {"qvu children not an array", "{\"variations\": [{\"qvu\": {\"children\": {}}}]}",
          "QVU children must be an array"},
         {"png not an array", "{\"variations\": [{\"qvu\": {}, \"png\": {}, \"width\": \"x\"}]}",
          "variation png is not an array"},
-        {"png entry not a number", "{\"variations\": [{\"qvu\": {}, \"png\": [1, \"2\"]}]}",
+        {"png entry not a number", "{\"variations\": [{\"qvu\": {}, \"png\": [1, \"2\"], \"width\": \"x\"}]}",
          "variation png entry is not a number"},
-        {"width not a number", "{\"variations\": [{\"qvu\": {}, \"width\": \"1\"}]}",
+        {"width not a number", "{\"variations\": [{\"qvu\": {}, \"width\": \"1\", \"height\": null}]}",
          "variation width is not a number"},
-        {"height null", "{\"variations\": [{\"qvu\": {}, \"height\": null}]}", "variation height is not a number"},
+        {"height null", "{\"variations\": [{\"qvu\": {}, \"height\": null, \"ratioPreset\": true}]}",
+         "variation height is not a number"},
         {"ratioPreset a boolean", "{\"variations\": [{\"qvu\": {}, \"ratioPreset\": true}]}",
          "variation ratioPreset is not a number"},
         {"second element bad", "{\"variations\": [{\"id\": 9, \"qvu\": {}}, {\"id\": 10}]}",

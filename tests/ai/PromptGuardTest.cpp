@@ -25,10 +25,10 @@ TEST(PromptGuardTest, DecidesByAudioThenOffTopicThenUiWords) {
         {"trailing-blank word at the end", "EQ", false},
         {"man needs its blank", "Manual layout", true},
         {"man with its blank", "A man with a guitar", false},
-        {"au does not match audio's prefix alone", "au", false},
+        {"au needs its blank", "au", false},
         {"au with its blank", "Dark au look", true},
         {"car needs its blank", "Carbon display", true},
-        {"multi-byte text left alone", "\xC3\x9C" "BER Reverb", true},
+        {"multi-byte text left alone", "\xC3\x9C Reverb", true},
         {"empty", "", false},
         {"blanks only", "   ", false},
     };

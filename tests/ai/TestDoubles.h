@@ -16,7 +16,7 @@ namespace qv::ai::testing {
 // Returns scripted bytes and model, or a scripted error; counts its calls and
 // keeps the last request.
 class CountingProvider : public IImageProvider {
-public:
+  public:
     std::vector<uint8_t> png{0x89, 'P', 'N', 'G'};
     qv::String model = "test-model";
     std::optional<qv::Error> error; // set: every call fails with it
@@ -36,7 +36,7 @@ public:
 // A decoder that ignores the bytes and returns a blank image of a scripted
 // size, or a scripted error. Install with `pipeline.imageDecoder = decoder.Function();`.
 class ScriptedDecoder {
-public:
+  public:
     int32_t width = 360;
     int32_t height = 240;
     std::optional<qv::Error> error;
@@ -60,7 +60,7 @@ public:
 // Returns a fixed tree (by default a root with one bound knob), or a scripted
 // error; counts its calls and keeps the last hint and image size.
 class FixedTreeDecomposer : public IUiDecomposer {
-public:
+  public:
     qv::QvuTree tree = OneKnob();
     std::optional<qv::Error> error;
     int calls = 0;
