@@ -19,7 +19,7 @@ struct FileInfo {
 
 // File-system operations that report failures as values and never throw.
 class File {
-  public:
+public:
     static bool Exists(const Path& path);
     static bool IsDirectory(const Path& path);
     static Result<FileInfo, Error> Info(const Path& path);

@@ -13,7 +13,7 @@ namespace qv {
 // One JSON value. Not a variant: every field is always present and only the
 // one of `kind` has meaning. Object members keep their insertion order.
 class Json {
-  public:
+public:
     enum class Kind : uint8_t { Null = 0, Bool = 1, Number = 2, String = 3, Array = 4, Object = 5 };
 
     Kind kind = Kind::Null;

@@ -7,6 +7,9 @@
 #include <locale.h>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -32,8 +35,46 @@ locale_t CLocale() {
     return locale;
 }
 
+using Members = std::vector<std::pair<qv::String, Json>>;
+
+// Finds an object's earlier member of the same key. Small objects are
+// searched in order; a large one gets a hash index, so that a document with
+// many thousands of keys is not read in quadratic time.
+class KeyIndex {
+public:
+    Json* Find(Members& members, const qv::String& key) const {
+        if (members.size() <= kLinearLimit) {
+            for (auto& member : members) {
+                if (member.first == key) return &member.second;
+            }
+            return nullptr;
+        }
+        const auto range = byHash_.equal_range(Hash(key));
+        for (auto it = range.first; it != range.second; ++it) {
+            if (members[it->second].first == key) return &members[it->second].second;
+        }
+        return nullptr;
+    }
+
+    // Records the member just appended.
+    void Added(const Members& members) {
+        if (members.size() <= kLinearLimit) return;
+        if (byHash_.empty()) {
+            for (size_t i = 0; i + 1 < members.size(); ++i) byHash_.emplace(Hash(members[i].first), i);
+        }
+        byHash_.emplace(Hash(members.back().first), members.size() - 1);
+    }
+
+private:
+    static constexpr size_t kLinearLimit = 32;
+
+    static size_t Hash(const qv::String& key) { return std::hash<std::string_view>()(key); }
+
+    std::unordered_multimap<size_t, size_t> byHash_;
+};
+
 class Parser {
-  public:
+public:
     explicit Parser(std::string_view text) : input(text) {}
 
     std::string_view input;
@@ -164,6 +205,7 @@ class Parser {
             ++pos;
             return;
         }
+        KeyIndex index;
         qv::String key;
         for (;;) {
             if (PeekAfterWhitespace() != '"') Fail("expected object key string");
@@ -172,19 +214,13 @@ class Parser {
             if (PeekAfterWhitespace() != ':') Fail("expected ':'");
             ++pos;
             // A repeated key replaces the earlier value in its place.
-            Json* target = nullptr;
-            for (auto& member : out.members) {
-                if (member.first == key) {
-                    target = &member.second;
-                    break;
-                }
-            }
-            if (target) {
+            if (Json* earlier = index.Find(out.members, key)) {
                 Json value;
                 ParseValue(value);
-                *target = std::move(value);
+                *earlier = std::move(value);
             } else {
-                ParseValue(out.members.emplace_back(key, Json()).second);
+                ParseValue(out.members.emplace_back(std::move(key), Json()).second);
+                index.Added(out.members);
             }
             const char c = PeekAfterWhitespace();
             ++pos;

@@ -12,7 +12,7 @@ enum class PathStyle { Generic = 0, Windows = 1, Posix = 2 };
 // A path held as text with '/' as its only separator. All operations are
 // textual: nothing is resolved, normalised or looked up on disk.
 class Path {
-  public:
+public:
     Path() = default;
     Path(std::string_view text);
 
@@ -39,7 +39,7 @@ class Path {
     bool operator==(const Path& other) const;
     bool EqualsIgnoringCase(const Path& other) const;
 
-  private:
+private:
     size_t RootLength() const;
 
     qv::String text_;

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class FileTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::random_device random;
         root_ = fs::temp_directory_path() /

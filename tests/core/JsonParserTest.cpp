@@ -80,6 +80,21 @@ TEST(JsonParserTest, RepeatedKeyReplacesInPlace) {
     EXPECT_EQ(r.value.Dump(false), R"({"a":3,"b":2})");
 }
 
+TEST(JsonParserTest, RepeatedKeyInALargeObjectReplacesInPlace) {
+    std::string text = "{";
+    for (int i = 0; i < 1000; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += R"("k0":"first","k999":"last","k500":"middle","new":true})";
+    auto r = qv::Json::Parse(text);
+    ASSERT_TRUE(r.ok) << r.error.message;
+    const auto& members = r.value.members;
+    ASSERT_EQ(members.size(), 1001u);
+    EXPECT_EQ(members[0].second.stringValue, "first");
+    EXPECT_EQ(members[500].second.stringValue, "middle");
+    EXPECT_EQ(members[999].second.stringValue, "last");
+    EXPECT_EQ(members[998].second.numberValue, 998);
+    EXPECT_EQ(members[1000].first, "new");
+}
+
 TEST(JsonParserTest, StringEscapesAndRawBytes) {
     struct Case {
         const char* name;

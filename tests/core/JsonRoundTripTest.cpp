@@ -86,7 +86,7 @@ TEST(JsonBadInputTest, NumbersOutOfRange) {
 }
 
 class RandomJson {
-  public:
+public:
     explicit RandomJson(uint32_t seed) : rng_(seed) {}
 
     qv::Json Value(int depth) {
@@ -113,7 +113,7 @@ class RandomJson {
         }
     }
 
-  private:
+private:
     int Pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
 
     double Number() {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "core/Json.h"
 
@@ -73,6 +76,37 @@ TEST(JsonWriterTest, Numbers) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(qv::Json(c.number).Dump(false), c.text);
         EXPECT_EQ(qv::Json(c.number).Dump(true), c.text);
+    }
+}
+
+TEST(JsonWriterTest, NumbersMatchPrintf) {
+    std::mt19937_64 rng(17);
+    for (int i = 0; i < 200000; ++i) {
+        double d = 0;
+        switch (i % 4) {
+        case 0: {
+            const uint64_t bits = rng();
+            std::memcpy(&d, &bits, sizeof d);
+            break;
+        }
+        case 1:
+            d = std::uniform_real_distribution<double>(-1000, 1000)(rng);
+            break;
+        case 2:
+            d = std::ldexp(1.0 + static_cast<double>(rng() % 4096) / 4096, static_cast<int>(rng() % 80) - 20);
+            break;
+        default:
+            d = static_cast<double>(rng() % 100000) / std::pow(10.0, static_cast<double>(rng() % 9));
+            break;
+        }
+        if (!std::isfinite(d)) continue;
+        char expected[64];
+        if (d == std::floor(d) && std::fabs(d) < 1e15) {
+            std::snprintf(expected, sizeof expected, "%lld", static_cast<long long>(d));
+        } else {
+            std::snprintf(expected, sizeof expected, "%.17g", d);
+        }
+        ASSERT_EQ(qv::Json(d).Dump(false), expected) << i;
     }
 }
 
