@@ -104,7 +104,9 @@ bool IsWellFormedVersion(const String& version) {
     return partLength > 0 && parts == 2;
 }
 
-bool StartsWith(const String& text, std::string_view prefix) { return std::string_view(text).starts_with(prefix); }
+bool StartsWith(const String& text, std::string_view prefix) {
+    return std::string_view(text).starts_with(prefix);
+}
 
 } // namespace
 
@@ -148,7 +150,8 @@ ExportValidation ValidateExport(const PluginDescription& d) {
     if (!IsFourCharCode(d.uniqueId)) add(ExportIssue::BadUniqueId);
     if (d.formats == 0) add(ExportIssue::NoFormats);
     if (d.numOutputs == 0) add(ExportIssue::NoOutputs);
-    if (!d.manufacturerCode.empty() && !IsFourCharCode(d.manufacturerCode)) add(ExportIssue::BadManufacturerCode);
+    if (!d.manufacturerCode.empty() && !IsFourCharCode(d.manufacturerCode))
+        add(ExportIssue::BadManufacturerCode);
     if ((au || aax) && !IsFourCharCode(d.uniqueId)) add(ExportIssue::BadPluginCode);
     if (au) {
         if (d.auSubtype.empty())
@@ -173,14 +176,15 @@ ExportValidation ValidateExport(const PluginDescription& d) {
     return result;
 }
 
-ExportValidation ValidateExport(const PluginDescription& description, const std::vector<PluginParameter>& parameters,
-                                bool requireParameters) {
+ExportValidation ValidateExport(const PluginDescription& description,
+                                const std::vector<PluginParameter>& parameters, bool requireParameters) {
     ExportValidation result = ValidateExport(description);
     if (requireParameters && parameters.empty()) result.issues.push_back(ExportIssue::NoParameters);
     for (const PluginParameter& p : parameters) {
         if (p.name.empty()) result.issues.push_back(ExportIssue::EmptyParameterName);
         if (p.minValue >= p.maxValue) result.issues.push_back(ExportIssue::BadParameterRange);
-        if (p.defaultNormalized < 0 || p.defaultNormalized > 1) result.issues.push_back(ExportIssue::BadParameterDefault);
+        if (p.defaultNormalized < 0 || p.defaultNormalized > 1)
+            result.issues.push_back(ExportIssue::BadParameterDefault);
     }
     result.ok = result.issues.empty();
     return result;

@@ -54,8 +54,8 @@ String DeriveAuSubtype(const String& name);
 void EnsureDerivedIds(PluginDescription& description);
 
 ExportValidation ValidateExport(const PluginDescription& description);
-ExportValidation ValidateExport(const PluginDescription& description, const std::vector<PluginParameter>& parameters,
-                                bool requireParameters);
+ExportValidation ValidateExport(const PluginDescription& description,
+                                const std::vector<PluginParameter>& parameters, bool requireParameters);
 
 const char* ToString(ExportIssue issue);
 bool CanBuildVst3();

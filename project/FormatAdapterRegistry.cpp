@@ -84,8 +84,8 @@ const char* ModuleEntryRegistry::EntrySymbolFor(PluginFormat format) {
     }
 }
 
-ModuleEntry ModuleEntryRegistry::For(const PluginDescription& description, PluginFormat format, const char* platform,
-                                     const char* architecture) {
+ModuleEntry ModuleEntryRegistry::For(const PluginDescription& description, PluginFormat format,
+                                     const char* platform, const char* architecture) {
     ModuleEntry entry;
     entry.format = format;
     if (static_cast<uint32_t>(format) == 0) return entry;

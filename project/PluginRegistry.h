@@ -42,7 +42,8 @@ struct Vst3Module {
     String binaryPath;
     String factorySymbol;
 
-    static Vst3Module For(const PluginDescription& description, const char* platform, const char* architecture);
+    static Vst3Module For(const PluginDescription& description, const char* platform,
+                          const char* architecture);
 };
 
 } // namespace qv::plugin

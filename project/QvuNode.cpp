@@ -43,7 +43,8 @@ void ReadString(const Json& json, const char* key, String& field) {
 }
 
 void ReadColour(const Json& json, const char* key, uint32_t& field) {
-    if (const Json* m = FindOfKind(json, key, Json::Kind::Number)) field = number::LowBitsSaturating(m->numberValue);
+    if (const Json* m = FindOfKind(json, key, Json::Kind::Number))
+        field = number::LowBitsSaturating(m->numberValue);
 }
 
 } // namespace
@@ -80,7 +81,8 @@ Json QvuNode::ToJson() const {
 Result<QvuNode> QvuNode::FromJson(const Json& json) {
     if (json.kind != Json::Kind::Object) return Error{"QVU node must be a JSON object", 0};
     QvuNode node;
-    if (const Json* m = FindOfKind(json, "kind", Json::Kind::String)) node.kind = KindFromName(m->stringValue);
+    if (const Json* m = FindOfKind(json, "kind", Json::Kind::String))
+        node.kind = KindFromName(m->stringValue);
     ReadFloat(json, "x", node.x);
     ReadFloat(json, "y", node.y);
     ReadFloat(json, "w", node.w);

@@ -28,6 +28,8 @@ TEST(ExportValidationTest, DerivedIds) {
     EXPECT_EQ(qv::plugin::DeriveAaxId(""), 18652613u);
     // FNV-1a of "a" is 0xE40C292C; the top bit is masked off.
     EXPECT_EQ(qv::plugin::DeriveAaxId("a"), 0xE40C292Cu & 0x7FFFFFFFu);
+    // This text hashes to 0, which is no valid AAX id.
+    EXPECT_EQ(qv::plugin::DeriveAaxId("0OF5AD8"), 1u);
     EXPECT_EQ(qv::plugin::DeriveAuSubtype("My Plug"), "MyPl");
     EXPECT_EQ(qv::plugin::DeriveAuSubtype("A-1"), "A100");
     EXPECT_EQ(qv::plugin::DeriveAuSubtype(""), "0000");
@@ -85,6 +87,14 @@ TEST(ExportValidationTest, Checks) {
         {"unique id long", [](PluginDescription& d) { d.uniqueId = "Ab12x"; }, {ExportIssue::BadUniqueId}},
         {"unique id high byte", [](PluginDescription& d) { d.uniqueId = "Ab1\x7F"; }, {ExportIssue::BadUniqueId}},
         {"no formats", [](PluginDescription& d) { d.formats = 0; }, {ExportIssue::NoFormats}},
+        {"no formats between code and outputs",
+         [](PluginDescription& d) {
+             d.uniqueId = "x";
+             d.formats = 0;
+             d.numOutputs = 0;
+             d.channelLayout = "";
+         },
+         {ExportIssue::BadUniqueId, ExportIssue::NoFormats, ExportIssue::NoOutputs}},
         {"no outputs", [](PluginDescription& d) { d.numOutputs = 0; d.channelLayout = ""; },
          {ExportIssue::NoOutputs}},
         {"manufacturer code ab", [](PluginDescription& d) { d.manufacturerCode = "ab"; },
