@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -40,6 +42,13 @@ inline uint32_t LowBitsOrZero(double value) {
 // The low 32 bits of the value truncated and saturated to 64 bits.
 inline uint32_t LowBitsSaturating(double value) {
     return static_cast<uint32_t>(static_cast<uint64_t>(SaturateToInt64(value)));
+}
+
+// Clamps to the float range; NaN gives 0. A double beyond that range has no
+// defined conversion, and an infinity would be written back as null.
+inline float SaturateToFloat(double value) {
+    if (std::isnan(value)) return 0.0f;
+    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
 // The 32 bits of an unsigned field read as a signed integer, as a JSON number.

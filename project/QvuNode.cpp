@@ -35,7 +35,7 @@ const Json* FindOfKind(const Json& json, const char* key, Json::Kind kind) {
 }
 
 void ReadFloat(const Json& json, const char* key, float& field) {
-    if (const Json* m = FindOfKind(json, key, Json::Kind::Number)) field = static_cast<float>(m->numberValue);
+    if (const Json* m = FindOfKind(json, key, Json::Kind::Number)) field = number::SaturateToFloat(m->numberValue);
 }
 
 void ReadString(const Json& json, const char* key, String& field) {

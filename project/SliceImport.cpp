@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -7,6 +6,7 @@
 #include "core/File.h"
 #include "core/Json.h"
 #include "project/DesignerController.h"
+#include "project/NumberConversion.h"
 
 namespace qv::designer {
 
@@ -26,16 +26,9 @@ String JsonStr(const Json* object, const char* key) {
     return value->stringValue;
 }
 
-// Saturates at the float range: a number beyond it would otherwise be an
-// undefined conversion and an infinity, which the project file cannot hold.
-float ToFloat(double value) {
-    if (std::isnan(value)) return 0.0f;
-    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
-}
-
 float ElementFloat(const Json& array, size_t index) {
     const Json& element = array.items[index];
-    return element.kind == Json::Kind::Number ? ToFloat(element.numberValue) : 0.0f;
+    return element.kind == Json::Kind::Number ? number::SaturateToFloat(element.numberValue) : 0.0f;
 }
 
 bool IsArrayOf(const Json* value, size_t size) {
@@ -156,14 +149,14 @@ Result<uint32_t> DesignerController::ImportSliceManifest(const Path& manifestPat
 
         if (node.kind == QvuNode::Slider || node.kind == QvuNode::Knob) {
             node.parameterIndex = nextParameter;
-            node.minValue = ToFloat(JsonNum(control, "min", 0.0));
-            node.maxValue = ToFloat(JsonNum(control, "max", 1.0));
+            node.minValue = number::SaturateToFloat(JsonNum(control, "min", 0.0));
+            node.maxValue = number::SaturateToFloat(JsonNum(control, "max", 1.0));
             const double min = node.minValue;
             const double max = node.maxValue;
             const double wanted = JsonNum(control, "default", min + (max - min) * 0.5);
             const double clamped = min > wanted ? min : std::min(max, wanted);
             node.defaultValue = node.maxValue > node.minValue ? static_cast<float>((clamped - min) / (max - min)) : 0.5f;
-            node.stepValue = ToFloat(JsonNum(control, "step", 0.0));
+            node.stepValue = number::SaturateToFloat(JsonNum(control, "step", 0.0));
             node.unit = JsonStr(control, "unit");
             ++nextParameter;
         }

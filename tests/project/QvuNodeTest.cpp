@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -138,8 +139,11 @@ TEST(QvuNodeTest, LenientScalarsAndColourForms) {
 }
 
 TEST(QvuNodeTest, OutOfRangeNumbersAreDefined) {
-    qv::QvuNode n = Read(R"({"x":1e999,"parameterIndex":1e999,"background":-1e999,"foreground":1e300})");
-    EXPECT_TRUE(std::isinf(n.x));
+    qv::QvuNode n = Read(R"({"x":1e999,"maxValue":1e39,"minValue":-1e39,"parameterIndex":1e999,
+                             "background":-1e999,"foreground":1e300})");
+    EXPECT_EQ(n.x, FLT_MAX);
+    EXPECT_EQ(n.maxValue, FLT_MAX);
+    EXPECT_EQ(n.minValue, -FLT_MAX);
     EXPECT_EQ(n.parameterIndex, INT32_MAX);
     EXPECT_EQ(n.background, 0u);
     EXPECT_EQ(n.foreground, 0xFFFFFFFFu);
