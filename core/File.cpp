@@ -24,12 +24,27 @@ Error MakeError(const char* operation, const std::error_code& error) {
     return Error{std::move(message), error.value()};
 }
 
+// Path texts are UTF-8; the file system gets them in its own encoding.
 fs::path Native(const Path& path) {
-    return fs::path(path.Text().c_str());
+    const qv::String& text = path.Text();
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+qv::String Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return qv::String(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 Path FromNative(const fs::path& path) {
-    return Path(path.string());
+    return Path(Utf8(path));
+}
+
+std::FILE* Open(const Path& path, bool write) {
+#ifdef _WIN32
+    return _wfopen(Native(path).c_str(), write ? L"wb" : L"rb");
+#else
+    return std::fopen(path.Text().c_str(), write ? "wb" : "rb");
+#endif
 }
 
 // Reads the whole stream; false on a read failure.
@@ -45,7 +60,7 @@ bool ReadAll(std::FILE* file, Buffer& out) {
 
 template <typename Buffer>
 Result<Buffer, Error> ReadWhole(const Path& path) {
-    std::FILE* file = std::fopen(path.Text().c_str(), "rb");
+    std::FILE* file = Open(path, false);
     if (!file) return Error{"cannot open for read", 1};
     Buffer content;
     const bool read = ReadAll(file, content);
@@ -55,7 +70,7 @@ Result<Buffer, Error> ReadWhole(const Path& path) {
 }
 
 Result<void, Error> WriteWhole(const Path& path, const void* data, size_t size) {
-    std::FILE* file = std::fopen(path.Text().c_str(), "wb");
+    std::FILE* file = Open(path, true);
     if (!file) return Error{"cannot open for write", 1};
     const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
     // Buffered bytes reach the disk only at the close, which can fail too
@@ -170,7 +185,7 @@ Result<std::vector<Path>, Error> File::ListDirectory(const Path& directory) {
     if (!prefix.empty() && !Path::IsSep(prefix.back())) prefix.push_back('/');
     std::vector<Path> entries;
     for (; it != fs::directory_iterator(); it.increment(error)) {
-        entries.emplace_back(prefix + it->path().filename().string());
+        entries.emplace_back(prefix + Utf8(it->path().filename()));
     }
     if (error) return MakeError("directory_iterator", error);
     return entries;

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#ifdef __APPLE__
+#include <xlocale.h>
+#endif
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -30,9 +33,14 @@ bool IsWhitespace(char c) {
 
 // The number text is written with '.' whatever the process locale, so it is
 // read back in the C locale.
-locale_t CLocale() {
+double StrtodInCLocale(const char* text, char** end) {
+#ifdef _WIN32
+    static const _locale_t locale = _create_locale(LC_ALL, "C");
+    return _strtod_l(text, end, locale);
+#else
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
+    return strtod_l(text, end, locale);
+#endif
 }
 
 using Members = std::vector<std::pair<qv::String, Json>>;
@@ -175,7 +183,7 @@ public:
         // leading '+', overflow to infinity and underflow to zero included.
         const std::string run(first, last);
         char* end = nullptr;
-        value = strtod_l(run.c_str(), &end, CLocale());
+        value = StrtodInCLocale(run.c_str(), &end);
         if (end != run.c_str() + run.size()) Fail("invalid number");
         return value;
     }

@@ -189,6 +189,18 @@ TEST_F(FileTest, ReadAndWriteKeepBytes) {
     ASSERT_TRUE(bytes.ok);
     EXPECT_EQ(bytes.value, all);
 
+    // A name with multi-byte UTF-8 characters reaches the disk and comes
+    // back from a listing with the same bytes.
+    const std::string name = "Gr\xC3\xBC\xC3\x9F"
+                             "e.json";
+    fs::create_directory(root_ / "utf8");
+    ASSERT_TRUE(qv::File::WriteAllText(At("utf8/" + name), "x").ok);
+    auto listed = qv::File::ListDirectory(At("utf8"));
+    ASSERT_TRUE(listed.ok);
+    ASSERT_EQ(listed.value.size(), 1u);
+    EXPECT_EQ(listed.value[0].Filename(), name);
+    EXPECT_EQ(Read("utf8/" + name), "x");
+
     const std::string text = "\xEF\xBB\xBFline\r\nnext\r\n";
     Write("text", text);
     EXPECT_EQ(Read("text"), text);
