@@ -10,6 +10,12 @@
 
 namespace {
 
+qv::Json Numbers(std::initializer_list<double> values) {
+    qv::Json array = qv::Json::Array();
+    for (double v : values) array.PushBack(qv::Json(v));
+    return array;
+}
+
 qv::Json Sample() {
     qv::Json on = qv::Json::Object();
     on.Set("step", qv::Json(0.25));
@@ -118,13 +124,16 @@ TEST(JsonWriterTest, NumbersIgnoreTheProcessLocale) {
             break;
         }
     }
-    const qv::String text = qv::Json(2.5).Dump(false);
-    auto parsed = qv::Json::Parse("[2.5, 1e3]");
+    const qv::String text = Numbers({2.5, 1e20, 1e-7, 0.1}).Dump(false);
+    // "+2.5" and the out-of-range number take the C library's conversion.
+    auto parsed = qv::Json::Parse("[2.5, +2.5, 1.5e999]");
     std::setlocale(LC_ALL, "C");
-    if (!chosen) GTEST_SKIP() << "no other locale installed";
-    EXPECT_EQ(text, "2.5");
-    ASSERT_TRUE(parsed.ok);
+    if (!chosen) GTEST_SKIP() << "no comma-decimal locale installed";
+    EXPECT_EQ(text, "[2.5,1e+20,9.9999999999999995e-08,0.10000000000000001]");
+    ASSERT_TRUE(parsed.ok) << parsed.error.message;
     EXPECT_EQ(parsed.value.items[0].numberValue, 2.5);
+    EXPECT_EQ(parsed.value.items[1].numberValue, 2.5);
+    EXPECT_TRUE(std::isinf(parsed.value.items[2].numberValue));
 }
 
 TEST(JsonWriterTest, Escapes) {
