@@ -19,24 +19,43 @@ constexpr int kHistogramThresholds[] = {16, 64, 128, 200, 250};
 
 qv::Json Number(double value) { return qv::Json(value); }
 
-qv::Json ComponentsJson(const std::vector<Comp>& comps) {
-    qv::Json doc = qv::Json::Array();
-    for (const Comp& c : comps) {
-        qv::Json box = qv::Json::Array();
-        box.PushBack(Number(c.minX));
-        box.PushBack(Number(c.minY));
-        box.PushBack(Number(static_cast<double>(c.maxX) - c.minX + 1));
-        box.PushBack(Number(static_cast<double>(c.maxY) - c.minY + 1));
-        qv::Json centroid = qv::Json::Array();
-        centroid.PushBack(Number(std::round(c.sumX / c.pixels)));
-        centroid.PushBack(Number(std::round(c.sumY / c.pixels)));
-        qv::Json entry = qv::Json::Object();
-        entry.Set("box", std::move(box));
-        entry.Set("pixels", Number(c.pixels));
-        entry.Set("centroid", std::move(centroid));
-        doc.PushBack(std::move(entry));
+qv::Json ComponentJson(const Comp& c) {
+    qv::Json box = qv::Json::Array();
+    box.PushBack(Number(c.minX));
+    box.PushBack(Number(c.minY));
+    box.PushBack(Number(static_cast<double>(c.maxX) - c.minX + 1));
+    box.PushBack(Number(static_cast<double>(c.maxY) - c.minY + 1));
+    qv::Json centroid = qv::Json::Array();
+    centroid.PushBack(Number(std::round(c.sumX / c.pixels)));
+    centroid.PushBack(Number(std::round(c.sumY / c.pixels)));
+    qv::Json entry = qv::Json::Object();
+    entry.Set("box", std::move(box));
+    entry.Set("pixels", Number(c.pixels));
+    entry.Set("centroid", std::move(centroid));
+    return entry;
+}
+
+// Prints the pretty array one element at a time: a whole document of 100,000
+// regions held as one value would take far more memory than the sheet. Each
+// element's own pretty text, moved in by one level, is what the array's dump
+// holds, since line feeds in a dump are only ever structure.
+void PrintComponents(const std::vector<Comp>& comps) {
+    if (comps.empty()) {
+        std::fputs(qv::Json::Array().Dump(true).c_str(), stdout);
+        std::fputc('\n', stdout);
+        return;
     }
-    return doc;
+    std::fputc('[', stdout);
+    for (size_t i = 0; i < comps.size(); ++i) {
+        const qv::String text = ComponentJson(comps[i]).Dump(true);
+        std::fputs("\n    ", stdout);
+        for (char ch : text) {
+            std::fputc(ch, stdout);
+            if (ch == '\n') std::fputs("    ", stdout);
+        }
+        if (i + 1 < comps.size()) std::fputc(',', stdout);
+    }
+    std::fputs("\n]\n", stdout);
 }
 
 } // namespace
@@ -81,9 +100,7 @@ int RunAnalyze(const char* imagePath, int32_t mergeDist, int32_t alphaThresh) {
     if (saved) std::fprintf(stderr, "overlay: %s\n", overviewPath.c_str());
     std::vector<uint8_t>().swap(image.rgba);
 
-    const qv::String text = ComponentsJson(comps).Dump(true);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    PrintComponents(comps);
 
     if (!saved) {
         std::fprintf(stderr, "error: cannot save %s\n", overviewPath.c_str());

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "tools/slice/Analyze.h"
 #include "tools/slice/Slice.h"
 
@@ -30,6 +34,12 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Image-sized buffers get mappings of their own, so each one freed goes
+    // back to the system before the next is made; otherwise the allocator's
+    // adaptive threshold keeps them in its heap and the peak adds them up.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     if (argc < 3) return Usage();
     if (std::strcmp(argv[1], "analyze") == 0) {
         const int32_t mergeDist = argc > 3 ? ReadNumber(argv[3]) : 16;
