@@ -108,6 +108,21 @@ TEST(SliceModeTest, WarningsAndFailedControls) {
     EXPECT_FALSE(fs::exists(out + "/farNoSnap.png"));
 }
 
+TEST(SliceModeTest, ZeroMarginCropsOnlyWhatTheBoxHolds) {
+    TempDir dir;
+    Sheet(40, 40).Fill(10, 10, 10, 10).Save(dir / "sheet.png");
+    // Two controls of one name: the later image replaces the earlier, both are reported.
+    WriteFileText(dir / "m.json", R"({"padding": 2, "controls": [
+        {"box": [10, 10, 5, 10], "snapMargin": 0}, {"box": [0, 0, 3, 3], "snap": false, "padding": 0}]})");
+    const ToolRun run = RunTool({"slice", dir / "sheet.png", dir / "m.json", dir / "out"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "control            box=[8,8,9,14] pivotRel=[4,6] cov=0.56\n"
+                       "control            box=[0,0,3,3] pivotRel=[1,1] cov=0.00\n"
+                       "done: 2 controls, 0 failures, report=" +
+                           (dir / "out") + "/slice-report.json\n");
+    EXPECT_EQ(Load(dir / "out/control.png").width, 3);
+}
+
 TEST(SliceModeTest, HostileInput) {
     struct Case {
         const char* name;

@@ -45,15 +45,16 @@ void PrintComponents(const std::vector<Comp>& comps) {
         std::fputc('\n', stdout);
         return;
     }
-    std::fputc('[', stdout);
+    std::string line = "[";
     for (size_t i = 0; i < comps.size(); ++i) {
-        const qv::String text = ComponentJson(comps[i]).Dump(true);
-        std::fputs("\n    ", stdout);
-        for (char ch : text) {
-            std::fputc(ch, stdout);
-            if (ch == '\n') std::fputs("    ", stdout);
+        line += "\n    ";
+        for (char ch : ComponentJson(comps[i]).Dump(true)) {
+            line += ch;
+            if (ch == '\n') line += "    ";
         }
-        if (i + 1 < comps.size()) std::fputc(',', stdout);
+        if (i + 1 < comps.size()) line += ',';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        line.clear();
     }
     std::fputs("\n]\n", stdout);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -18,7 +19,9 @@ bool LoadPng(const char* path, Image& image) {
     int channels = 0;
     unsigned char* data = stbi_load(path, &w, &h, &channels, 4);
     if (!data) return false;
-    if (w < 1 || h < 1) {
+    // Pixel indices are 32-bit; the decoder keeps its buffers below 2 GiB,
+    // which this restates for every format it reads.
+    if (w < 1 || h < 1 || static_cast<int64_t>(w) * h > std::numeric_limits<int32_t>::max() / 4) {
         stbi_image_free(data);
         return false;
     }
