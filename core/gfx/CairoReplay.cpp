@@ -57,8 +57,10 @@ void FillRoundRect(cairo_t* cr, const Rect& rect, float radius) {
 
 void FillGradient(cairo_t* cr, const DrawCommand& c) {
     cairo_pattern_t* pattern = nullptr;
-    if (c.p0.x == c.p1.x && c.p0.y == c.p1.y) {
-        // Without a direction every point lies beyond the end stop.
+    // Points closer than this give no usable direction, and every point then
+    // lies beyond the end stop.
+    constexpr float kDegenerate = 1.0f / 32768;
+    if (std::hypot(c.p1.x - c.p0.x, c.p1.y - c.p0.y) <= kDegenerate) {
         pattern = cairo_pattern_create_rgba(c.color2.r / 255.0, c.color2.g / 255.0, c.color2.b / 255.0,
                                             c.color2.a / 255.0);
     } else {
@@ -189,11 +191,13 @@ bool ReplayToCairo(const Canvas& canvas, cairo_t* cr) {
     if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
     for (const DrawCommand& c : canvas.commands) {
         // Every command starts from a clean paint: nothing of the previous
-        // one, or of a path the caller left open, carries over.
+        // one, of the caller's dash or of a path the caller left open carries
+        // over.
         cairo_new_path(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_set_dash(cr, nullptr, 0, 0.0);
         try {
             Draw(cr, c);
         } catch (...) {

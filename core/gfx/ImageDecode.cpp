@@ -186,13 +186,19 @@ bool JpegReadRows(JpegDecoder& d, uint8_t* base, size_t stride) {
     return !d.errors.truncated;
 }
 
+// a × b / 255, rounded to nearest.
+uint8_t MulDiv255(unsigned a, unsigned b) {
+    const unsigned product = a * b + 128;
+    return uint8_t((product + (product >> 8)) >> 8);
+}
+
 // Adobe writes CMYK inverted, and that is what CMYK JPEGs in the wild are.
 void InvertedCmykToRgba(uint8_t* p, size_t count) {
     for (size_t i = 0; i < count; ++i, p += 4) {
         const unsigned k = p[3];
-        p[0] = uint8_t(p[0] * k / 255);
-        p[1] = uint8_t(p[1] * k / 255);
-        p[2] = uint8_t(p[2] * k / 255);
+        p[0] = MulDiv255(p[0], k);
+        p[1] = MulDiv255(p[1], k);
+        p[2] = MulDiv255(p[2], k);
         p[3] = 255;
     }
 }
@@ -237,8 +243,11 @@ bool DecodeAnimatedWebp(const uint8_t* data, size_t size, Decoded& out) {
 bool DecodeWebpBytes(const uint8_t* data, size_t size, Decoded& out) {
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return false;
-    if (features.has_animation) return DecodeAnimatedWebp(data, size, out);
     if (features.width <= 0 || features.height <= 0) return false;
+    // For an animation these are the canvas's, which the animation decoder
+    // allocates twice over before it decodes a frame.
+    if (!AcceptableSize(uint64_t(features.width), uint64_t(features.height))) return false;
+    if (features.has_animation) return DecodeAnimatedWebp(data, size, out);
     if (!Allocate(out, uint64_t(features.width), uint64_t(features.height))) return false;
     const size_t stride = size_t(out.width) * 4;
     return WebPDecodeRGBAInto(data, size, Bytes(out), stride * size_t(out.height), int(stride)) != nullptr;
@@ -321,13 +330,24 @@ bool DecodeStbBytes(const uint8_t* data, size_t size, Decoded& out) {
     return ok;
 }
 
+// stb_image paints what the first frame leaves uncovered in the background
+// colour, opaque and with red and blue swapped; with index 0 it leaves those
+// pixels transparent, as browsers show them.
+bool DecodeGifBytes(const uint8_t* data, size_t size, Decoded& out) {
+    constexpr size_t kBackgroundIndex = 11;
+    if (data[kBackgroundIndex] == 0) return DecodeStbBytes(data, size, out);
+    std::vector<uint8_t> copy(data, data + size);
+    copy[kBackgroundIndex] = 0;
+    return DecodeStbBytes(copy.data(), copy.size(), out);
+}
+
 bool DecodeByContent(const uint8_t* data, size_t size, Decoded& out) {
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return DecodePngBytes(data, size, out);
     if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return DecodeJpegBytes(data, size, out);
     if (StartsWith(data, size, "RIFF") && StartsWith(data, size, "WEBP", 8)) return DecodeWebpBytes(data, size, out);
     if (StartsWith(data, size, "GIF87a") || StartsWith(data, size, "GIF89a"))
-        return GifFirstFrameComplete(data, size) && DecodeStbBytes(data, size, out);
+        return GifFirstFrameComplete(data, size) && DecodeGifBytes(data, size, out);
     if (StartsWith(data, size, "BM")) return BmpPixelsComplete(data, size) && DecodeStbBytes(data, size, out);
     return false;
 }

@@ -25,16 +25,6 @@ gfx::DrawCommand FillCircle(float left, float top, float diameter, gfx::Color co
 
 } // namespace
 
-float ValueParameter::GetNormalized() const { return value; }
-
-void ValueParameter::SetNormalized(float v) {
-    if (std::isnan(v)) {
-        value = v;
-        return;
-    }
-    value = v < 0.0f ? 0.0f : std::min(1.0f, v);
-}
-
 Widget::~Widget() {
     for (Widget* child : children) delete child;
 }

@@ -185,18 +185,26 @@ TEST(CairoReplayTest, PathStrokesSegmentsAndClosesOnRequest) {
     }
 }
 
-TEST(CairoReplayTest, CallerMatrixApplies) {
+TEST(CairoReplayTest, CallerMatrixAppliesButNotItsDash) {
     Target target;
     cairo_translate(target.cr(), 20, 0);
+    const double dash[] = {2, 8};
+    cairo_set_dash(target.cr(), dash, 2, 0);
     Canvas canvas;
     canvas.commands.push_back(Rectangle(0, 0, 10, 10, kRed));
     DrawCommand round = Command(DrawKind::FillRoundRect, kBlue);
     round.rect = {0, 30, 30, 20};
     round.radius = 50; // shrinks to fit
     canvas.commands.push_back(round);
+    DrawCommand line = Command(DrawKind::Line, kBlack);
+    line.p0 = {0, 58};
+    line.p1 = {40, 58};
+    line.strokeWidth = 4;
+    canvas.commands.push_back(line);
     ASSERT_TRUE(qv::gfx::ReplayToCairo(canvas, target.cr()));
     EXPECT_EQ(target.At(25, 5), 0xFFFF0000u);
     EXPECT_TRUE(target.IsWhite(5, 5));
     EXPECT_EQ(target.At(35, 40), 0xFF0000FFu);
     EXPECT_TRUE(target.IsWhite(21, 31)); // the rounded corner
+    EXPECT_EQ(target.At(26, 58), 0xFF000000u); // a gap of the caller's dash
 }

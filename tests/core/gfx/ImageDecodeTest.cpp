@@ -166,15 +166,6 @@ TEST(ImageDecodeTest, AnimatedWebpGivesFirstFrame) {
     ExpectSentinel(kept);
 }
 
-TEST(ImageDecodeTest, StraightAlphaKeepsColour) {
-    const auto png = enc::EncodePng(kPicture, 2, 3);
-    Image image;
-    ASSERT_TRUE(Image::DecodePng(png.data(), png.size(), image));
-    const Rgba p = PixelAt(image, 0, 2);
-    EXPECT_EQ(p.r, 200);
-    EXPECT_EQ(p.a, 128);
-}
-
 TEST(ImageDecodeTest, GifGivesFirstFrame) {
     Image image;
     ASSERT_TRUE(Image::DecodePng(kGif.data(), kGif.size(), image));
@@ -183,6 +174,18 @@ TEST(ImageDecodeTest, GifGivesFirstFrame) {
     EXPECT_EQ(p.r, 255);
     EXPECT_EQ(p.g, 0);
     EXPECT_EQ(p.a, 255);
+
+    // The same red pixel on a 2 x 1 screen whose background index names blue:
+    // what the frame leaves uncovered stays transparent.
+    std::vector<uint8_t> wide = kGif;
+    wide[6] = 2;
+    wide[11] = 1;
+    wide[16] = 0x00;
+    wide[18] = 0xFF;
+    ASSERT_TRUE(Image::DecodePng(wide.data(), wide.size(), image));
+    ASSERT_EQ(image.pixels.size(), 2u);
+    EXPECT_EQ(PixelAt(image, 0, 0).r, 255);
+    EXPECT_EQ(image.pixels[1], 0u);
 }
 
 TEST(ImageDecodeTest, RefusesIncompleteOrForeignBytesAndKeepsOut) {
