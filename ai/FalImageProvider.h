@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ai/FalProviderConfig.h"
-#include "ai/HttpClient.h"
 #include "ai/GenerationTypes.h"
+#include "ai/HttpClient.h"
 #include "core/Result.h"
 #include "core/String.h"
 

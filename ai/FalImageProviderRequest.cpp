@@ -70,7 +70,7 @@ Size FitSize(int32_t width, int32_t height) {
     width = roundSide(width);
     height = roundSide(height);
     while (width * height < kLowerBudget) {
-        int32_t& side = width < height ? width : height;
+        int32_t& side = width <= height ? width : height;
         if (side > kLargestSide - kSideStep) break;
         side += kSideStep;
     }
