@@ -243,6 +243,22 @@ TEST(FalImageProviderTest, KeyGoesOnlyToTheServiceOrigin) {
     }
 }
 
+TEST(FalImageProviderTest, QueueAddressesOnAnotherHostGetNoKey) {
+    FakeHttpClient client;
+    client.Reply(200, R"({"status_url":"https://q.example/s","response_url":"http://queue.fal.run/r"})");
+    client.Reply(200, R"({"status":"COMPLETED"})");
+    client.Reply(200, kResult);
+    client.Reply(200, kPicture);
+    FalImageProvider provider(Config(), client, [] {});
+    ASSERT_TRUE(provider.Generate(Request()).ok);
+    ASSERT_EQ(client.requests.size(), 4u);
+    EXPECT_NE(FindHeader(client.requests[0], "Authorization"), nullptr);
+    for (size_t i = 1; i < 4; ++i) {
+        SCOPED_TRACE(client.requests[i].url);
+        EXPECT_TRUE(client.requests[i].headers.empty());
+    }
+}
+
 TEST(FalImageProviderTest, KeyNeverInAnErrorMessage) {
     FakeHttpClient client;
     client.Reply(401, "{\"detail\":\"bad header Authorization: Key test-key-123\"}");
