@@ -43,13 +43,15 @@ void BM_Merge(benchmark::State& state) {
 }
 
 // 300 and 3,000 regions on a 4096 sheet (a control sheet before and after
-// its tick marks count), then 100,000 specks on a 2048 sheet.
+// its tick marks count), then 100,000 specks on a 2048 sheet, also at a
+// negative distance, where only overlapping boxes can merge.
 BENCHMARK(BM_Merge<qv::slice::MergeReference>)->Args({300, 4096, 16})->Args({3000, 4096, 16})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Merge<qv::slice::MergeFast>)
     ->Args({300, 4096, 16})
     ->Args({3000, 4096, 16})
     ->Args({100000, 2048, 0})
     ->Args({100000, 2048, 16})
+    ->Args({100000, 2048, -64})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -48,7 +49,7 @@ void ExpectSame(const std::vector<Comp>& a, const std::vector<Comp>& b) {
 
 TEST(SliceMergeTest, FastMergeMatchesTheReferenceOnRandomSheets) {
     std::mt19937 rng(20261219);
-    const int32_t distances[] = {-7, -4, -2, -1, 0, 1, 2, 3, 8, 16, 17, 40, 1000};
+    const int32_t distances[] = {INT32_MIN, -200, -7, -4, -2, -1, 0, 1, 2, 3, 8, 16, 17, 40, 1000};
     std::uniform_int_distribution<int> count(100, 400);
     std::uniform_int_distribution<int> extent(64, 1200);
     int merged = 0;

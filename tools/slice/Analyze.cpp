@@ -75,11 +75,7 @@ int RunAnalyze(const char* imagePath, int32_t mergeDist, int32_t alphaThresh) {
     const uint8_t* alpha = image.rgba.data() + 3;
     for (int32_t i = 0; i < pixelCount; ++i) {
         const int a = alpha[static_cast<size_t>(i) * 4];
-        above[0] += a > 16;
-        above[1] += a > 64;
-        above[2] += a > 128;
-        above[3] += a > 200;
-        above[4] += a > 250;
+        for (int t = 0; t < 5; ++t) above[t] += a > kHistogramThresholds[t];
         marks[static_cast<size_t>(i)] = a > alphaThresh;
     }
     for (int t = 0; t < 5; ++t)

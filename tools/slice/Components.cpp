@@ -64,22 +64,20 @@ struct CellRect {
     int64_t x1 = -1;
     int64_t y1 = -1;
 
-    bool Contains(int64_t x, int64_t y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
     bool operator==(const CellRect&) const = default;
 };
 
-// A box grown by d, normalised so that lo <= hi on both axes. With a negative
-// d a small box turns inside out; a box close to it still overlaps the
-// normalised form, which is all the grid needs.
 struct Span {
     int64_t lo;
     int64_t hi;
 };
 
+// The extent a box occupies in the grid. Boxes close at a negative d still
+// overlap, so the box itself is enough there; a box grown inside out would
+// reach across the grid and put every speck in thousands of cells.
 Span Grown(int32_t min, int32_t max, int64_t d) {
-    const int64_t a = int64_t{min} - d;
-    const int64_t b = int64_t{max} + d;
-    return {std::min(a, b), std::max(a, b)};
+    const int64_t g = std::max<int64_t>(d, 0);
+    return {int64_t{min} - g, int64_t{max} + g};
 }
 
 // A uniform grid over the components' extent. The outer cells reach to
@@ -233,8 +231,8 @@ void MergeFast(std::vector<Comp>& comps, int32_t mergeDist) {
             if (after.minX == before.minX && after.minY == before.minY && after.maxX == before.maxX &&
                 after.maxY == before.maxY)
                 break;
-            // An inside-out box does not cover what its cells hold, so only
-            // boxes grown outwards may skip cells.
+            // Below 0, closeness is more than sharing a cell, so a cell once
+            // scanned may hold a group that the grown box now reaches.
             skip = d >= 0 ? grid.Inside(sx, sy) : CellRect{};
         }
     }
