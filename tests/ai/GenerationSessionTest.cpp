@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ai/GenerationSession.h"
 #include "core/File.h"
 #include "tests/ai/TestDoubles.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -21,15 +17,8 @@ using qv::ai::testing::ScriptedDecoder;
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using qv::test::ReadFile;
+using qv::test::WriteFile;
 
 std::vector<uint32_t> Ids(const qv::ai::GenerationSession& session) {
     std::vector<uint32_t> ids;
@@ -44,17 +33,10 @@ class GenerationSessionTest : public ::testing::Test {
     FixedTreeDecomposer decomposer;
     qv::ai::AiPipeline pipeline{provider, decomposer, qv::ai::DecomposeHint{16, true}};
     qv::ai::GenerationSession session{pipeline};
-    fs::path dir;
+    qv::test::TempFolder folder;
+    const fs::path& dir = folder.Root();
 
-    void SetUp() override {
-        pipeline.imageDecoder = decoder.Function();
-        static std::atomic<int> counter{0};
-        dir = fs::temp_directory_path() /
-              ("qv-session-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { pipeline.imageDecoder = decoder.Function(); }
 
     qv::Path PathOf(const char* name) const { return qv::Path((dir / name).string()); }
 
@@ -318,11 +300,11 @@ TEST_F(GenerationSessionTest, FailedSaveKeepsThePreviousHistory) {
     ASSERT_FALSE(failed.ok);
     EXPECT_FALSE(failed.error.message.empty());
     EXPECT_EQ(ReadFile(dir / longName), "old history");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(folder.EntryCount(), 1u);
 
     ASSERT_TRUE(session.Save(PathOf("history.aigen")).ok);
     ASSERT_TRUE(session.Save(PathOf("history.aigen")).ok);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    EXPECT_EQ(folder.EntryCount(), 2u);
 }
 
 } // namespace

@@ -1,10 +1,7 @@
 #include "project/DesignerController.h"
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
-
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -290,21 +287,14 @@ TEST(DesignerControllerTest, FailedSaveKeepsThePreviousFile) {
 
     // A file-size limit below the document makes the write fail, as a full disk would.
     controller.NewProject("New");
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto saved = controller.SaveProject(path);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    Result<void> saved;
+    qv::test::WithFileSizeLimit(64, [&] { saved = controller.SaveProject(path); });
 
     ASSERT_FALSE(saved.ok);
     EXPECT_EQ(saved.error.message, "write error");
     EXPECT_EQ(saved.error.code, 3);
     EXPECT_EQ(testing::ReadFile(path.Text()), previous);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Root()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(folder.EntryCount(), 1u);
 }
 
 // Edits in place do not mark the view model stale, so it is built only when

@@ -1,24 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "project/PluginMetadata.h"
+#include "tests/support/TestFiles.h"
 
 using qv::plugin::PluginDescription;
 
 namespace {
 
-// Golden files end in one line feed that the documents themselves lack.
-std::string Golden(const char* name) {
-    std::ifstream in(std::string(QV_PROJECT_TEST_DATA) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string s = text.str();
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-}
+std::string Golden(const char* name) { return qv::test::Golden(QV_PROJECT_TEST_DATA, name); }
 
 } // namespace
 

@@ -1,61 +1,29 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "core/File.h"
 #include "core/Json.h"
 #include "project/Project.h"
 #include "project/QvuNode.h"
+#include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using qv::plugin::PluginDescription;
 
 namespace {
 
-// Golden files end in one line feed that the documents themselves lack.
-std::string Golden(const char* name) {
-    std::ifstream in(std::string(QV_PROJECT_TEST_DATA) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string s = text.str();
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+std::string Golden(const char* name) { return qv::test::Golden(QV_PROJECT_TEST_DATA, name); }
 
 class ProjectFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() /
-               ("qv-project-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    qv::Path At(const char* name) const { return qv::Path(folder_ / name); }
 
-    qv::Path At(const char* name) const { return qv::Path((dir_ / name).string()); }
-
-    fs::path dir_;
+    qv::test::TempFolder folder_;
+    const fs::path& dir_ = folder_.Root();
 };
 
 qv::Project EveryFieldSet() {
@@ -172,13 +140,13 @@ TEST_F(ProjectFileTest, DefaultProjectMatchesGoldenByteForByte) {
     const std::string golden = Golden("default-project.json");
     EXPECT_EQ(qv::Project().ToJson().Dump(true), golden);
     ASSERT_TRUE(qv::Project().Save(At("Untitled.qvproj")).ok);
-    EXPECT_EQ(ReadBytes(dir_ / "Untitled.qvproj"), golden);
+    EXPECT_EQ(qv::test::ReadFile(dir_ / "Untitled.qvproj"), golden);
 }
 
 TEST_F(ProjectFileTest, EveryFieldSurvivesSaveAndLoad) {
     const qv::Project original = EveryFieldSet();
     ASSERT_TRUE(original.Save(At("Delay.qvproj")).ok);
-    const std::string text = ReadBytes(dir_ / "Delay.qvproj");
+    const std::string text = qv::test::ReadFile(dir_ / "Delay.qvproj");
     EXPECT_NE(text.find("\"numOutputs\": -1,"), std::string::npos);
     EXPECT_NE(text.find("\"aaxManufacturerId\": -2147483648,"), std::string::npos);
     auto loaded = qv::Project::Load(At("Delay.qvproj"));
@@ -188,32 +156,25 @@ TEST_F(ProjectFileTest, EveryFieldSurvivesSaveAndLoad) {
 }
 
 TEST_F(ProjectFileTest, SaveReplacesTheOldFileAndLeavesNothingBesideIt) {
-    WriteBytes(dir_ / "Old.qvproj", "old content");
+    qv::test::WriteFile(dir_ / "Old.qvproj", "old content");
     ASSERT_TRUE(EveryFieldSet().Save(At("Old.qvproj")).ok);
     EXPECT_TRUE(qv::Project::Load(At("Old.qvproj")).ok);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(folder_.EntryCount(), 1u);
 }
 
 TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFile) {
     const std::string previous = qv::Project().ToJson().Dump(true);
-    WriteBytes(dir_ / "Keep.qvproj", previous);
+    qv::test::WriteFile(dir_ / "Keep.qvproj", previous);
     // A file-size limit below the new document makes the write itself fail,
     // as a full disk would.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto saved = EveryFieldSet().Save(At("Keep.qvproj"));
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    qv::Result<void> saved;
+    qv::test::WithFileSizeLimit(64, [&] { saved = EveryFieldSet().Save(At("Keep.qvproj")); });
 
     ASSERT_FALSE(saved.ok);
     EXPECT_EQ(saved.error.message, "write error");
     EXPECT_EQ(saved.error.code, 3);
-    EXPECT_EQ(ReadBytes(dir_ / "Keep.qvproj"), previous);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(qv::test::ReadFile(dir_ / "Keep.qvproj"), previous);
+    EXPECT_EQ(folder_.EntryCount(), 1u);
 }
 
 TEST_F(ProjectFileTest, SaveOntoAFolderFailsAndKeepsIt) {
@@ -222,7 +183,7 @@ TEST_F(ProjectFileTest, SaveOntoAFolderFailsAndKeepsIt) {
     ASSERT_FALSE(saved.ok);
     EXPECT_FALSE(saved.error.message.empty());
     EXPECT_TRUE(fs::is_directory(dir_ / "Busy.qvproj" / "inside"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(folder_.EntryCount(), 1u);
 }
 
 TEST_F(ProjectFileTest, LoadErrors) {
@@ -245,7 +206,7 @@ TEST_F(ProjectFileTest, LoadErrors) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        WriteBytes(dir_ / "case.qvproj", c.text);
+        qv::test::WriteFile(dir_ / "case.qvproj", c.text);
         auto r = qv::Project::Load(At("case.qvproj"));
         ASSERT_FALSE(r.ok);
         EXPECT_EQ(r.error.message, c.error);
@@ -257,7 +218,7 @@ TEST_F(ProjectFileTest, LoadErrors) {
         if (ch == '\n') crlf += '\r';
         crlf += ch;
     }
-    WriteBytes(dir_ / "crlf.qvproj", crlf);
+    qv::test::WriteFile(dir_ / "crlf.qvproj", crlf);
     EXPECT_TRUE(qv::Project::Load(At("crlf.qvproj")).ok);
 }
 
@@ -381,7 +342,7 @@ TEST_F(ProjectFileTest, DamagedFilesNeverCrashTheLoader) {
     const qv::Path path = At("damaged.qvproj");
 
     auto check = [&](const std::string& bytes) {
-        WriteBytes(dir_ / "damaged.qvproj", bytes);
+        qv::test::WriteFile(dir_ / "damaged.qvproj", bytes);
         auto r = qv::Project::Load(path);
         if (!r.ok) {
             EXPECT_FALSE(r.error.message.empty());

@@ -266,7 +266,7 @@ TEST(SliceAnalyzeTest, TwoDigitNumbersAdvanceEightPixels) {
 
 TEST(SliceAnalyzeTest, OverviewNameCutsOnlyTheFileExtension) {
     TempDir dir;
-    std::filesystem::create_directories(dir.path() / "v1.2");
+    std::filesystem::create_directories(dir.Root() / "v1.2");
     Sheet(8, 8).Fill(2, 2, 3, 3).Save(dir / "v1.2/sheet");
     const ToolRun run = RunTool({"analyze", dir / "v1.2/sheet"});
     EXPECT_EQ(run.status, 0);
@@ -309,23 +309,23 @@ TEST(SliceAnalyzeTest, LoadsEveryFormatAsRgba) {
 
 TEST(SliceAnalyzeTest, UnreadableImagesWriteNothing) {
     TempDir dir;
-    WriteFileText(dir / "zero.png", "");
+    WriteFile(dir / "zero.png", "");
     Sheet(64, 64).Fill(0, 0, 64, 64, 0x123456FF).Save(dir / "full.png");
-    const std::string png = ReadFileText(dir / "full.png");
-    WriteFileText(dir / "truncated.png", png.substr(0, png.size() / 2));
+    const std::string png = ReadFile(dir / "full.png");
+    WriteFile(dir / "truncated.png", png.substr(0, png.size() / 2));
     // An IHDR that claims 100000 × 100000 pixels; the decoder must refuse it
     // before allocating anything of that size.
     std::string huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
-    WriteFileText(dir / "huge.png", huge + png.substr(33));
+    WriteFile(dir / "huge.png", huge + png.substr(33));
 
     for (const char* name : {"missing.png", "zero.png", "truncated.png", "huge.png"}) {
         SCOPED_TRACE(name);
-        const auto before = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+        const auto before = dir.EntryCount();
         const ToolRun run = RunTool({"analyze", dir / name});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "error: cannot load " + (dir / name) + "\n");
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), before);
+        EXPECT_EQ(dir.EntryCount(), before);
     }
 }
 

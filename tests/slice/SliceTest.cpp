@@ -45,7 +45,7 @@ void MakeGoldenSheet(const std::string& path) {
 TEST(SliceModeTest, GoldenReportAndLines) {
     TempDir dir;
     MakeGoldenSheet(dir / "sheet.png");
-    WriteFileText(dir / "sheet.manifest.json", kGoldenManifest);
+    WriteFile(dir / "sheet.manifest.json", kGoldenManifest);
     const std::string out = dir / "out/nested";
     const ToolRun run = RunTool({"slice", dir / "sheet.png", dir / "sheet.manifest.json", out, "ignored"});
     EXPECT_EQ(run.status, 0);
@@ -57,7 +57,7 @@ TEST(SliceModeTest, GoldenReportAndLines) {
                        "control            box=[0,49,8,9] pivotRel=[3,4] cov=0.12\n"
                        "done: 4 controls, 0 failures, report=" +
                            out + "/slice-report.json\n");
-    EXPECT_EQ(ReadFileText(out + "/slice-report.json"), ReadFileText(QV_SLICE_TEST_DATA "/slice-report.json"));
+    EXPECT_EQ(ReadFile(out + "/slice-report.json"), ReadFile(QV_SLICE_TEST_DATA "/slice-report.json"));
 
     const Image sheet = Load(dir / "sheet.png");
     const Image fader = Load(out + "/Main_Fader.png");
@@ -75,17 +75,17 @@ TEST(SliceModeTest, GoldenReportAndLines) {
 TEST(SliceModeTest, EmptyControlsWriteAnEmptyReport) {
     TempDir dir;
     MakeGoldenSheet(dir / "sheet.png");
-    WriteFileText(dir / "m.json", R"({"controls": []})");
+    WriteFile(dir / "m.json", R"({"controls": []})");
     const ToolRun run = RunTool({"slice", dir / "sheet.png", dir / "m.json", dir / "out"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "done: 0 controls, 0 failures, report=" + (dir / "out") + "/slice-report.json\n");
-    EXPECT_EQ(ReadFileText(dir / "out/slice-report.json"), "[]");
+    EXPECT_EQ(ReadFile(dir / "out/slice-report.json"), "[]");
 }
 
 TEST(SliceModeTest, WarningsAndFailedControls) {
     TempDir dir;
     Sheet(100, 40).Fill(10, 10, 10, 10).Fill(30, 10, 10, 10).Save(dir / "sheet.png");
-    WriteFileText(dir / "m.json", R"({"controls": [
+    WriteFile(dir / "m.json", R"({"controls": [
         {"name": "pair", "box": [10, 10, 10, 10]},
         {"name": "empty", "box": [60, 5, 10, 10], "snapMargin": 0},
         {"name": "far", "box": [500, 500, 10, 10]},
@@ -112,7 +112,7 @@ TEST(SliceModeTest, ZeroMarginCropsOnlyWhatTheBoxHolds) {
     TempDir dir;
     Sheet(40, 40).Fill(10, 10, 10, 10).Save(dir / "sheet.png");
     // Two controls of one name: the later image replaces the earlier, both are reported.
-    WriteFileText(dir / "m.json", R"({"padding": 2, "controls": [
+    WriteFile(dir / "m.json", R"({"padding": 2, "controls": [
         {"box": [10, 10, 5, 10], "snapMargin": 0}, {"box": [0, 0, 3, 3], "snap": false, "padding": 0}]})");
     const ToolRun run = RunTool({"slice", dir / "sheet.png", dir / "m.json", dir / "out"});
     EXPECT_EQ(run.status, 0);
@@ -163,7 +163,7 @@ TEST(SliceModeTest, HostileInput) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         Sheet(32, 32).Fill(20, 20, 4, 4).Save(dir / "sheet.png");
-        if (c.manifest) WriteFileText(dir / "m.json", c.manifest);
+        if (c.manifest) WriteFile(dir / "m.json", c.manifest);
         const std::string out = dir / "out";
         const ToolRun run = RunTool({"slice", dir / "sheet.png", dir / "m.json", out});
         const std::string err =
@@ -179,26 +179,26 @@ TEST(SliceModeTest, HostileInput) {
 TEST(SliceModeTest, SaturatedPivotStaysAValidNumber) {
     TempDir dir;
     Sheet(32, 32).Fill(20, 20, 4, 4).Save(dir / "sheet.png");
-    WriteFileText(dir / "m.json", R"({"controls": [{"name": "k", "box": [20, 20, 4, 4], "pivot": [1e300, -1e999]}]})");
+    WriteFile(dir / "m.json", R"({"controls": [{"name": "k", "box": [20, 20, 4, 4], "pivot": [1e300, -1e999]}]})");
     const ToolRun run = RunTool({"slice", dir / "sheet.png", dir / "m.json", dir / "out"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
               "k                  box=[14,14,16,16] pivotRel=[2147483633,-2147483662] cov=0.06");
-    EXPECT_NE(ReadFileText(dir / "out/slice-report.json").find("2147483633,\n            -2147483662\n"),
+    EXPECT_NE(ReadFile(dir / "out/slice-report.json").find("2147483633,\n            -2147483662\n"),
               std::string::npos);
 }
 
 TEST(SliceModeTest, UnloadableSheetAndUncreatableFolder) {
     TempDir dir;
-    WriteFileText(dir / "zero.png", "");
-    WriteFileText(dir / "m.json", R"({"controls": [{"name": "k", "box": [20, 20, 4, 4]}]})");
+    WriteFile(dir / "zero.png", "");
+    WriteFile(dir / "m.json", R"({"controls": [{"name": "k", "box": [20, 20, 4, 4]}]})");
     const ToolRun bad = RunTool({"slice", dir / "zero.png", dir / "m.json", dir / "out"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "error: cannot load " + (dir / "zero.png") + "\n");
     EXPECT_FALSE(fs::exists(dir / "out"));
 
     Sheet(32, 32).Fill(20, 20, 4, 4).Save(dir / "sheet.png");
-    WriteFileText(dir / "file", "a file where a folder must go");
+    WriteFile(dir / "file", "a file where a folder must go");
     const std::string out = dir / "file/sub";
     const ToolRun run = RunTool({"slice", dir / "sheet.png", dir / "m.json", out});
     EXPECT_EQ(run.status, 1);
@@ -209,7 +209,7 @@ TEST(SliceModeTest, UnloadableSheetAndUncreatableFolder) {
 TEST(SliceModeTest, WritesThatFailAreReported) {
     TempDir dir;
     Sheet(32, 32).Fill(2, 2, 4, 4).Fill(20, 20, 4, 4).Save(dir / "sheet.png");
-    WriteFileText(dir / "m.json", R"({"snapMargin": 0, "controls": [
+    WriteFile(dir / "m.json", R"({"snapMargin": 0, "controls": [
         {"name": "a", "box": [2, 2, 4, 4]}, {"name": "b", "box": [20, 20, 4, 4]}]})");
     const std::string out = dir / "out";
     fs::create_directories(out + "/a.png");
@@ -227,7 +227,7 @@ TEST(SliceModeTest, ShortWritesAreFailuresAndLeaveNoFile) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TempDir dir;
     Sheet(32, 32).Fill(20, 20, 4, 4).Save(dir / "sheet.png");
-    WriteFileText(dir / "m.json", R"({"controls": [{"name": "k", "box": [20, 20, 4, 4]}]})");
+    WriteFile(dir / "m.json", R"({"controls": [{"name": "k", "box": [20, 20, 4, 4]}]})");
     const std::string out = dir / "out";
     fs::create_directories(out);
     // The device accepts the open and fails the write, as a full disk does.

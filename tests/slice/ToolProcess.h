@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
 #include "tools/slice/Image.h"
 
 namespace qv::slice::test {
@@ -19,20 +20,9 @@ struct ToolRun {
 // output streams are captured whole.
 ToolRun RunTool(const std::vector<std::string>& args);
 
-// A fresh folder under the system's temporary folder, removed with its content.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = qv::test::TempFolder;
+using qv::test::ReadFile;
+using qv::test::WriteFile;
 
 // A transparent sheet with opaque rectangles of one colour painted on it.
 struct Sheet {
@@ -44,7 +34,5 @@ struct Sheet {
     void Save(const std::string& path) const;
 };
 
-std::string ReadFileText(const std::string& path);
-void WriteFileText(const std::string& path, const std::string& text);
 
 } // namespace qv::slice::test
