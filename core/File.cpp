@@ -39,6 +39,12 @@ Path FromNative(const fs::path& path) {
     return Path(Utf8(path));
 }
 
+// The system's remove reports a path below a regular file ("file/x") as "not
+// a directory" rather than as missing, yet that path does not exist either.
+bool DidNotExist(const Path& path, const std::error_code& error) {
+    return error == std::errc::not_a_directory && !File::Exists(path);
+}
+
 std::FILE* Open(const Path& path, bool write) {
 #ifdef _WIN32
     return _wfopen(Native(path).c_str(), write ? L"wb" : L"rb");
@@ -131,14 +137,14 @@ Result<void, Error> File::CreateDirectories(const Path& path) {
 Result<void, Error> File::Remove(const Path& path) {
     std::error_code error;
     fs::remove(Native(path), error);
-    if (error) return MakeError("remove", error);
+    if (error && !DidNotExist(path, error)) return MakeError("remove", error);
     return {};
 }
 
 Result<void, Error> File::RemoveAll(const Path& path) {
     std::error_code error;
     fs::remove_all(Native(path), error);
-    if (error) return MakeError("remove_all", error);
+    if (error && !DidNotExist(path, error)) return MakeError("remove_all", error);
     return {};
 }
 

@@ -105,6 +105,10 @@ TEST_F(FileTest, CreateAndRemove) {
 
     EXPECT_TRUE(qv::File::Remove(At("nothing")).ok);
     EXPECT_TRUE(qv::File::RemoveAll(At("nothing")).ok);
+    // Below a regular file nothing can exist, and the file itself stays.
+    EXPECT_TRUE(qv::File::Remove(At("plain/nothing")).ok);
+    EXPECT_TRUE(qv::File::RemoveAll(At("plain/nothing")).ok);
+    EXPECT_EQ(Read("plain"), "x");
     auto full = qv::File::Remove(At("a"));
     ASSERT_FALSE(full.ok);
     ExpectSystemError(full.error, "remove");

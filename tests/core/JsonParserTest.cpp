@@ -19,6 +19,7 @@ TEST(JsonParserTest, ErrorsNameTheOffset) {
         {"comma before brace", "{\"a\":1,}", "expected object key string at offset 7"},
         {"number key", "{1:2}", "expected object key string at offset 1"},
         {"missing colon", "{\"a\" 1}", "expected ':' at offset 5"},
+        {"missing member comma", "{\"a\":1 \"b\":2}", "expected ',' or '}' at offset 7"},
         {"short literal", "tru", "invalid literal at offset 0"},
         {"capital literal", "True", "invalid value at offset 0"},
         {"nan", "nan", "invalid literal at offset 0"},
@@ -72,6 +73,21 @@ TEST(JsonParserTest, ValuesAndLenientNumbers) {
     EXPECT_EQ(items[11].stringValue, "x");
     EXPECT_EQ(items[12].kind, qv::Json::Kind::Object);
     for (size_t i = 0; i <= 7; ++i) EXPECT_EQ(items[i].kind, qv::Json::Kind::Number);
+}
+
+TEST(JsonParserTest, AnyValueIsAWholeDocument) {
+    struct Case {
+        const char* text;
+        const char* compact;
+    };
+    const Case cases[] = {
+        {"[ ]", "[]"}, {"  {} ", "{}"}, {"7", "7"}, {" \"x\"\t", "\"x\""}, {"\r\nnull\n", "null"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto r = qv::Json::Parse(c.text);
+        ASSERT_TRUE(r.ok) << r.error.message;
+        EXPECT_EQ(r.value.Dump(false), c.compact);
+    }
 }
 
 TEST(JsonParserTest, RepeatedKeyReplacesInPlace) {
