@@ -214,9 +214,17 @@ Result<void, Error> File::WriteAllBytes(const Path& path, const std::vector<uint
 }
 
 Result<void, Error> File::WriteAllTextAtomically(const Path& path, std::string_view text) {
+    // A save through a symbolic link replaces the file it points to, not the
+    // link itself.
+    Path target = path;
+    std::error_code error;
+    if (fs::is_symlink(Native(path), error)) {
+        const fs::path resolved = fs::canonical(Native(path), error);
+        if (!error) target = FromNative(resolved);
+    }
     static std::atomic<uint64_t> counter{0};
-    const Path temporary = path.WithFilename(path.Filename() + ".tmp-" + std::to_string(ProcessId()) + "-" +
-                                             std::to_string(counter.fetch_add(1)));
+    const Path temporary = target.WithFilename(target.Filename() + ".tmp-" + std::to_string(ProcessId()) + "-" +
+                                               std::to_string(counter.fetch_add(1)));
     auto written = WriteAllText(temporary, text);
     if (!written.ok) {
         // When it could not be opened nothing was created; whatever stands
@@ -224,7 +232,10 @@ Result<void, Error> File::WriteAllTextAtomically(const Path& path, std::string_v
         if (written.error.code != 1) Remove(temporary);
         return std::move(written.error);
     }
-    auto renamed = Rename(temporary, path);
+    // The new file keeps the permissions the old one had.
+    const fs::file_status previous = fs::status(Native(target), error);
+    if (!error && fs::is_regular_file(previous)) fs::permissions(Native(temporary), previous.permissions(), error);
+    auto renamed = Rename(temporary, target);
     if (!renamed.ok) {
         Remove(temporary);
         return std::move(renamed.error);

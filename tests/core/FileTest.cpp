@@ -7,12 +7,7 @@
 #include <vector>
 
 #include "core/File.h"
-
-#ifdef __unix__
-#include <csignal>
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
+#include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -277,20 +272,25 @@ TEST_F(FileTest, AtomicWriteFailuresLeaveNoTrace) {
 TEST_F(FileTest, AtomicWriteThatFailsMidwayKeepsTheOldFile) {
     // A file-size limit makes the write itself fail after the open.
     Write("doc.json", "old content");
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto r = qv::File::WriteAllTextAtomically(At("doc.json"), std::string(100000, 'x'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    qv::Result<void> r;
+    qv::test::WithFileSizeLimit(4096, [&] { r = qv::File::WriteAllTextAtomically(At("doc.json"), std::string(100000, 'x')); });
 
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.error.message, "write error");
     EXPECT_EQ(r.error.code, 3);
     EXPECT_EQ(Read("doc.json"), "old content");
     EXPECT_EQ(Names(), (std::vector<std::string>{"doc.json"}));
+}
+
+TEST_F(FileTest, AtomicWriteKeepsLinksAndPermissions) {
+    Write("real.json", "old");
+    fs::permissions(root_ / "real.json", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.json", root_ / "link.json");
+    ASSERT_TRUE(qv::File::WriteAllTextAtomically(At("link.json"), "new").ok);
+    EXPECT_TRUE(fs::is_symlink(root_ / "link.json"));
+    EXPECT_EQ(Read("real.json"), "new");
+    EXPECT_EQ(fs::status(root_ / "real.json").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"link.json", "real.json"}));
 }
 #endif
