@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and starts the program.
+# Installs what is missing, builds the release preset and runs the slicing
+# tool on the example control sheet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
