@@ -182,8 +182,9 @@ ExportValidation ValidateExport(const PluginDescription& description,
     if (requireParameters && parameters.empty()) result.issues.push_back(ExportIssue::NoParameters);
     for (const PluginParameter& p : parameters) {
         if (p.name.empty()) result.issues.push_back(ExportIssue::EmptyParameterName);
-        if (p.minValue >= p.maxValue) result.issues.push_back(ExportIssue::BadParameterRange);
-        if (p.defaultNormalized < 0 || p.defaultNormalized > 1)
+        // Written so that a NaN fails the checks instead of slipping past them.
+        if (!(p.minValue < p.maxValue)) result.issues.push_back(ExportIssue::BadParameterRange);
+        if (!(p.defaultNormalized >= 0 && p.defaultNormalized <= 1))
             result.issues.push_back(ExportIssue::BadParameterDefault);
     }
     result.ok = result.issues.empty();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "project/ExportValidation.h"
@@ -187,6 +188,13 @@ TEST(ExportValidationTest, ParameterChecks) {
                                                   ExportIssue::BadParameterRange, ExportIssue::BadParameterDefault,
                                                   ExportIssue::BadParameterDefault}));
     EXPECT_TRUE(qv::plugin::ValidateExport(Valid(), {}, false).ok);
+
+    std::vector<qv::plugin::PluginParameter> notNumbers(1);
+    notNumbers[0].name = "Mix";
+    notNumbers[0].maxValue = std::numeric_limits<float>::quiet_NaN();
+    notNumbers[0].defaultNormalized = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(qv::plugin::ValidateExport(Valid(), notNumbers, true).issues,
+              (std::vector<ExportIssue>{ExportIssue::BadParameterRange, ExportIssue::BadParameterDefault}));
     EXPECT_EQ(qv::plugin::ValidateExport(Valid(), {}, true).issues, (std::vector<ExportIssue>{ExportIssue::NoParameters}));
 }
 
