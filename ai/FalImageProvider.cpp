@@ -40,18 +40,10 @@ struct Origin {
     std::string port;
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-std::string LowerCopy(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = Lower(c);
-    return out;
-}
-
 bool ParseOrigin(std::string_view url, Origin& out) {
     const size_t schemeEnd = url.find("://");
     if (schemeEnd == std::string_view::npos || schemeEnd == 0) return false;
-    out.scheme = LowerCopy(url.substr(0, schemeEnd));
+    out.scheme = AsciiLowered(url.substr(0, schemeEnd));
     for (char c : out.scheme)
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) return false;
     std::string_view rest = url.substr(schemeEnd + 3);
@@ -83,7 +75,7 @@ bool ParseOrigin(std::string_view url, Origin& out) {
     for (char c : port)
         if (c < '0' || c > '9') return false;
     while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
-    out.host = LowerCopy(host);
+    out.host = AsciiLowered(host);
     if (!port.empty())
         out.port = std::string(port);
     else if (out.scheme == "https")

@@ -53,11 +53,7 @@ bool IsTrailingSpace(char c) {
 } // namespace
 
 bool IsPluginUiPrompt(const qv::String& prompt) {
-    // ASCII only: bytes of multi-byte UTF-8 characters must stay as they are.
-    std::string lower = prompt;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const qv::String lower = qv::AsciiLowered(prompt);
     if (ContainsAny(lower, kAudio)) return true;
     if (ContainsAny(lower, kOffTopic)) return false;
     return ContainsAny(lower, kUi);

@@ -1,7 +1,5 @@
 #include "core/Path.h"
 
-#include <cctype>
-
 namespace qv {
 namespace {
 
@@ -17,12 +15,6 @@ size_t DriveRootLength(std::string_view text) {
 // Extends `base` with one '/' where it does not already end in a separator.
 void AppendSeparatorIfNeeded(qv::String& base) {
     if (!base.empty() && !Path::IsSep(base.back())) base.push_back('/');
-}
-
-qv::String Lowered(const qv::String& text) {
-    qv::String out = text;
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 } // namespace
@@ -166,7 +158,7 @@ bool Path::operator==(const Path& other) const {
 }
 
 bool Path::EqualsIgnoringCase(const Path& other) const {
-    return Lowered(text_) == Lowered(other.text_);
+    return AsciiLowered(text_) == AsciiLowered(other.text_);
 }
 
 } // namespace qv

@@ -58,9 +58,7 @@ void DesignerController::NewProject(const String& name) {
     description.name = name;
     if (description.vendor.empty()) description.vendor = "Quorvel";
     if (description.bundleId.empty()) {
-        String id = "com.quorvel.";
-        for (char c : name) id.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-        description.bundleId = std::move(id);
+        description.bundleId = "com.quorvel." + AsciiLowered(name);
     }
     if (description.uniqueId.size() != 4) description.uniqueId = "QvPl";
     qvu.root = DefaultRootPanel();

@@ -45,16 +45,6 @@ constexpr LayoutChannels kLayoutChannels[] = {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-String Lowered(std::string_view text) {
-    String out(text);
-    for (char& c : out) c = LowerAscii(c);
-    return out;
-}
-
 bool IsFourCharCode(const String& text) {
     if (text.size() != 4) return false;
     for (unsigned char c : text)
@@ -63,17 +53,13 @@ bool IsFourCharCode(const String& text) {
 }
 
 bool CategoryHas(const String& list, const char* name) {
-    const String lowerList = Lowered(list);
-    const String lowerName = Lowered(name);
+    const String lowerList = AsciiLowered(list);
+    const String lowerName = AsciiLowered(name);
     std::string_view rest = lowerList;
     while (true) {
         const size_t comma = rest.find(',');
-        std::string_view item = rest.substr(0, comma);
-        size_t begin = 0;
-        size_t end = item.size();
-        while (begin < end && IsBlank(item[begin])) ++begin;
-        while (end > begin && IsBlank(item[end - 1])) --end;
-        if (begin < end && item.substr(begin, end - begin) == lowerName) return true;
+        const std::string_view item = TrimBlanks(rest.substr(0, comma));
+        if (!item.empty() && item == lowerName) return true;
         if (comma == std::string_view::npos) return false;
         rest.remove_prefix(comma + 1);
     }

@@ -9,26 +9,15 @@
 namespace qv::plugin {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 std::vector<String> SplitList(std::string_view text) {
     std::vector<String> entries;
     while (true) {
         const size_t comma = text.find(',');
-        std::string_view piece = text.substr(0, comma);
-        while (!piece.empty() && IsBlank(piece.front())) piece.remove_prefix(1);
-        while (!piece.empty() && IsBlank(piece.back())) piece.remove_suffix(1);
+        const std::string_view piece = TrimBlanks(text.substr(0, comma));
         if (!piece.empty()) entries.emplace_back(piece);
         if (comma == std::string_view::npos) return entries;
         text.remove_prefix(comma + 1);
     }
-}
-
-String Lowered(const String& text) {
-    String out = text;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 Json Number(uint32_t value) { return Json(number::AsSignedNumber(value)); }
@@ -39,7 +28,7 @@ String Vst3CategoryPaths(const PluginDescription& description, const char* separ
     const std::vector<String> entries = SplitList(description.vst3Category);
     bool instrument = false, fx = false, analyzer = false;
     for (const String& entry : entries) {
-        const String lower = Lowered(entry);
+        const String lower = AsciiLowered(entry);
         instrument |= lower == "instrument";
         fx |= lower == "fx";
         analyzer |= lower == "analyzer";
@@ -47,7 +36,7 @@ String Vst3CategoryPaths(const PluginDescription& description, const char* separ
     const char* primary = instrument ? "Instrument" : fx ? "Fx" : analyzer ? "Analyzer" : "Fx";
     String result = primary;
     for (const String& entry : entries) {
-        const String lower = Lowered(entry);
+        const String lower = AsciiLowered(entry);
         if (lower == "fx" || lower == "instrument" || lower == "analyzer") continue;
         result += separator;
         result += primary;
