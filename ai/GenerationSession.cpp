@@ -5,7 +5,7 @@
 
 #include "core/File.h"
 #include "core/Json.h"
-#include "project/NumberConversion.h"
+#include "core/NumberConversion.h"
 
 namespace qv::ai {
 namespace {

@@ -1,5 +1,7 @@
 #include "project/DesignerViewModel.h"
 
+#include "core/NumberConversion.h"
+
 namespace qv::designer {
 
 namespace {
@@ -14,11 +16,6 @@ const char* KindName(int32_t kind) {
     }
 }
 
-// Colours are written as their 32 bits read as a signed integer, like the node JSON.
-double ColorNumber(uint32_t color) {
-    return static_cast<double>(static_cast<int32_t>(color));
-}
-
 } // namespace
 
 Json ViewItem::ToJson() const {
@@ -30,8 +27,8 @@ Json ViewItem::ToJson() const {
     out.Set("y", Json(static_cast<double>(y)));
     out.Set("w", Json(static_cast<double>(w)));
     out.Set("h", Json(static_cast<double>(h)));
-    out.Set("background", Json(ColorNumber(background)));
-    out.Set("foreground", Json(ColorNumber(foreground)));
+    out.Set("background", Json(number::AsSignedNumber(background)));
+    out.Set("foreground", Json(number::AsSignedNumber(foreground)));
     out.Set("fontSize", Json(static_cast<double>(fontSize)));
     out.Set("text", Json(text));
     out.Set("parameterIndex", Json(static_cast<double>(parameterIndex)));

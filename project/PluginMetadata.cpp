@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/Json.h"
-#include "project/NumberConversion.h"
+#include "core/NumberConversion.h"
 
 namespace qv::plugin {
 namespace {

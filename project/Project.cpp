@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/File.h"
-#include "project/NumberConversion.h"
+#include "core/NumberConversion.h"
 
 namespace qv {
 namespace {

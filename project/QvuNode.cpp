@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "project/NumberConversion.h"
+#include "core/NumberConversion.h"
 
 namespace qv {
 namespace {

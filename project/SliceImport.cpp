@@ -5,8 +5,8 @@
 
 #include "core/File.h"
 #include "core/Json.h"
+#include "core/NumberConversion.h"
 #include "project/DesignerController.h"
-#include "project/NumberConversion.h"
 
 namespace qv::designer {
 

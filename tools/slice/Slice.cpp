@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/Json.h"
+#include "core/NumberConversion.h"
 #include "tools/slice/Components.h"
 #include "tools/slice/Image.h"
 
@@ -21,15 +22,6 @@ namespace qv::slice {
 namespace {
 
 using Kind = qv::Json::Kind;
-
-// Manifest numbers may be anything a JSON number can hold; saturating them
-// keeps every later step defined.
-int32_t ToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
 
 double ToCoordinate(double value) {
     if (std::isnan(value)) return 0;
@@ -45,7 +37,7 @@ const qv::Json* Member(const qv::Json& object, const char* key, Kind kind) {
 
 int32_t IntMember(const qv::Json& object, const char* key, int32_t fallback) {
     const qv::Json* value = Member(object, key, Kind::Number);
-    return value ? ToInt32(value->numberValue) : fallback;
+    return value ? qv::number::SaturateToInt32(value->numberValue) : fallback;
 }
 
 bool BoolMember(const qv::Json& object, const char* key, bool fallback) {
@@ -161,10 +153,10 @@ void Slicer::Run(const qv::Json& control) {
     }
     // Edges are computed in 64 bits: a box or margin near the 32-bit limits
     // must not wrap before the clamps to the sheet.
-    const int64_t x = ToInt32(ElementNumber(box->items[0]));
-    const int64_t y = ToInt32(ElementNumber(box->items[1]));
-    const int64_t w = ToInt32(ElementNumber(box->items[2]));
-    const int64_t h = ToInt32(ElementNumber(box->items[3]));
+    const int64_t x = qv::number::SaturateToInt32(ElementNumber(box->items[0]));
+    const int64_t y = qv::number::SaturateToInt32(ElementNumber(box->items[1]));
+    const int64_t w = qv::number::SaturateToInt32(ElementNumber(box->items[2]));
+    const int64_t h = qv::number::SaturateToInt32(ElementNumber(box->items[3]));
     const int64_t pad = IntMember(control, "padding", settings_.padding);
     const bool snap = BoolMember(control, "snap", settings_.snap);
     const int64_t W = image_.width;
