@@ -102,11 +102,6 @@ Error Redacted(Error error, const String& apiKey) {
     return error;
 }
 
-const Json* FindOfKind(const Json& document, const char* key, Json::Kind kind) {
-    const Json* value = document.Find(key);
-    return value != nullptr && value->kind == kind ? value : nullptr;
-}
-
 Error TimedOut(const String& lastStatus) {
     return Error{"Fal.ai queue timed out before completion (last status: " + lastStatus + ")", 0};
 }

@@ -54,4 +54,11 @@ public:
     static Result<Json, Error> Parse(std::string_view text);
 };
 
+// The member of that key when it is of that kind, else null: readers take a
+// member of another kind as absent.
+inline const Json* FindOfKind(const Json& object, const qv::String& key, Json::Kind kind) {
+    const Json* member = object.Find(key);
+    return member && member->kind == kind ? member : nullptr;
+}
+
 } // namespace qv

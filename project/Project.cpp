@@ -27,18 +27,15 @@ Json Number(uint32_t value) { return Json(number::AsSignedNumber(value)); }
 
 // Lenient readers: a member that is absent or of another kind keeps the default.
 void Read(const Json& object, const char* key, String& field) {
-    const Json* m = object.Find(key);
-    if (m && m->kind == Json::Kind::String) field = m->stringValue;
+    if (const Json* m = FindOfKind(object, key, Json::Kind::String)) field = m->stringValue;
 }
 
 void Read(const Json& object, const char* key, bool& field) {
-    const Json* m = object.Find(key);
-    if (m && m->kind == Json::Kind::Bool) field = m->boolValue;
+    if (const Json* m = FindOfKind(object, key, Json::Kind::Bool)) field = m->boolValue;
 }
 
 void Read(const Json& object, const char* key, uint32_t& field) {
-    const Json* m = object.Find(key);
-    if (m && m->kind == Json::Kind::Number) field = number::LowBitsOrZero(m->numberValue);
+    if (const Json* m = FindOfKind(object, key, Json::Kind::Number)) field = number::LowBitsOrZero(m->numberValue);
 }
 
 Json FormatsToJson(uint32_t formats) {
@@ -187,9 +184,8 @@ Result<Project> Project::FromJson(const Json& json) {
         if (!(v < 2147483648.0)) return Error{"project version out of range", 0};
         project.version = number::LowBitsOrZero(v);
     }
-    if (const Json* d = json.Find("description"); d && d->kind == Json::Kind::Object)
-        ReadDescription(*d, project.description);
-    if (const Json* b = json.Find("build"); b && b->kind == Json::Kind::Object) ReadBuild(*b, project.build);
+    if (const Json* d = FindOfKind(json, "description", Json::Kind::Object)) ReadDescription(*d, project.description);
+    if (const Json* b = FindOfKind(json, "build", Json::Kind::Object)) ReadBuild(*b, project.build);
     if (project.version == 0) project.version = 1;
     return project;
 }

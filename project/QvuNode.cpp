@@ -29,11 +29,6 @@ int32_t KindFromName(const String& name) {
 
 double Truncated(float value) { return number::SaturateToInt32(value); }
 
-const Json* FindOfKind(const Json& json, const char* key, Json::Kind kind) {
-    const Json* member = json.Find(key);
-    return member && member->kind == kind ? member : nullptr;
-}
-
 void ReadFloat(const Json& json, const char* key, float& field) {
     if (const Json* m = FindOfKind(json, key, Json::Kind::Number)) field = number::SaturateToFloat(m->numberValue);
 }

@@ -13,17 +13,13 @@ namespace qv::designer {
 namespace {
 
 double JsonNum(const Json* object, const char* key, double fallback) {
-    if (object == nullptr) return fallback;
-    const Json* value = object->Find(key);
-    if (value == nullptr || value->kind != Json::Kind::Number) return fallback;
-    return value->numberValue;
+    const Json* value = object ? FindOfKind(*object, key, Json::Kind::Number) : nullptr;
+    return value ? value->numberValue : fallback;
 }
 
 String JsonStr(const Json* object, const char* key) {
-    if (object == nullptr) return {};
-    const Json* value = object->Find(key);
-    if (value == nullptr || value->kind != Json::Kind::String) return {};
-    return value->stringValue;
+    const Json* value = object ? FindOfKind(*object, key, Json::Kind::String) : nullptr;
+    return value ? value->stringValue : String();
 }
 
 float ElementFloat(const Json& array, size_t index) {
@@ -56,12 +52,11 @@ int32_t KindForType(const String& type) {
 }
 
 const Json* FindControl(const Json& manifest, const String& name) {
-    const Json* controls = manifest.Find("controls");
-    if (controls == nullptr || controls->kind != Json::Kind::Array) return nullptr;
+    const Json* controls = FindOfKind(manifest, "controls", Json::Kind::Array);
+    if (controls == nullptr) return nullptr;
     for (const Json& control : controls->items) {
-        const Json* controlName = control.Find("name");
-        if (controlName != nullptr && controlName->kind == Json::Kind::String && controlName->stringValue == name)
-            return &control;
+        const Json* controlName = FindOfKind(control, "name", Json::Kind::String);
+        if (controlName != nullptr && controlName->stringValue == name) return &control;
     }
     return nullptr;
 }

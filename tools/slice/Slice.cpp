@@ -29,24 +29,18 @@ double ToCoordinate(double value) {
                       static_cast<double>(std::numeric_limits<int32_t>::max()));
 }
 
-const qv::Json* Member(const qv::Json& object, const char* key, Kind kind) {
-    if (object.kind != Kind::Object) return nullptr;
-    const qv::Json* value = object.Find(key);
-    return value && value->kind == kind ? value : nullptr;
-}
-
 int32_t IntMember(const qv::Json& object, const char* key, int32_t fallback) {
-    const qv::Json* value = Member(object, key, Kind::Number);
+    const qv::Json* value = qv::FindOfKind(object, key, Kind::Number);
     return value ? qv::number::SaturateToInt32(value->numberValue) : fallback;
 }
 
 bool BoolMember(const qv::Json& object, const char* key, bool fallback) {
-    const qv::Json* value = Member(object, key, Kind::Bool);
+    const qv::Json* value = qv::FindOfKind(object, key, Kind::Bool);
     return value ? value->boolValue : fallback;
 }
 
 qv::String StringMember(const qv::Json& object, const char* key, const char* fallback) {
-    const qv::Json* value = Member(object, key, Kind::String);
+    const qv::Json* value = qv::FindOfKind(object, key, Kind::String);
     return value ? value->stringValue : qv::String(fallback);
 }
 
@@ -145,7 +139,7 @@ private:
 void Slicer::Run(const qv::Json& control) {
     const qv::String name = StringMember(control, "name", "control");
     const qv::String type = StringMember(control, "type", "");
-    const qv::Json* box = Member(control, "box", Kind::Array);
+    const qv::Json* box = qv::FindOfKind(control, "box", Kind::Array);
     if (!box || box->items.size() != 4) {
         std::fprintf(stderr, "skip %s: bad box\n", name.c_str());
         ++failures;
@@ -238,7 +232,7 @@ void Slicer::Run(const qv::Json& control) {
     }
 
     double pivotX, pivotY;
-    const qv::Json* pivot = Member(control, "pivot", Kind::Array);
+    const qv::Json* pivot = qv::FindOfKind(control, "pivot", Kind::Array);
     if (pivot && pivot->items.size() == 2) {
         pivotX = ToCoordinate(ElementNumber(pivot->items[0])) - static_cast<double>(x0);
         pivotY = ToCoordinate(ElementNumber(pivot->items[1])) - static_cast<double>(y0);
@@ -299,7 +293,7 @@ int RunSlice(const char* imagePath, const char* manifestPath, const char* outDir
     settings.snapMargin = IntMember(root, "snapMargin", settings.snapMargin);
     settings.alphaThreshold = IntMember(root, "alphaThreshold", settings.alphaThreshold);
     settings.snap = BoolMember(root, "snap", settings.snap);
-    const qv::Json* controls = Member(root, "controls", Kind::Array);
+    const qv::Json* controls = qv::FindOfKind(root, "controls", Kind::Array);
     if (!controls) {
         std::fprintf(stderr, "error: manifest has no controls array\n");
         return 1;
