@@ -89,13 +89,12 @@ ModuleEntry ModuleEntryRegistry::For(const PluginDescription& description, Plugi
     ModuleEntry entry;
     entry.format = format;
     if (static_cast<uint32_t>(format) == 0) return entry;
-    const FormatAdapter* row = FormatAdapterRegistry::Find(format);
-    const BundleKind kind = row ? row->bundleKind : BundleKind::Vst3;
-    const BundleLayout layout = BundleLayout::For(description, kind, platform, architecture);
+    const BundleLayout layout =
+        BundleLayout::For(description, FormatAdapterRegistry::BundleKindFor(format), platform, architecture);
     entry.bundle = layout.bundle;
     entry.entryPath = layout.binaryPath;
     entry.entrySymbol = EntrySymbolFor(format);
-    entry.buildable = row && row->buildable;
+    entry.buildable = FormatAdapterRegistry::IsBuildable(format);
     return entry;
 }
 
@@ -103,8 +102,7 @@ std::vector<ModuleEntry> ModuleEntryRegistry::ForAllFormats(const PluginDescript
                                                             const char* platform, const char* architecture) {
     std::vector<ModuleEntry> entries;
     for (const FormatAdapter& row : FormatAdapterRegistry::All()) {
-        const auto bits = static_cast<uint32_t>(row.format);
-        if (bits != 0 && (description.formats & bits) == bits)
+        if (HasFormat(description.formats, row.format))
             entries.push_back(For(description, row.format, platform, architecture));
     }
     return entries;

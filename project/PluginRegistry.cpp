@@ -42,7 +42,8 @@ const PluginRegistry::Entry* PluginRegistry::EntryById(const String& uniqueId) c
 Vst3Module Vst3Module::For(const PluginDescription& description, const char* platform,
                            const char* architecture) {
     BundleLayout layout = BundleLayout::For(description, BundleKind::Vst3, platform, architecture);
-    return Vst3Module{std::move(layout.bundle), std::move(layout.binaryPath), "GetPluginFactory"};
+    return Vst3Module{std::move(layout.bundle), std::move(layout.binaryPath),
+                      ModuleEntryRegistry::EntrySymbolFor(PluginFormat::Vst3)};
 }
 
 } // namespace qv::plugin
