@@ -54,13 +54,12 @@ void DesignerController::DropWidgetTree() {
 void DesignerController::NewProject(const String& name) {
     DropWidgetTree();
     project = qv::Project();
+    // A default description has no vendor, bundle id or unique id.
     auto& description = project.description;
     description.name = name;
-    if (description.vendor.empty()) description.vendor = "Quorvel";
-    if (description.bundleId.empty()) {
-        description.bundleId = "com.quorvel." + AsciiLowered(name);
-    }
-    if (description.uniqueId.size() != 4) description.uniqueId = "QvPl";
+    description.vendor = "Quorvel";
+    description.bundleId = "com.quorvel." + AsciiLowered(name);
+    description.uniqueId = "QvPl";
     qvu.root = DefaultRootPanel();
     viewModelDirty = true;
 }

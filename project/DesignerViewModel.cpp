@@ -40,7 +40,6 @@ DesignerViewModel DesignerViewModel::BuildFromQvu(const QvuTree& tree) {
     DesignerViewModel model;
     model.width = tree.root.w;
     model.height = tree.root.h;
-    model.boundCount = 0;
     unsigned nextId = 0;
     model.AddNode(tree.root, -1, 0, 0.0f, 0.0f, nextId);
     return model;

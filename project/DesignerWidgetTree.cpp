@@ -60,9 +60,8 @@ gui::Widget* DesignerController::BuildNode(const QvuNode& node, gui::Widget* par
 
     for (const QvuNode& child : node.children) BuildNode(child, widget.get());
 
-    if (parent == nullptr) return widget.release();
     // The parent owns its children from here on.
-    parent->children.push_back(widget.get());
+    if (parent != nullptr) parent->children.push_back(widget.get());
     return widget.release();
 }
 
