@@ -1,11 +1,19 @@
 #include "tools/slice/Overview.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace qv::slice {
 
 namespace {
+
+// A 3 × 5 font: five row bytes per digit from the top; 4 is the left column,
+// 2 the middle and 1 the right.
+constexpr uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
 
 void SetRed(Image& image, int64_t x, int64_t y) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;

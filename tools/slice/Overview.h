@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,13 +7,6 @@
 #include "tools/slice/Image.h"
 
 namespace qv::slice {
-
-// A 3 × 5 font: five row bytes per digit from the top; 4 is the left column,
-// 2 the middle and 1 the right.
-constexpr uint8_t kDigits[10][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-};
 
 // Frames every component in red and writes its number (from 1, in list order)
 // at its top-left corner, over the pixels of `image`.
