@@ -20,10 +20,6 @@ constexpr int32_t kSmallestSide = 16;
 constexpr int32_t kLargestSide = 3840;
 constexpr int32_t kDefaultSide = 1024;
 
-bool StartsWith(const String& text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
 const char* NearestRatioLabel(int32_t width, int32_t height) {
     struct Ratio {
         const char* label;
@@ -104,7 +100,7 @@ HttpRequest FalImageProvider::BuildRequest(const String& prompt, int32_t width, 
     Json body = Json::Object();
     body.Set("prompt", Json(prompt));
     body.Set("output_format", Json("png"));
-    if (StartsWith(effectiveModel, kFixedSizeFamily)) {
+    if (effectiveModel.starts_with(kFixedSizeFamily)) {
         body.Set("aspect_ratio", Json(NearestRatioLabel(width, height)));
         body.Set("resolution", Json("1K"));
         if (transparent) body.Set("background", Json("transparent"));
@@ -115,7 +111,7 @@ HttpRequest FalImageProvider::BuildRequest(const String& prompt, int32_t width, 
         imageSize.Set("height", Json(double(size.height)));
         body.Set("image_size", std::move(imageSize));
         if (!quality.empty()) body.Set("quality", Json(quality));
-        if (transparent && StartsWith(effectiveModel, kTransparentFreeSizeFamily))
+        if (transparent && effectiveModel.starts_with(kTransparentFreeSizeFamily))
             body.Set("background", Json("transparent"));
     }
     if (!referencePng.empty()) {

@@ -90,10 +90,6 @@ bool IsWellFormedVersion(const String& version) {
     return partLength > 0 && parts == 2;
 }
 
-bool StartsWith(const String& text, std::string_view prefix) {
-    return std::string_view(text).starts_with(prefix);
-}
-
 } // namespace
 
 uint32_t DeriveAaxId(const std::string& text) {
@@ -154,8 +150,8 @@ ExportValidation ValidateExport(const PluginDescription& d) {
         if (d.channelLayout == row.layout && row.channels != d.numOutputs) add(ExportIssue::LayoutMismatch);
     if (!d.email.empty() && d.email.find('@') == String::npos) add(ExportIssue::BadEmail);
     if (!d.website.empty() && d.website.find('.') == String::npos) add(ExportIssue::BadWebsite);
-    if (!d.lv2Uri.empty() && !StartsWith(d.lv2Uri, "http://") && !StartsWith(d.lv2Uri, "https://") &&
-        !StartsWith(d.lv2Uri, "urn:"))
+    if (!d.lv2Uri.empty() && !d.lv2Uri.starts_with("http://") && !d.lv2Uri.starts_with("https://") &&
+        !d.lv2Uri.starts_with("urn:"))
         add(ExportIssue::BadLv2Uri);
 
     result.ok = result.issues.empty();
