@@ -296,10 +296,18 @@ TEST(SliceAnalyzeTest, LoadsEveryFormatAsRgba) {
     const uint8_t greyAlpha[] = {50, 0, 50, 100, 50, 150, 50, 255};
     ASSERT_TRUE(stbi_write_png((dir / "ga.png").c_str(), 4, 1, 2, greyAlpha, 8));
 
-    const ToolRun jpeg = RunTool({"analyze", dir / "grey.jpg"});
-    EXPECT_EQ(jpeg.status, 0);
-    EXPECT_EQ(Line(jpeg.err, "alpha>250"), "alpha>250: 100.0%");
-    EXPECT_NE(jpeg.out.find("\"pixels\": 64"), std::string::npos);
+    // A comment may hold any bytes, a table marker among them.
+    const std::string jpegBytes = ReadFile(dir / "grey.jpg");
+    const std::string comment = std::string("\xff\xfe\x00\x14", 4) + "\xff\xc4" + std::string(16, '\x11');
+    WriteFile(dir / "comment.jpg", jpegBytes.substr(0, 2) + comment + jpegBytes.substr(2));
+
+    for (const char* name : {"grey.jpg", "comment.jpg"}) {
+        SCOPED_TRACE(name);
+        const ToolRun jpeg = RunTool({"analyze", dir / name});
+        EXPECT_EQ(jpeg.status, 0);
+        EXPECT_EQ(Line(jpeg.err, "alpha>250"), "alpha>250: 100.0%");
+        EXPECT_NE(jpeg.out.find("\"pixels\": 64"), std::string::npos);
+    }
 
     const ToolRun ga = RunTool({"analyze", dir / "ga.png"});
     EXPECT_EQ(ga.status, 0);
@@ -317,8 +325,17 @@ TEST(SliceAnalyzeTest, UnreadableImagesWriteNothing) {
     // before allocating anything of that size.
     std::string huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
     WriteFile(dir / "huge.png", huge + png.substr(33));
+    // A Huffman table of 272 codes, more than a table can hold, ahead of an
+    // otherwise valid picture.
+    const std::vector<uint8_t> grey(64, 128);
+    ASSERT_TRUE(stbi_write_jpg((dir / "grey.jpg").c_str(), 8, 8, 1, grey.data(), 90));
+    const std::string jpeg = ReadFile(dir / "grey.jpg");
+    std::filesystem::remove(dir / "grey.jpg");
+    std::string table("\xff\xc4\x01\x23\x00", 5);
+    table += std::string(16, '\x11') + std::string(272, '\x01');
+    WriteFile(dir / "table.jpg", jpeg.substr(0, 2) + table + jpeg.substr(2));
 
-    for (const char* name : {"missing.png", "zero.png", "truncated.png", "huge.png"}) {
+    for (const char* name : {"missing.png", "zero.png", "truncated.png", "huge.png", "table.jpg"}) {
         SCOPED_TRACE(name);
         const auto before = dir.EntryCount();
         const ToolRun run = RunTool({"analyze", dir / name});

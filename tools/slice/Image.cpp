@@ -1,8 +1,10 @@
 #include "tools/slice/Image.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -13,7 +15,99 @@ extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int
 
 namespace qv::slice {
 
+namespace {
+
+// The stb_image release the tool builds with stores a JPEG Huffman table of
+// more than 256 codes past the end of its fixed arrays. Such a table is
+// invalid, so a file holding one is refused before it reaches the decoder.
+// The walk follows the decoder's own: segments by their length, fill bytes
+// between them skipped, scan data up to the next marker that is neither a
+// stuffed zero nor a restart; bytes past the end read as zero, as there.
+class JpegWalk {
+public:
+    explicit JpegWalk(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+
+    bool HasOversizedHuffmanTable() {
+        if (Marker() != 0xD8) return false;
+        while (pos_ < bytes_.size()) {
+            while (pos_ < bytes_.size() && bytes_[pos_] != 0xFF) ++pos_;
+            const int marker = Marker();
+            if (marker == 0xD9) return false;
+            if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+            const size_t start = pos_;
+            const size_t length = Get16();
+            if (marker == 0xC4 && OversizedTable(start, length)) return true;
+            pos_ = start + length;
+            if (marker == 0xDA) SkipScanData();
+        }
+        return false;
+    }
+
+private:
+    uint8_t Get8() { return pos_ < bytes_.size() ? bytes_[pos_++] : (++pos_, 0); }
+    size_t Get16() {
+        const size_t high = Get8();
+        return high << 8 | Get8();
+    }
+    int Marker() {
+        if (Get8() != 0xFF) return -1;
+        uint8_t marker = 0xFF;
+        while (marker == 0xFF && pos_ < bytes_.size()) marker = Get8();
+        return marker;
+    }
+
+    // The tables of one segment: class and slot, sixteen code counts, the
+    // symbols, repeated while the segment's length lasts.
+    bool OversizedTable(size_t start, size_t length) {
+        int64_t left = static_cast<int64_t>(length) - 2;
+        pos_ = start + 2;
+        while (left > 0 && pos_ < bytes_.size()) {
+            Get8();
+            size_t codes = 0;
+            for (int i = 0; i < 16; ++i) codes += Get8();
+            if (codes > 256) return true;
+            pos_ += codes;
+            left -= 17 + static_cast<int64_t>(codes);
+        }
+        return false;
+    }
+
+    void SkipScanData() {
+        while (pos_ + 1 < bytes_.size()) {
+            if (bytes_[pos_] != 0xFF) {
+                ++pos_;
+                continue;
+            }
+            size_t next = pos_ + 1;
+            while (next < bytes_.size() && bytes_[next] == 0xFF) ++next;
+            if (next < bytes_.size() && bytes_[next] != 0x00 && (bytes_[next] < 0xD0 || bytes_[next] > 0xD7)) return;
+            pos_ = next;
+        }
+        pos_ = bytes_.size();
+    }
+
+    const std::vector<uint8_t>& bytes_;
+    size_t pos_ = 0;
+};
+
+bool RefusedJpeg(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    std::vector<uint8_t> bytes;
+    uint8_t block[8192];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        if (bytes.empty() && block[0] != 0xFF) break;
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    std::fclose(file);
+    return JpegWalk(bytes).HasOversizedHuffmanTable();
+}
+
+} // namespace
+
 bool LoadPng(const char* path, Image& image) {
+    if (RefusedJpeg(path)) return false;
     int w = 0;
     int h = 0;
     int channels = 0;
