@@ -1,4 +1,5 @@
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -311,8 +312,11 @@ bool BmpPixelsComplete(const uint8_t* data, size_t size) {
         compression = Le32(data + 30);
     }
     // Only uncompressed layouts have a size known in advance; stb_image
-    // refuses the compressed ones itself.
-    if (compression != 0 && compression != 3 && compression != 6) return true;
+    // refuses the compressed ones itself. It reads the field as a signed
+    // number, though, and decodes a negative one as uncompressed.
+    const bool stbDecodesUncompressed = compression == 0 || compression == 3 || compression == 6 ||
+                                        compression > uint64_t(INT32_MAX);
+    if (!stbDecodesUncompressed) return true;
     if (!AcceptableSize(width, height) || bits > 32) return false;
     const uint64_t stride = (width * bits + 31) / 32 * 4;
     return offset + stride * height <= size;

@@ -197,6 +197,11 @@ TEST(ImageDecodeTest, RefusesIncompleteOrForeignBytesAndKeepsOut) {
     const auto bmp = enc::EncodeBmp(noise, 64, 48);
     const std::vector<uint8_t> garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
     const std::vector<uint8_t> icoHeader = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
+    // stb_image reads the compression as a signed number and decodes a
+    // negative one as uncompressed pixels.
+    std::vector<uint8_t> bmpOddCompression(bmp.begin(), bmp.end() - 1);
+    bmpOddCompression[32] = 0xFE;
+    bmpOddCompression[33] = 0xFF;
 
     struct Case { const char* name; std::vector<uint8_t> bytes; };
     const Case cases[] = {
@@ -208,6 +213,7 @@ TEST(ImageDecodeTest, RefusesIncompleteOrForeignBytesAndKeepsOut) {
         {"progressive jpeg cut", {progressive.begin(), progressive.begin() + long(progressive.size() / 2)}},
         {"webp cut", {webp.begin(), webp.begin() + long(webp.size() / 2)}},
         {"bmp cut", {bmp.begin(), bmp.end() - 1}},
+        {"bmp cut, compression above 2^31", bmpOddCompression},
         {"gif cut in its data", {kGif.begin(), kGif.begin() + 39}},
         {"garbage", garbage},
         {"ico is not decoded", icoHeader},
