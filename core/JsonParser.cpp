@@ -3,7 +3,6 @@
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <locale.h>
 #ifdef __APPLE__
 #include <xlocale.h>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +32,5 @@ struct Sheet {
     Sheet& Pixel(int32_t x, int32_t y, uint32_t rgba = 0x2040C0FF) { return Fill(x, y, 1, 1, rgba); }
     void Save(const std::string& path) const;
 };
-
 
 } // namespace qv::slice::test
