@@ -1,10 +1,10 @@
 #include <cmath>
-#include <cstring>
 #include <string_view>
 
 #include "ai/Base64.h"
 #include "ai/FalImageProvider.h"
 #include "core/Json.h"
+#include "core/gfx/ImageFormat.h"
 
 namespace qv::ai {
 
@@ -81,13 +81,11 @@ Size FitSize(int32_t width, int32_t height) {
 // The data address names what the bytes really are; unknown bytes keep the
 // PNG label the service has always been sent.
 const char* ImageMediaType(const std::vector<uint8_t>& bytes) {
-    static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (bytes.size() >= sizeof(kPng) && std::memcmp(bytes.data(), kPng, sizeof(kPng)) == 0) return "image/png";
-    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return "image/jpeg";
-    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
-        std::memcmp(bytes.data() + 8, "WEBP", 4) == 0)
-        return "image/webp";
-    return "image/png";
+    switch (gfx::DetectImageFormat(bytes.data(), bytes.size())) {
+    case gfx::ImageFormat::Jpeg: return "image/jpeg";
+    case gfx::ImageFormat::Webp: return "image/webp";
+    default: return "image/png";
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <webp/demux.h>
 
 #include "core/gfx/Canvas.h"
+#include "core/gfx/ImageFormat.h"
 #include "core/gfx/StbDecode.h"
 
 namespace qv::gfx {
@@ -49,11 +50,6 @@ bool Allocate(Decoded& d, uint64_t width, uint64_t height) {
 }
 
 uint8_t* Bytes(Decoded& d) { return reinterpret_cast<uint8_t*>(d.pixels.data()); }
-
-bool StartsWith(const uint8_t* data, size_t size, const char* magic, size_t at = 0) {
-    const size_t n = std::strlen(magic);
-    return size >= at + n && std::memcmp(data + at, magic, n) == 0;
-}
 
 // ---- PNG ----------------------------------------------------------------
 
@@ -346,13 +342,14 @@ bool DecodeGifBytes(const uint8_t* data, size_t size, Decoded& out) {
 }
 
 bool DecodeByContent(const uint8_t* data, size_t size, Decoded& out) {
-    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return DecodePngBytes(data, size, out);
-    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return DecodeJpegBytes(data, size, out);
-    if (StartsWith(data, size, "RIFF") && StartsWith(data, size, "WEBP", 8)) return DecodeWebpBytes(data, size, out);
-    if (StartsWith(data, size, "GIF87a") || StartsWith(data, size, "GIF89a"))
-        return GifFirstFrameComplete(data, size) && DecodeGifBytes(data, size, out);
-    if (StartsWith(data, size, "BM")) return BmpPixelsComplete(data, size) && DecodeStbBytes(data, size, out);
+    switch (DetectImageFormat(data, size)) {
+    case ImageFormat::Png: return DecodePngBytes(data, size, out);
+    case ImageFormat::Jpeg: return DecodeJpegBytes(data, size, out);
+    case ImageFormat::Webp: return DecodeWebpBytes(data, size, out);
+    case ImageFormat::Gif: return GifFirstFrameComplete(data, size) && DecodeGifBytes(data, size, out);
+    case ImageFormat::Bmp: return BmpPixelsComplete(data, size) && DecodeStbBytes(data, size, out);
+    case ImageFormat::Unknown: break;
+    }
     return false;
 }
 
