@@ -24,7 +24,7 @@ mkdir -p "$corpus" "$findings"
 
 # The JSON readers start from the documents the tests use.
 mkdir -p "$corpus"/{json,qvu_tree,project,generation_session,slice_import}
-cp tests/project/data/*.json tests/ai/data/*.json tests/slice/data/*.json "$corpus/json/"
+cp tests/project/data/*.json tests/ai/data/*.json tests/tools/slice/data/*.json "$corpus/json/"
 cp tests/ai/data/history.aigen "$corpus/json/history.json"
 cp tests/project/data/slice-import-tree.json tests/project/data/view-model-nested.json "$corpus/qvu_tree/"
 cp tests/project/data/default-project.json "$corpus/project/"

@@ -10,7 +10,7 @@
 
 #include "core/gfx/Canvas.h"
 #include "project/DesignerController.h"
-#include "tests/slice/ToolProcess.h"
+#include "tests/tools/slice/ToolProcess.h"
 #include "tests/support/TestFiles.h"
 
 namespace qv::designer {

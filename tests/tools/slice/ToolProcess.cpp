@@ -1,4 +1,4 @@
-#include "tests/slice/ToolProcess.h"
+#include "tests/tools/slice/ToolProcess.h"
 
 #include <fcntl.h>
 #include <spawn.h>

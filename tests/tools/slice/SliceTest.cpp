@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/slice/ToolProcess.h"
+#include "tests/tools/slice/ToolProcess.h"
 #include "tools/slice/Image.h"
 
 namespace qv::slice::test {

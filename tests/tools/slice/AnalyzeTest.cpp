@@ -7,7 +7,7 @@
 
 #include <stb/stb_image_write.h>
 
-#include "tests/slice/ToolProcess.h"
+#include "tests/tools/slice/ToolProcess.h"
 #include "tools/slice/Image.h"
 
 namespace qv::slice::test {
