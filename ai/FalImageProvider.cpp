@@ -102,6 +102,12 @@ Error Redacted(Error error, const String& apiKey) {
     return error;
 }
 
+// The "url" of the first entry of a non-empty "images" array, or null.
+const Json* FirstImageUrl(const Json& images) {
+    const Json& first = images.items.front();
+    return first.kind == Json::Kind::Object ? FindOfKind(first, "url", Json::Kind::String) : nullptr;
+}
+
 Error TimedOut(const String& lastStatus) {
     return Error{"Fal.ai queue timed out before completion (last status: " + lastStatus + ")", 0};
 }
@@ -176,8 +182,7 @@ Result<GenerationResult> FalImageProvider::GenerateUnredacted(const GenerationRe
     String pictureUrl;
     const Json* directImages = FindOfKind(submitReply.value, "images", Json::Kind::Array);
     if (directImages != nullptr && !directImages->items.empty()) {
-        const Json& first = directImages->items.front();
-        const Json* url = first.kind == Json::Kind::Object ? FindOfKind(first, "url", Json::Kind::String) : nullptr;
+        const Json* url = FirstImageUrl(*directImages);
         if (url == nullptr) return Error{"Fal.ai image response missing url", 0};
         pictureUrl = url->stringValue;
     } else {
@@ -185,64 +190,15 @@ Result<GenerationResult> FalImageProvider::GenerateUnredacted(const GenerationRe
         const Json* responseMember = FindOfKind(submitReply.value, "response_url", Json::Kind::String);
         if (statusMember == nullptr && responseMember == nullptr)
             return Error{"Fal.ai submit returned no status/response url", 0};
-        const String statusUrl = statusMember != nullptr ? statusMember->stringValue : String();
-        const String responseUrl = responseMember != nullptr ? responseMember->stringValue : String();
+        auto resultDocument = AwaitResult(statusMember != nullptr ? statusMember->stringValue : String(),
+                                          responseMember != nullptr ? responseMember->stringValue : String());
+        if (!resultDocument.ok) return std::move(resultDocument.error);
 
-        String lastStatus;
-        String resultDocument;
-        bool done = false;
-        if (config_.maxPolls < 1) return TimedOut(lastStatus);
-        for (int32_t poll = 1; !done; ++poll) {
-            if (!statusUrl.empty()) {
-                auto reply = ExecuteGet(client_, statusUrl, KeyFor(statusUrl));
-                if (!reply.ok) return std::move(reply.error);
-                const int32_t status = reply.value.status;
-                if (!IsSuccess(status)) {
-                    Error error = GetStatusError(status, statusUrl);
-                    // The job may not be registered yet: only a real "not found"
-                    // is worth asking again; any other status is the answer.
-                    const bool notYetKnown =
-                        status == 404 || reply.value.body.find("NOT_FOUND") != String::npos;
-                    if (!notYetKnown) return error;
-                    lastStatus = std::move(error.message);
-                    wait_();
-                    if (poll >= config_.maxPolls) return TimedOut(lastStatus);
-                    continue;
-                }
-                auto statusReply = Json::Parse(reply.value.body);
-                if (!statusReply.ok) return std::move(statusReply.error);
-                const Json* statusText = FindOfKind(statusReply.value, "status", Json::Kind::String);
-                lastStatus = statusText != nullptr ? statusText->stringValue : String();
-                if (lastStatus == "COMPLETED") {
-                    if (responseUrl.empty()) {
-                        resultDocument = std::move(reply.value.body);
-                    } else {
-                        auto response = GetBody(client_, responseUrl, KeyFor(responseUrl));
-                        if (!response.ok) return std::move(response.error);
-                        resultDocument = std::move(response.value);
-                    }
-                    done = true;
-                    continue;
-                }
-                if (lastStatus == "FAILED" || lastStatus == "ERROR")
-                    return Error{"Fal.ai queue job failed: " + reply.value.body, 0};
-            } else if (!responseUrl.empty()) {
-                auto response = GetBody(client_, responseUrl, KeyFor(responseUrl));
-                if (!response.ok) return std::move(response.error);
-                resultDocument = std::move(response.value);
-                done = true;
-                continue;
-            }
-            if (poll >= config_.maxPolls) return TimedOut(lastStatus);
-            wait_();
-        }
-
-        auto document = Json::Parse(resultDocument);
+        auto document = Json::Parse(resultDocument.value);
         if (!document.ok) return std::move(document.error);
         const Json* images = FindOfKind(document.value, "images", Json::Kind::Array);
         if (images == nullptr || images->items.empty()) return Error{"Fal.ai response contained no images", 0};
-        const Json& first = images->items.front();
-        const Json* url = first.kind == Json::Kind::Object ? FindOfKind(first, "url", Json::Kind::String) : nullptr;
+        const Json* url = FirstImageUrl(*images);
         if (url == nullptr || url->stringValue.empty()) return Error{"Fal.ai image response missing url", 0};
         pictureUrl = url->stringValue;
     }
@@ -253,6 +209,43 @@ Result<GenerationResult> FalImageProvider::GenerateUnredacted(const GenerationRe
     result.png.assign(picture.value.begin(), picture.value.end());
     result.model = request.model.empty() ? config_.modelId : request.model;
     return result;
+}
+
+Result<String> FalImageProvider::AwaitResult(const String& statusUrl, const String& responseUrl) {
+    String lastStatus;
+    if (config_.maxPolls < 1) return TimedOut(lastStatus);
+    for (int32_t poll = 1;; ++poll) {
+        if (!statusUrl.empty()) {
+            auto reply = ExecuteGet(client_, statusUrl, KeyFor(statusUrl));
+            if (!reply.ok) return std::move(reply.error);
+            const int32_t status = reply.value.status;
+            if (!IsSuccess(status)) {
+                Error error = GetStatusError(status, statusUrl);
+                // The job may not be registered yet: only a real "not found"
+                // is worth asking again; any other status is the answer.
+                const bool notYetKnown = status == 404 || reply.value.body.find("NOT_FOUND") != String::npos;
+                if (!notYetKnown) return error;
+                lastStatus = std::move(error.message);
+                wait_();
+                if (poll >= config_.maxPolls) return TimedOut(lastStatus);
+                continue;
+            }
+            auto statusReply = Json::Parse(reply.value.body);
+            if (!statusReply.ok) return std::move(statusReply.error);
+            const Json* statusText = FindOfKind(statusReply.value, "status", Json::Kind::String);
+            lastStatus = statusText != nullptr ? statusText->stringValue : String();
+            if (lastStatus == "COMPLETED") {
+                if (responseUrl.empty()) return std::move(reply.value.body);
+                return GetBody(client_, responseUrl, KeyFor(responseUrl));
+            }
+            if (lastStatus == "FAILED" || lastStatus == "ERROR")
+                return Error{"Fal.ai queue job failed: " + reply.value.body, 0};
+        } else if (!responseUrl.empty()) {
+            return GetBody(client_, responseUrl, KeyFor(responseUrl));
+        }
+        if (poll >= config_.maxPolls) return TimedOut(lastStatus);
+        wait_();
+    }
 }
 
 } // namespace qv::ai

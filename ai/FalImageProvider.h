@@ -36,6 +36,8 @@ public:
 
 private:
     Result<GenerationResult> GenerateUnredacted(const GenerationRequest& request);
+    // Polls the queue until the job is done; the document that lists its images.
+    Result<String> AwaitResult(const String& statusUrl, const String& responseUrl);
     // The key for an address handed out by the service: only its own origin gets it.
     String KeyFor(const String& url) const;
 
