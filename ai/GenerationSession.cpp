@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "ai/AiPipeline.h"
 #include "core/File.h"
 #include "core/Json.h"
 #include "core/NumberConversion.h"

@@ -5,13 +5,14 @@
 #include <optional>
 #include <vector>
 
-#include "ai/AiPipeline.h"
 #include "core/Path.h"
 #include "core/Result.h"
 #include "core/String.h"
 #include "project/QvuNode.h"
 
 namespace qv::ai {
+
+class AiPipeline;
 
 struct Variation {
     uint32_t id = 0;
