@@ -12,7 +12,6 @@ size_t DriveRootLength(std::string_view text) {
     return Path::IsSep(text[2]) ? 3 : 2;
 }
 
-// Extends `base` with one '/' where it does not already end in a separator.
 void AppendSeparatorIfNeeded(qv::String& base) {
     if (!base.empty() && !Path::IsSep(base.back())) base.push_back('/');
 }

@@ -181,7 +181,7 @@ void Draw(cairo_t* cr, const DrawCommand& c) {
         DrawPath(cr, c);
         break;
     default:
-        break; // unknown kinds are skipped
+        break;
     }
 }
 

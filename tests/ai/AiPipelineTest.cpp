@@ -25,7 +25,7 @@ const std::vector<uint8_t> kPng2x3 = {
 
 qv::QvuNode Bound(int32_t index) {
     qv::QvuNode node;
-    node.kind = 4;
+    node.kind = qv::QvuNode::Knob;
     node.parameterIndex = index;
     return node;
 }

@@ -73,7 +73,7 @@ class FixedTreeDecomposer : public IUiDecomposer {
         t.root.w = 360;
         t.root.h = 240;
         qv::QvuNode knob;
-        knob.kind = 4;
+        knob.kind = qv::QvuNode::Knob;
         knob.w = 64;
         knob.h = 64;
         knob.parameterIndex = 0;
