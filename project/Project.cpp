@@ -35,7 +35,8 @@ void Read(const Json& object, const char* key, bool& field) {
 }
 
 void Read(const Json& object, const char* key, uint32_t& field) {
-    if (const Json* m = FindOfKind(object, key, Json::Kind::Number)) field = number::LowBitsOrZero(m->numberValue);
+    if (const Json* m = FindOfKind(object, key, Json::Kind::Number))
+        field = number::LowBitsOrZero(m->numberValue);
 }
 
 Json FormatsToJson(uint32_t formats) {
@@ -184,7 +185,8 @@ Result<Project> Project::FromJson(const Json& json) {
         if (!(v < 2147483648.0)) return Error{"project version out of range", 0};
         project.version = number::LowBitsOrZero(v);
     }
-    if (const Json* d = FindOfKind(json, "description", Json::Kind::Object)) ReadDescription(*d, project.description);
+    if (const Json* d = FindOfKind(json, "description", Json::Kind::Object))
+        ReadDescription(*d, project.description);
     if (const Json* b = FindOfKind(json, "build", Json::Kind::Object)) ReadBuild(*b, project.build);
     if (project.version == 0) project.version = 1;
     return project;
