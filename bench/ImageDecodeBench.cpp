@@ -189,56 +189,34 @@ void ReportPeak(benchmark::State& state, const std::vector<uint8_t>& input, Deco
     state.counters["over_pixels_KiB"] = double(extra - pixels) / 1024;
 }
 
-void BM_DecodePng_Qv(benchmark::State& state) {
-    const auto& bytes = PngBytes();
-    for (auto _ : state) {
-        qv::gfx::Image image;
-        if (!qv::gfx::Image::DecodePng(bytes.data(), bytes.size(), image)) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(image.pixels.data());
-    }
-    ReportPeak(state, bytes, [&] {
-        qv::gfx::Image image;
-        qv::gfx::Image::DecodePng(bytes.data(), bytes.size(), image);
-    });
+// One decode into a fresh buffer, as in every timed iteration and the peak run.
+bool QvDecode(const std::vector<uint8_t>& bytes) {
+    qv::gfx::Image image;
+    const bool ok = qv::gfx::Image::DecodePng(bytes.data(), bytes.size(), image);
+    benchmark::DoNotOptimize(image.pixels.data());
+    return ok;
 }
 
-void BM_DecodePng_Libpng(benchmark::State& state) {
-    const auto& bytes = PngBytes();
-    for (auto _ : state) {
-        std::vector<uint32_t> pixels;
-        if (!LibpngDecode(bytes, pixels)) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    ReportPeak(state, bytes, [&] {
-        std::vector<uint32_t> pixels;
-        LibpngDecode(bytes, pixels);
-    });
+template <bool (*Direct)(const std::vector<uint8_t>&, std::vector<uint32_t>&)>
+bool DirectDecode(const std::vector<uint8_t>& bytes) {
+    std::vector<uint32_t> pixels;
+    const bool ok = Direct(bytes, pixels);
+    benchmark::DoNotOptimize(pixels.data());
+    return ok;
 }
 
-void BM_DecodeJpeg_Qv(benchmark::State& state) {
-    const auto& bytes = JpegBytes();
-    for (auto _ : state) {
-        qv::gfx::Image image;
-        if (!qv::gfx::Image::DecodePng(bytes.data(), bytes.size(), image)) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(image.pixels.data());
-    }
-    ReportPeak(state, bytes, [&] {
-        qv::gfx::Image image;
-        qv::gfx::Image::DecodePng(bytes.data(), bytes.size(), image);
-    });
+void Measure(benchmark::State& state, const std::vector<uint8_t>& bytes,
+             bool (*decode)(const std::vector<uint8_t>&)) {
+    for (auto _ : state)
+        if (!decode(bytes)) state.SkipWithError("decode failed");
+    ReportPeak(state, bytes, [&] { decode(bytes); });
 }
 
+void BM_DecodePng_Qv(benchmark::State& state) { Measure(state, PngBytes(), QvDecode); }
+void BM_DecodePng_Libpng(benchmark::State& state) { Measure(state, PngBytes(), DirectDecode<LibpngDecode>); }
+void BM_DecodeJpeg_Qv(benchmark::State& state) { Measure(state, JpegBytes(), QvDecode); }
 void BM_DecodeJpeg_Libjpeg(benchmark::State& state) {
-    const auto& bytes = JpegBytes();
-    for (auto _ : state) {
-        std::vector<uint32_t> pixels;
-        LibjpegDecode(bytes, pixels);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    ReportPeak(state, bytes, [&] {
-        std::vector<uint32_t> pixels;
-        LibjpegDecode(bytes, pixels);
-    });
+    Measure(state, JpegBytes(), DirectDecode<LibjpegDecode>);
 }
 
 } // namespace
