@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,13 +9,9 @@
 #include "ai/GenerationSession.h"
 #include "core/Json.h"
 #include "tests/ai/FakeHttpClient.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
-
-std::string ReadFixture(const char* name) {
-    std::ifstream in(std::string(QV_AI_TEST_DATA) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Fixture {
     qv::ai::testing::FakeHttpClient client;
@@ -43,7 +37,7 @@ struct Fixture {
 } // namespace
 
 TEST(FalImageProviderPipelineTest, QueuedPictureBecomesAVariation) {
-    const std::string png = ReadFixture("panel-6x4.png");
+    const std::string png = qv::test::ReadFile(QV_AI_TEST_DATA "/panel-6x4.png");
     ASSERT_EQ(png.size(), 113u);
     Fixture f;
     f.client.Reply(200, R"({"status_url":"https://queue.fal.run/r/1/status","response_url":"https://queue.fal.run/r/1"})");

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ai/FalImageProvider.h"
 #include "core/Json.h"
 #include "tests/ai/FakeHttpClient.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -23,13 +22,6 @@ FalProviderConfig Config(const char* model = "fal-ai/flux/dev") {
     config.modelId = model;
     config.baseUrl = "https://queue.fal.run";
     return config;
-}
-
-std::string ReadGolden(const char* name) {
-    std::ifstream in(std::string(QV_AI_TEST_DATA) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 qv::Json ParseBody(const qv::ai::HttpRequest& request) {
@@ -67,7 +59,7 @@ TEST(FalImageProviderRequestTest, GoldenBodies) {
         SCOPED_TRACE(c.golden);
         const auto request =
             provider.BuildRequest(kFramed, c.width, c.height, c.quality, c.model, c.reference, c.transparent);
-        EXPECT_EQ(request.body, ReadGolden(c.golden));
+        EXPECT_EQ(request.body, qv::test::Golden(QV_AI_TEST_DATA, c.golden));
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,17 +14,6 @@ namespace {
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        root_ = fs::temp_directory_path() /
-                ("qv-file-test-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(root_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-
     qv::Path At(const std::string& name) const { return qv::Path((root_ / name).string()); }
 
     void Write(const std::string& name, const std::string& text) const {
@@ -47,7 +35,8 @@ protected:
         return names;
     }
 
-    fs::path root_;
+    qv::test::TempFolder folder_;
+    const fs::path& root_ = folder_.Root();
 };
 
 void ExpectSystemError(const qv::Error& error, const char* operation) {
