@@ -35,12 +35,13 @@ std::vector<Comp> FindComponents(std::vector<uint8_t>& marks, int32_t width, int
     return comps;
 }
 
+namespace {
+
+// Whether two boxes, each grown by d on every side, overlap or touch.
 bool AreClose(const Comp& a, const Comp& b, int64_t d) {
     return int64_t{b.maxX} + d >= int64_t{a.minX} - d && int64_t{a.maxX} + d >= int64_t{b.minX} - d &&
            int64_t{b.maxY} + d >= int64_t{a.minY} - d && int64_t{a.maxY} + d >= int64_t{b.minY} - d;
 }
-
-namespace {
 
 void Absorb(Comp& a, const Comp& b) {
     a.minX = std::min(a.minX, b.minX);

@@ -54,9 +54,6 @@ void Fill4(int32_t seed, int32_t width, int32_t height, std::vector<int32_t>& st
 // clears it) and returns the regions in the order of discovery.
 std::vector<Comp> FindComponents(std::vector<uint8_t>& marks, int32_t width, int32_t height);
 
-// Whether two boxes, each grown by d on every side, overlap or touch.
-bool AreClose(const Comp& a, const Comp& b, int64_t d);
-
 // Merges close components to a fixpoint by rescanning all pairs after every
 // merge. Cubic in the number of components; kept as the reference.
 void MergeReference(std::vector<Comp>& comps, int32_t mergeDist);
