@@ -35,6 +35,38 @@ void AppendBytes(void* context, void* data, int n) {
     out->insert(out->end(), bytes, bytes + n);
 }
 
+std::vector<uint8_t> WritePng(const std::vector<uint8_t>& rows, int width, int height, int colorType, int bitDepth,
+                              bool interlaced, const std::vector<uint8_t>& palette, const std::vector<uint8_t>& trns) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::abort();
+    }
+    png_set_write_fn(png, &out, PngWrite, PngFlush);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colorType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty())
+        png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(palette.data()), int(palette.size() / 3));
+    if (!trns.empty()) {
+        png_color_16 gray{};
+        gray.gray = trns.size() == 2 ? png_uint_16(trns[0] << 8 | trns[1]) : 0;
+        png_set_tRNS(png, info, trns.data(), colorType == PNG_COLOR_TYPE_PALETTE ? int(trns.size()) : 0,
+                     colorType == PNG_COLOR_TYPE_PALETTE ? nullptr : &gray);
+    }
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    const size_t stride = rows.size() / size_t(height);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < height; ++y) png_write_row(png, rows.data() + size_t(y) * stride);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 // 4:4:4 sampling in every layout, so that small pictures keep their colours.
 std::vector<uint8_t> EncodeJpegSamples(const std::vector<uint8_t>& samples, int width, int height, int components,
                                        int quality, bool progressive) {
@@ -72,53 +104,12 @@ std::vector<uint8_t> EncodeJpegSamples(const std::vector<uint8_t>& samples, int 
 } // namespace
 
 std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba, int width, int height, bool interlaced) {
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::abort();
-    }
-    png_set_write_fn(png, &out, PngWrite, PngFlush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const int passes = png_set_interlace_handling(png);
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < height; ++y) png_write_row(png, rgba.data() + size_t(y) * size_t(width) * 4);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return WritePng(rgba, width, height, PNG_COLOR_TYPE_RGBA, 8, interlaced, {}, {});
 }
 
 std::vector<uint8_t> EncodePngRaw(const std::vector<uint8_t>& rows, int width, int height, int colorType, int bitDepth,
                                   const std::vector<uint8_t>& palette, const std::vector<uint8_t>& trns) {
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::abort();
-    }
-    png_set_write_fn(png, &out, PngWrite, PngFlush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!palette.empty())
-        png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(palette.data()), int(palette.size() / 3));
-    if (!trns.empty()) {
-        png_color_16 gray{};
-        gray.gray = trns.size() == 2 ? png_uint_16(trns[0] << 8 | trns[1]) : 0;
-        png_set_tRNS(png, info, trns.data(), colorType == PNG_COLOR_TYPE_PALETTE ? int(trns.size()) : 0,
-                     colorType == PNG_COLOR_TYPE_PALETTE ? nullptr : &gray);
-    }
-    png_write_info(png, info);
-    const size_t stride = rows.size() / size_t(height);
-    for (int y = 0; y < height; ++y) png_write_row(png, rows.data() + size_t(y) * stride);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return WritePng(rows, width, height, colorType, bitDepth, false, palette, trns);
 }
 
 std::vector<uint8_t> EncodeJpegComponents(const std::vector<uint8_t>& samples, int width, int height, int components) {
