@@ -8,10 +8,10 @@ namespace {
 
 const char* KindName(int32_t kind) {
     switch (kind) {
-    case 1: return "Label";
-    case 2: return "Slider";
-    case 3: return "Button";
-    case 4: return "Knob";
+    case QvuNode::Label: return "Label";
+    case QvuNode::Slider: return "Slider";
+    case QvuNode::Button: return "Button";
+    case QvuNode::Knob: return "Knob";
     default: return "Panel";
     }
 }
@@ -52,7 +52,7 @@ void DesignerViewModel::AddNode(const QvuNode& node, int parentId, unsigned dept
     ++nextId;
     item.parentId = parentId;
     item.depth = static_cast<int32_t>(depth);
-    item.kind = (node.kind >= 1 && node.kind <= 4) ? node.kind : QvuNode::Panel;
+    item.kind = (node.kind >= QvuNode::Label && node.kind <= QvuNode::Knob) ? node.kind : QvuNode::Panel;
     item.x = parentX + node.x;
     item.y = parentY + node.y;
     item.w = node.w;
