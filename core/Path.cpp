@@ -1,5 +1,7 @@
 #include "core/Path.h"
 
+#include <cctype>
+
 namespace qv {
 namespace {
 
@@ -14,6 +16,12 @@ size_t DriveRootLength(std::string_view text) {
 
 void AppendSeparatorIfNeeded(qv::String& base) {
     if (!base.empty() && !Path::IsSep(base.back())) base.push_back('/');
+}
+
+qv::String Lowered(const qv::String& text) {
+    qv::String out = text;
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 } // namespace
@@ -157,7 +165,7 @@ bool Path::operator==(const Path& other) const {
 }
 
 bool Path::EqualsIgnoringCase(const Path& other) const {
-    return AsciiLowered(text_) == AsciiLowered(other.text_);
+    return Lowered(text_) == Lowered(other.text_);
 }
 
 } // namespace qv
