@@ -107,6 +107,17 @@ qv::String ImageFileName(const qv::String& name) {
     return file;
 }
 
+// The opaque pixels of a part of the sheet: their bounding box, and how many
+// regions of the label map they belong to.
+struct Content {
+    bool found = false;
+    int64_t minX = 0;
+    int64_t minY = 0;
+    int64_t maxX = 0;
+    int64_t maxY = 0;
+    size_t regions = 0;
+};
+
 struct Settings {
     int32_t padding = 6;
     int32_t snapMargin = 24;
@@ -125,6 +136,8 @@ public:
     const qv::Json& Report() const { return report_; }
 
 private:
+    // The content of the inclusive rectangle from (x0, y0) to (x1, y1).
+    Content ContentIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
     bool Opaque(int64_t x, int64_t y) const {
         return labels_[static_cast<size_t>(y) * static_cast<size_t>(image_.width) + static_cast<size_t>(x)] != 0;
     }
@@ -135,6 +148,30 @@ private:
     std::vector<int32_t> labels_;
     qv::Json report_;
 };
+
+Content Slicer::ContentIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+    Content content;
+    LabelSet met;
+    for (int64_t py = y0; py <= y1; ++py) {
+        const int32_t* row = &labels_[static_cast<size_t>(py) * static_cast<size_t>(image_.width)];
+        for (int64_t px = x0; px <= x1; ++px) {
+            const int32_t label = row[px];
+            if (!label) continue;
+            met.Add(label);
+            if (!content.found) {
+                content.minX = content.maxX = px;
+                content.minY = content.maxY = py;
+                content.found = true;
+            } else {
+                content.minX = std::min(content.minX, px);
+                content.maxX = std::max(content.maxX, px);
+                content.maxY = py;
+            }
+        }
+    }
+    content.regions = met.Size();
+    return content;
+}
 
 void Slicer::Run(const qv::Json& control) {
     const qv::String name = StringMember(control, "name", "control");
@@ -157,42 +194,21 @@ void Slicer::Run(const qv::Json& control) {
     const int64_t H = image_.height;
 
     int64_t x0, y0, x1, y1;
-    bool content = false;
-    int64_t cminX = 0, cminY = 0, cmaxX = 0, cmaxY = 0;
+    Content content;
     if (snap) {
         const int64_t m = IntMember(control, "snapMargin", settings_.snapMargin);
-        const int64_t rx0 = std::max<int64_t>(0, x - m);
-        const int64_t ry0 = std::max<int64_t>(0, y - m);
-        const int64_t rx1 = std::min(W - 1, x + w - 1 + m);
-        const int64_t ry1 = std::min(H - 1, y + h - 1 + m);
-        LabelSet met;
-        for (int64_t py = ry0; py <= ry1; ++py) {
-            const int32_t* row = &labels_[static_cast<size_t>(py) * static_cast<size_t>(W)];
-            for (int64_t px = rx0; px <= rx1; ++px) {
-                const int32_t label = row[px];
-                if (!label) continue;
-                met.Add(label);
-                if (!content) {
-                    cminX = cmaxX = px;
-                    cminY = cmaxY = py;
-                    content = true;
-                } else {
-                    cminX = std::min(cminX, px);
-                    cmaxX = std::max(cmaxX, px);
-                    cmaxY = py;
-                }
-            }
-        }
-        if (met.Size() > 1)
+        content = ContentIn(std::max<int64_t>(0, x - m), std::max<int64_t>(0, y - m),
+                            std::min(W - 1, x + w - 1 + m), std::min(H - 1, y + h - 1 + m));
+        if (content.regions > 1)
             std::fprintf(stderr,
                          "warn %s: snap region contains %zu components - box may include neighbours (try "
                          "snapMargin:0 or snap:false)\n",
-                         name.c_str(), met.Size());
-        if (content) {
-            x0 = std::max<int64_t>(0, cminX - pad);
-            y0 = std::max<int64_t>(0, cminY - pad);
-            x1 = std::min(W - 1, cmaxX + pad);
-            y1 = std::min(H - 1, cmaxY + pad);
+                         name.c_str(), content.regions);
+        if (content.found) {
+            x0 = std::max<int64_t>(0, content.minX - pad);
+            y0 = std::max<int64_t>(0, content.minY - pad);
+            x1 = std::min(W - 1, content.maxX + pad);
+            y1 = std::min(H - 1, content.maxY + pad);
         } else {
             std::fprintf(stderr, "warn %s: no alpha in box, using manifest box\n", name.c_str());
             x0 = std::max<int64_t>(0, x);
@@ -236,9 +252,9 @@ void Slicer::Run(const qv::Json& control) {
     if (pivot && pivot->items.size() == 2) {
         pivotX = ToCoordinate(ElementNumber(pivot->items[0])) - static_cast<double>(x0);
         pivotY = ToCoordinate(ElementNumber(pivot->items[1])) - static_cast<double>(y0);
-    } else if (snap && content) {
-        pivotX = static_cast<double>(cminX + cmaxX) / 2 - static_cast<double>(x0);
-        pivotY = static_cast<double>(cminY + cmaxY) / 2 - static_cast<double>(y0);
+    } else if (snap && content.found) {
+        pivotX = static_cast<double>(content.minX + content.maxX) / 2 - static_cast<double>(x0);
+        pivotY = static_cast<double>(content.minY + content.maxY) / 2 - static_cast<double>(y0);
     } else if (snap) {
         pivotX = static_cast<double>(x0 + x1) / 2 - static_cast<double>(x0);
         pivotY = static_cast<double>(y0 + y1) / 2 - static_cast<double>(y0);
