@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include <stb/stb_image.h>
+
 #include "tests/fuzz/FuzzInput.h"
 #include "tools/slice/Analyze.h"
 #include "tools/slice/Slice.h"
@@ -14,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto [sheet, manifest] = qv::fuzz::SplitInput(data, size);
     qv::fuzz::ClearScratch();
     const std::string sheetPath = qv::fuzz::WriteScratch("in/sheet.png", sheet);
+    // A few hundred bytes can claim a sheet of many megapixels that the
+    // decoder fills with zeros; labelling and encoding it takes seconds
+    // under the sanitizers and adds no new paths.
+    int w = 0, h = 0, channels = 0;
+    if (stbi_info(sheetPath.c_str(), &w, &h, &channels) && int64_t(w) * h > (1 << 20)) return 0;
     if (manifest.empty()) {
         const int32_t mergeDist = size > 1 ? static_cast<int8_t>(data[size - 2]) : 16;
         const int32_t alphaThresh = size > 0 ? data[size - 1] : 16;
