@@ -18,9 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string sheetPath = qv::fuzz::WriteScratch("in/sheet.png", sheet);
     // A few hundred bytes can claim a sheet of many megapixels that the
     // decoder fills with zeros; labelling and encoding it takes seconds
-    // under the sanitizers and adds no new paths.
+    // under the sanitizers and adds no new paths. A JPEG is left to the tool,
+    // whose loader refuses the tables that would overrun stb_image's, even
+    // when only its size is read.
     int w = 0, h = 0, channels = 0;
-    if (stbi_info(sheetPath.c_str(), &w, &h, &channels) && int64_t(w) * h > (1 << 20)) return 0;
+    if (!sheet.empty() && static_cast<uint8_t>(sheet[0]) != 0xFF &&
+        stbi_info(sheetPath.c_str(), &w, &h, &channels) && int64_t(w) * h > (1 << 20))
+        return 0;
     if (manifest.empty()) {
         const int32_t mergeDist = size > 1 ? static_cast<int8_t>(data[size - 2]) : 16;
         const int32_t alphaThresh = size > 0 ? data[size - 1] : 16;
