@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include <stb/stb_image.h>
+
 #include "tests/fuzz/FuzzInput.h"
 #include "tools/slice/Analyze.h"
 #include "tools/slice/Image.h"
@@ -15,11 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto [sheet, manifest] = qv::fuzz::SplitInput(data, size);
     qv::fuzz::ClearScratch();
     const std::string sheetPath = qv::fuzz::WriteScratch("in/sheet.png", sheet);
-    // A few hundred bytes can claim a sheet of many megapixels that the
-    // decoder fills in; labelling and encoding it takes seconds under the
-    // sanitizers and adds no new paths.
+    // A few bytes can claim a sheet of hundreds of megapixels that the
+    // decoder fills in; decoding, labelling and encoding it takes seconds
+    // and gigabytes under the sanitizers and adds no new paths. The size is
+    // read from the header, except for a JPEG: stb_image reads its tables
+    // for that, and only the tool's loader refuses the ones that overrun.
+    int w = 0, h = 0, channels = 0;
     qv::slice::Image probe;
-    if (qv::slice::LoadPng(sheetPath.c_str(), probe) && int64_t(probe.width) * probe.height > (1 << 20)) return 0;
+    const bool jpeg = !sheet.empty() && static_cast<uint8_t>(sheet[0]) == 0xFF;
+    const bool known = jpeg ? qv::slice::LoadPng(sheetPath.c_str(), probe)
+                            : stbi_info(sheetPath.c_str(), &w, &h, &channels) != 0;
+    if (jpeg) w = probe.width, h = probe.height;
+    if (known && int64_t(w) * h > (1 << 20)) return 0;
     if (manifest.empty()) {
         const int32_t mergeDist = size > 1 ? static_cast<int8_t>(data[size - 2]) : 16;
         const int32_t alphaThresh = size > 0 ? data[size - 1] : 16;
