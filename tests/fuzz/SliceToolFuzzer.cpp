@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include <stb/stb_image.h>
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool known = jpeg ? qv::slice::LoadPng(sheetPath.c_str(), probe)
                             : stbi_info(sheetPath.c_str(), &w, &h, &channels) != 0;
     if (jpeg) w = probe.width, h = probe.height;
-    if (known && int64_t(w) * h > (1 << 20)) return 0;
+    // stb_image gives a top-down BMP's height as a negative number.
+    if (known && std::llabs(int64_t(w) * h) > (1 << 20)) return 0;
     if (manifest.empty()) {
         const int32_t mergeDist = size > 1 ? static_cast<int8_t>(data[size - 2]) : 16;
         const int32_t alphaThresh = size > 0 ? data[size - 1] : 16;
