@@ -1,8 +1,10 @@
 #include "tools/slice/Image.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -104,6 +106,55 @@ bool RefusedJpeg(const char* path) {
     return JpegWalk(bytes).HasOversizedHuffmanTable();
 }
 
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// stb_image copies an empty IDAT chunk that comes before any image data from
+// a null buffer, which is undefined. Such a chunk holds nothing, so a file
+// with one is decoded from memory without it. Returns the file's bytes
+// without those chunks, or nothing when the file has none.
+std::vector<uint8_t> PngWithoutLeadingEmptyData(const char* path) {
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return {};
+    uint8_t head[8];
+    bool found = false;
+    if (std::fread(head, 1, 8, file) == 8 && std::memcmp(head, kSignature, 8) == 0) {
+        while (std::fread(head, 1, 8, file) == 8) {
+            const uint32_t length = Be32(head);
+            if (std::memcmp(head + 4, "IDAT", 4) == 0) {
+                found = length == 0;
+                break;
+            }
+            if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+            if (std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0) break;
+        }
+    }
+    std::vector<uint8_t> bytes;
+    if (found && std::fseek(file, 0, SEEK_SET) == 0) {
+        uint8_t block[8192];
+        size_t got = 0;
+        while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
+    }
+    std::fclose(file);
+    if (bytes.empty()) return {};
+
+    std::vector<uint8_t> kept(bytes.begin(), bytes.begin() + 8);
+    size_t pos = 8;
+    while (pos + 8 <= bytes.size()) {
+        const uint32_t length = Be32(&bytes[pos]);
+        const bool data = std::memcmp(&bytes[pos + 4], "IDAT", 4) == 0;
+        if (data && length > 0) break;
+        const size_t end = static_cast<size_t>(std::min<uint64_t>(pos + 12 + uint64_t(length), bytes.size()));
+        if (!data) kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        pos = end;
+    }
+    kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end());
+    return kept;
+}
+
 } // namespace
 
 bool LoadPng(const char* path, Image& image) {
@@ -111,7 +162,12 @@ bool LoadPng(const char* path, Image& image) {
     int w = 0;
     int h = 0;
     int channels = 0;
-    unsigned char* data = stbi_load(path, &w, &h, &channels, 4);
+    const std::vector<uint8_t> png = PngWithoutLeadingEmptyData(path);
+    unsigned char* data = nullptr;
+    if (png.empty())
+        data = stbi_load(path, &w, &h, &channels, 4);
+    else if (png.size() <= static_cast<size_t>(std::numeric_limits<int>::max()))
+        data = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 4);
     if (!data) return false;
     // Pixel indices are 32-bit; the decoder keeps its buffers below 2 GiB,
     // which this restates for every format it reads.

@@ -309,10 +309,18 @@ TEST(SliceAnalyzeTest, LoadsEveryFormatAsRgba) {
         EXPECT_NE(jpeg.out.find("\"pixels\": 64"), std::string::npos);
     }
 
-    const ToolRun ga = RunTool({"analyze", dir / "ga.png"});
-    EXPECT_EQ(ga.status, 0);
-    EXPECT_EQ(ga.err.substr(0, ga.err.find("components")),
-              "alpha>16: 75.0%\nalpha>64: 75.0%\nalpha>128: 50.0%\nalpha>200: 25.0%\nalpha>250: 25.0%\n");
+    // An empty data chunk ahead of the data is valid and changes nothing.
+    const std::string gaBytes = ReadFile(dir / "ga.png");
+    const std::string emptyData("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12);
+    WriteFile(dir / "ga-empty-data.png", gaBytes.substr(0, 33) + emptyData + gaBytes.substr(33));
+
+    for (const char* name : {"ga.png", "ga-empty-data.png"}) {
+        SCOPED_TRACE(name);
+        const ToolRun ga = RunTool({"analyze", dir / name});
+        EXPECT_EQ(ga.status, 0);
+        EXPECT_EQ(ga.err.substr(0, ga.err.find("components")),
+                  "alpha>16: 75.0%\nalpha>64: 75.0%\nalpha>128: 50.0%\nalpha>200: 25.0%\nalpha>250: 25.0%\n");
+    }
 }
 
 TEST(SliceAnalyzeTest, UnreadableImagesWriteNothing) {
