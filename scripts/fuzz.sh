@@ -35,8 +35,9 @@ elements="tests/project/data/slice-import/UI Generation/Ui Elements"
 
 run() {
   local target="$1"
-  mkdir -p "$findings/$target"
-  ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=64" \
+  mkdir -p "$findings/$target" "$build/tmp"
+  # The targets write their scratch files below the temporary folder.
+  TMPDIR="$PWD/$build/tmp" ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=64" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     "$build/tests/fuzz/qv_fuzz_$target" "$corpus/$target" \
       -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=20 -max_len=65536 \
