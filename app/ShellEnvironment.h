@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+namespace qv::designer {
+
+// What the shell reads of the world outside the program and of time: the
+// monotonic clock, waiting, the hosted service's address and the places where
+// programs and SDKs are looked for. Tests install their own so that nothing
+// waits in real time or reads the developer's machine.
+class ShellEnvironment {
+public:
+    virtual ~ShellEnvironment() = default;
+
+    virtual std::chrono::nanoseconds MonotonicNow() const;
+    virtual void SleepFor(std::chrono::milliseconds duration) const;
+    // The folder of the running program.
+    virtual QString ApplicationFolder() const;
+    // The folders of the PATH variable, in order.
+    virtual QStringList ExecutableSearchPath() const;
+    // An environment variable's value, empty when unset.
+    virtual QString Variable(const char* name) const;
+
+    // The environment in force; the default one until a test installs another.
+    static const ShellEnvironment& Current();
+    // Replaces the environment in force; null restores the default.
+    static void Install(std::unique_ptr<ShellEnvironment> environment);
+};
+
+} // namespace qv::designer
