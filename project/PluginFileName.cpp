@@ -1,0 +1,32 @@
+#include "project/PluginFileName.h"
+
+namespace qv::plugin {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool IsUnsafe(char c) {
+    switch (c) {
+    case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+String FileNameElement(std::string_view name) {
+    while (!name.empty() && IsBlank(name.front())) name.remove_prefix(1);
+    while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+    String out;
+    out.reserve(name.size());
+    bool onlyDotsAndBlanks = true;
+    for (char c : name) {
+        out.push_back(IsUnsafe(c) ? '_' : c);
+        if (c != '.' && !IsBlank(c)) onlyDotsAndBlanks = false;
+    }
+    if (onlyDotsAndBlanks) return "Untitled";
+    return out;
+}
+
+} // namespace qv::plugin
