@@ -5,6 +5,8 @@ namespace {
 
 bool IsMacPlatform(const char* platform) { return platform && (platform[0] == 'M' || platform[0] == 'm'); }
 
+bool IsLinuxPlatform(const char* platform) { return platform && AsciiLowered(platform) == "linux"; }
+
 } // namespace
 
 BundleLayout BundleLayout::For(const PluginDescription& description, BundleKind kind, const char* platform,
@@ -12,12 +14,18 @@ BundleLayout BundleLayout::For(const PluginDescription& description, BundleKind 
     const String& n = description.name;
     const String arch = architecture ? architecture : "x86_64";
     const bool mac = IsMacPlatform(platform);
+    const bool onLinux = IsLinuxPlatform(platform);
     BundleLayout layout;
     layout.kind = kind;
     switch (kind) {
     case BundleKind::Vst3:
         layout.bundle = n + ".vst3";
-        layout.binaryPath = mac ? "Contents/MacOS/" + n : "Contents/" + arch + "-win/" + n + ".vst3";
+        if (mac)
+            layout.binaryPath = "Contents/MacOS/" + n;
+        else if (onLinux)
+            layout.binaryPath = "Contents/" + arch + "-linux/" + n + ".so";
+        else
+            layout.binaryPath = "Contents/" + arch + "-win/" + n + ".vst3";
         break;
     case BundleKind::Clap:
         layout.bundle = n + ".clap";

@@ -28,8 +28,9 @@ struct BundleLayout {
     String bundle;
     String binaryPath;
 
-    // A platform whose name starts with M or m is macOS; a null architecture
-    // means "x86_64".
+    // A platform whose name starts with M or m is macOS, "linux" in any
+    // letter case is Linux, any other is Windows; a null architecture means
+    // "x86_64".
     static BundleLayout For(const PluginDescription& description, BundleKind kind, const char* platform,
                             const char* architecture);
 };

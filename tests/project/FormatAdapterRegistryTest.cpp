@@ -37,7 +37,11 @@ TEST(FormatAdapterRegistryTest, BundleLayouts) {
         {"Foo", BundleKind::Vst3, "MacOS", nullptr, "Foo.vst3", "Contents/MacOS/Foo"},
         {"Foo", BundleKind::Vst3, "win", nullptr, "Foo.vst3", "Contents/x86_64-win/Foo.vst3"},
         {"Foo", BundleKind::Vst3, "win", "", "Foo.vst3", "Contents/-win/Foo.vst3"},
-        {"Foo", BundleKind::Vst3, "linux", "arm64", "Foo.vst3", "Contents/arm64-win/Foo.vst3"},
+        {"Foo", BundleKind::Vst3, "linux", "arm64", "Foo.vst3", "Contents/arm64-linux/Foo.so"},
+        {"Foo", BundleKind::Vst3, "Linux", nullptr, "Foo.vst3", "Contents/x86_64-linux/Foo.so"},
+        {"Foo", BundleKind::Vst3, "linuxish", "x86_64", "Foo.vst3", "Contents/x86_64-win/Foo.vst3"},
+        {"Foo", BundleKind::Clap, "linux", "x86_64", "Foo.clap", "Foo.clap"},
+        {"Foo", BundleKind::Standalone, "linux", "x86_64", "Foo", "Foo"},
         {"Foo", BundleKind::Vst3, "", "x86_64", "Foo.vst3", "Contents/x86_64-win/Foo.vst3"},
         {"Foo", BundleKind::Vst3, nullptr, "x86_64", "Foo.vst3", "Contents/x86_64-win/Foo.vst3"},
         {"Foo", BundleKind::Standalone, "mac", "x86_64", "Foo.app", "Foo.app"},
@@ -106,6 +110,11 @@ TEST(FormatAdapterRegistryTest, ModuleEntries) {
         EXPECT_EQ(entries[i].buildable, i == 0);
     }
     EXPECT_EQ(entries[0].entryPath, "Contents/MacOS/Foo");
+
+    auto onLinux = ModuleEntryRegistry::ForAllFormats(all, "linux", "x86_64");
+    ASSERT_EQ(onLinux.size(), 5u);
+    EXPECT_EQ(onLinux[0].entryPath, "Contents/x86_64-linux/Foo.so");
+    for (size_t i = 1; i < onLinux.size(); ++i) EXPECT_FALSE(onLinux[i].buildable) << i;
 
     auto defaults = ModuleEntryRegistry::ForAllFormats(foo, "win", "x86_64");
     ASSERT_EQ(defaults.size(), 2u);
