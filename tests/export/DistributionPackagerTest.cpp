@@ -134,11 +134,14 @@ TEST(DistributionPackagerTest, PackWhereTheFileCannotBeWritten) {
     EXPECT_TRUE(fs::is_directory(fs::path(root) / "distribution.json"));
     EXPECT_EQ(EntryCount(root), 1u);
 
-    // A root that cannot be made is the file layer's error too.
+    // A root that cannot be made, or none, is the file layer's error too.
     const std::string file = folder.Write("file", "x");
     auto underFile = DistributionPackager::Pack(Manifest(file + "/Synth"), Synth(8), "mac", "arm64");
     EXPECT_FALSE(underFile.ok);
     EXPECT_EQ(underFile.error.message.rfind("create_directories: ", 0), 0u) << underFile.error.message;
+    auto noRoot = DistributionPackager::Pack(qv::ExportManifest(), Synth(8), "mac", "arm64");
+    EXPECT_FALSE(noRoot.ok);
+    EXPECT_EQ(noRoot.error.message.rfind("create_directories: ", 0), 0u) << noRoot.error.message;
 }
 
 TEST(DistributionPackagerTest, FailedPackKeepsThePreviousManifest) {
