@@ -24,6 +24,11 @@ public:
     virtual QStringList ExecutableSearchPath() const;
     // An environment variable's value, empty when unset.
     virtual QString Variable(const char* name) const;
+    // Waits on the GUI thread with the event loop running, so the window
+    // keeps answering meanwhile.
+    virtual void WaitProcessingEvents(std::chrono::milliseconds duration) const;
+    // The code-hosting site that the SDK archives are downloaded from.
+    virtual QString CodeHostingBaseUrl() const;
 
     // The environment in force; the default one until a test installs another.
     static const ShellEnvironment& Current();
