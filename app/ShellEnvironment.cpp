@@ -32,6 +32,8 @@ QStringList ShellEnvironment::ExecutableSearchPath() const {
 
 QString ShellEnvironment::Variable(const char* name) const { return qEnvironmentVariable(name); }
 
+QString ShellEnvironment::HostedServiceBaseUrl() const { return QStringLiteral("https://queue.fal.run"); }
+
 void ShellEnvironment::WaitProcessingEvents(std::chrono::milliseconds duration) const {
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);

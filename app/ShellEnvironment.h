@@ -24,6 +24,9 @@ public:
     virtual QStringList ExecutableSearchPath() const;
     // An environment variable's value, empty when unset.
     virtual QString Variable(const char* name) const;
+
+    // The hosted image service's queue endpoint, the provider page's default.
+    virtual QString HostedServiceBaseUrl() const;
     // Waits on the GUI thread with the event loop running, so the window
     // keeps answering meanwhile.
     virtual void WaitProcessingEvents(std::chrono::milliseconds duration) const;
