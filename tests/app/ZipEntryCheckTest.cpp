@@ -30,6 +30,8 @@ TEST(ZipEntryCheckTest, RefusesEntriesThatLeaveTheirFolder) {
         {"only parent", {"..", "", 040755}, "steps out of its folder"},
         {"backslash parent step", {"sdk-1\\..\\..\\x", "x"}, "steps out of its folder"},
         {"symbolic link", {"sdk-1/link", "/etc", 0120777}, "is a symbolic link"},
+        {"safe UTF-8 name", {"sdk-1/a.txt", "x", 0100644, test::UnicodePathField("sdk-1/a.txt", "sdk-1/\xc3\xa4.txt")},
+         nullptr},
     };
     qv::test::TempFolder root;
     for (const Case& c : cases) {
@@ -44,6 +46,28 @@ TEST(ZipEntryCheckTest, RefusesEntriesThatLeaveTheirFolder) {
             EXPECT_EQ(checked.error.message, "Refused " + path + ": the entry \"" + c.entry.name + "\" " + c.reason);
         }
     }
+}
+
+TEST(ZipEntryCheckTest, ChecksTheUtf8NameThatUnzipPrefers) {
+    qv::test::TempFolder root;
+    const QByteArray zip = MakeZip({{"sdk-1/a.txt", "x", 0100644, test::UnicodePathField("sdk-1/a.txt", "../../a.txt")}});
+    const std::string path = root.Write("a.zip", zip.toStdString());
+    const auto checked = CheckZipEntries(QString::fromStdString(path));
+    ASSERT_FALSE(checked.ok);
+    EXPECT_EQ(checked.error.message, "Refused " + path + ": the entry \"../../a.txt\" steps out of its folder");
+}
+
+TEST(ZipEntryCheckTest, EntriesBeyondTheClaimedCountAreCheckedToo) {
+    qv::test::TempFolder root;
+    QByteArray zip = MakeZip({{"a.txt", "a"}, {"../b.txt", "b"}});
+    // The end record claims one entry; unzip would still read the second.
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    zip[end + 8] = 1;
+    zip[end + 10] = 1;
+    const std::string path = root.Write("a.zip", zip.toStdString());
+    const auto checked = CheckZipEntries(QString::fromStdString(path));
+    ASSERT_FALSE(checked.ok);
+    EXPECT_EQ(checked.error.message, "Refused " + path + ": the entry \"../b.txt\" steps out of its folder");
 }
 
 TEST(ZipEntryCheckTest, RefusesWhatIsNotAZipArchive) {

@@ -14,6 +14,7 @@ struct ZipEntry {
     std::string name;
     std::string data;
     uint32_t mode = 0100644; // Unix file type and permissions
+    std::string extra = {}; // extra fields of the entry list, raw
 };
 
 inline uint32_t Crc32(const std::string& data) {
@@ -23,6 +24,20 @@ inline uint32_t Crc32(const std::string& data) {
         for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
     }
     return ~crc;
+}
+
+// The extra field that carries an entry's name in UTF-8, which unzip
+// prefers to the header's own name.
+inline std::string UnicodePathField(const std::string& headerName, const std::string& name) {
+    std::string field;
+    const auto put = [&](uint64_t value, int width) {
+        for (int i = 0; i < width; ++i) field.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    put(0x7075, 2);
+    put(5 + name.size(), 2);
+    put(1, 1);
+    put(Crc32(headerName), 4);
+    return field + name;
 }
 
 inline QByteArray MakeZip(const std::vector<ZipEntry>& entries) {
@@ -61,13 +76,14 @@ inline QByteArray MakeZip(const std::vector<ZipEntry>& entries) {
         put(directory, size, 4);
         put(directory, size, 4);
         put(directory, nameSize, 2);
-        put(directory, 0, 2); // extra
+        put(directory, entry.extra.size(), 2);
         put(directory, 0, 2); // comment
         put(directory, 0, 2); // disk
         put(directory, 0, 2); // internal attributes
         put(directory, static_cast<uint64_t>(entry.mode) << 16, 4);
         put(directory, offset, 4);
         directory.append(entry.name.data(), nameSize);
+        directory.append(entry.extra.data(), static_cast<qsizetype>(entry.extra.size()));
     }
     const auto directoryOffset = static_cast<uint32_t>(archive.size());
     archive.append(directory);
