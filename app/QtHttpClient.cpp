@@ -21,13 +21,14 @@ namespace qv::designer {
 
 namespace {
 
-// The key of "Authorization: Key <key>", or the whole value of another
-// scheme; empty when the request carries none.
+// The credentials of the Authorization header: what follows its scheme
+// ("Key <key>"), or the whole value when it names none; empty without one.
 std::string SecretOf(const qv::ai::HttpRequest& request) {
     for (const auto& [name, value] : request.headers) {
         if (qv::AsciiLowered(name) != "authorization") continue;
         std::string_view secret = value;
-        if (secret.substr(0, 4) == "Key ") secret.remove_prefix(4);
+        const size_t blank = secret.find(' ');
+        if (blank != std::string_view::npos) secret.remove_prefix(blank + 1);
         return std::string(secret);
     }
     return {};

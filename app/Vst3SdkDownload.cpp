@@ -92,7 +92,15 @@ QString MoveIntoPlace(const QString& assembled, const QString& target) {
 
 Vst3SdkDownload::Vst3SdkDownload(QWidget* window) : QObject(window), window(window) {}
 
-Vst3SdkDownload::~Vst3SdkDownload() = default;
+Vst3SdkDownload::~Vst3SdkDownload() {
+    // The manager aborts its replies as it goes; their last signals must not
+    // reach this half-destroyed object.
+    if (network != nullptr) {
+        network->disconnect(this);
+        delete network;
+    }
+    Dismiss(progressDialog);
+}
 
 QString Vst3SdkDownload::ArchiveUrl(const char* repository) {
     return ShellEnvironment::Current().CodeHostingBaseUrl() +

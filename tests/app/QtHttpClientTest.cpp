@@ -209,5 +209,27 @@ TEST_F(QtHttpClientTest, KeyStraddlingTheCutLeavesNoPartOfItInTheLine) {
     EXPECT_EQ(line.find("abcd"), std::string::npos);
 }
 
+TEST_F(QtHttpClientTest, CredentialsOfTheAuthorizationHeaderAreMasked) {
+    struct Case {
+        const char* name;
+        const char* header;
+        const char* value;
+        const char* shown;
+    };
+    constexpr Case kCases[] = {
+        {"key scheme", "Authorization", "Key abc9", "echo *** ***"},
+        {"other scheme", "AUTHORIZATION", "Bearer abc9", "echo *** ***"},
+        {"no scheme", "authorization", "abc9", "echo *** ***"},
+        {"another header", "X-Api", "abc9", "echo abc9 abc9"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        qv::ai::HttpRequest request = Get("http://127.0.0.1:1/r");
+        request.headers = {{c.header, c.value}};
+        EXPECT_EQ(QtHttpClient::DiagnosticLine(request, 200, "echo abc9 abc9"),
+                  std::string("[fal] GET http://127.0.0.1:1/r -> 200 : ") + c.shown + "\n");
+    }
+}
+
 } // namespace
 } // namespace qv::designer

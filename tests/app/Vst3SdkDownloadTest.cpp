@@ -231,6 +231,17 @@ TEST_F(Vst3SdkDownloadTest, CancelWhileThirdPartDownloadsEndsQuietly) {
     ExpectEarlierCopyAndNoLeftovers();
 }
 
+TEST_F(Vst3SdkDownloadTest, DownloadDestroyedWhileAPartIsInFlightEndsCleanly) {
+    held = "vst3_base";
+    auto* early = new AnsweredDownload(&window);
+    QSignalSpy finished(early, &Vst3SdkDownload::finished);
+    early->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 2; }, 20000));
+    delete early;
+    EXPECT_TRUE(finished.isEmpty());
+    ExpectEarlierCopyAndNoLeftovers();
+}
+
 TEST_F(Vst3SdkDownloadTest, UnsafeArchivesAreRefusedBeforeUnpacking) {
     struct Case {
         const char* name;
