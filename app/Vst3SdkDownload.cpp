@@ -59,12 +59,12 @@ QString ContentFolder(const QString& extracted) {
 
 QString Unzip(const QString& archive, const QString& into) {
     const ShellEnvironment& environment = ShellEnvironment::Current();
-    QString program = QStandardPaths::findExecutable(QStringLiteral("unzip"), environment.ExecutableSearchPath());
-    if (program.isEmpty()) program = QStringLiteral("unzip");
+    const QString notStarted = QStringLiteral("Could not start the extraction tool (%1)").arg(QStringLiteral("unzip"));
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("unzip"), environment.ExecutableSearchPath());
+    if (program.isEmpty()) return notStarted;
     QProcess process;
     process.start(program, {QStringLiteral("-q"), QStringLiteral("-o"), archive, QStringLiteral("-d"), into});
-    if (!process.waitForStarted(kUnzipStartTimeoutMs))
-        return QStringLiteral("Could not start the extraction tool (%1)").arg(QStringLiteral("unzip"));
+    if (!process.waitForStarted(kUnzipStartTimeoutMs)) return notStarted;
     process.waitForFinished(-1);
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return {};
     const QString output = QString::fromUtf8(process.readAllStandardError()).trimmed();

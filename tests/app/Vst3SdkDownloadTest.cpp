@@ -1,6 +1,7 @@
 #include "app/Vst3SdkDownload.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,16 @@ public:
     DownloadEnvironment(QString base, QString app) : base(std::move(base)), app(std::move(app)) {}
     QString CodeHostingBaseUrl() const override { return base; }
     QString ApplicationFolder() const override { return app; }
-    QString Variable(const char*) const override { return {}; }
+    QString Variable(const char* name) const override {
+        return QLatin1String(name) == QLatin1String("QV_VST3_SDK_DIR") ? vst3Variable : QString();
+    }
+    QStringList ExecutableSearchPath() const override {
+        return searchPath ? *searchPath : ShellEnvironment::ExecutableSearchPath();
+    }
     QString base;
     QString app;
+    QString vst3Variable;
+    std::optional<QStringList> searchPath;
 };
 
 // Answers the question with Yes and records every box.
@@ -190,6 +198,26 @@ TEST_F(Vst3SdkDownloadTest, DownloadsEveryPartInOrderAndAssemblesTheSdk) {
     EXPECT_EQ(found.size(), 2);
 }
 
+TEST_F(Vst3SdkDownloadTest, SdkNamedByTheVariableIsReportedInsteadOfDownloaded) {
+    root.Write("sdk/CMakeLists.txt", "");
+    root.Write("sdk/public.sdk/x.h", "");
+    auto environment = std::make_unique<DownloadEnvironment>(server.BaseUrl(), App());
+    environment->vst3Variable = QString::fromStdString(root / "sdk/");
+    ShellEnvironment::Install(std::move(environment));
+    QSignalSpy found(&download, &Vst3SdkDownload::sdkFolderFound);
+
+    download.Start();
+    EXPECT_TRUE(server.Requests().empty());
+    const QString sdk = QString::fromStdString(root / "sdk");
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.front().front().toString(), sdk);
+    ASSERT_EQ(download.boxes.size(), 1u);
+    EXPECT_EQ(download.boxes[0].title, "VST3 SDK");
+    EXPECT_EQ(download.boxes[0].text, "The VST3 SDK is already installed at:\n" + sdk +
+                                          "\n\nIt has been set as this project's VST3 SDK dir.");
+    ExpectEarlierCopyAndNoLeftovers();
+}
+
 TEST_F(Vst3SdkDownloadTest, DeclinedQuestionDownloadsNothing) {
     download.answer = false;
     download.Start();
@@ -277,15 +305,20 @@ TEST_F(Vst3SdkDownloadTest, FailedAssemblyKeepsTheEarlierCopy) {
         const char* name;
         const char* repository;
         QByteArray archive;
+        bool withoutUnzip;
         const char* error;
     };
     const Case cases[] = {
-        {"tree without CMakeLists.txt", "vst3sdk", MakeZip({{Wrapped("vst3sdk", "README.md"), "x"}}),
-         "Incomplete SDK tree"},
-        {"unzip fails", "vst3_tutorials", MakeZip({}), "zipfile is empty"},
+        {"tree without CMakeLists.txt", "vst3sdk", MakeZip({{Wrapped("vst3sdk", "README.md"), "x"}}), false,
+         "\nIncomplete SDK tree\n"},
+        {"unzip fails", "vst3_tutorials", MakeZip({}), false, "zipfile is empty"},
+        {"unzip missing", "vst3sdk", archives["vst3sdk"], true, "\nCould not start the extraction tool (unzip)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        auto environment = std::make_unique<DownloadEnvironment>(server.BaseUrl(), App());
+        if (c.withoutUnzip) environment->searchPath = QStringList{QString::fromStdString(root / "no-tools")};
+        ShellEnvironment::Install(std::move(environment));
         const QByteArray safe = archives[c.repository];
         archives[c.repository] = c.archive;
         download.boxes.clear();
