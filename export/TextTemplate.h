@@ -1,0 +1,21 @@
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+#include "core/String.h"
+
+namespace qv::exporting {
+
+struct TemplateMarker {
+    std::string_view marker;
+    std::string_view value;
+};
+
+// Replaces every marker of the template in one scan. Inserted values are never
+// scanned again, so a value that holds marker text (a folder named "@CFG@")
+// is written as it is.
+String FillTemplate(std::string_view text, std::initializer_list<TemplateMarker> markers);
+
+} // namespace qv::exporting
