@@ -132,11 +132,12 @@ bool NeedsQuotes(std::string_view value) {
     return false;
 }
 
-// The inside of a quoted argument. A ";" stays as it is: "\;" would reach the
+// A quoted argument. A ";" stays as it is inside: "\;" would reach the
 // function as two characters.
-String QuotedContent(std::string_view value) {
+String Quoted(std::string_view value) {
     String out;
     out.reserve(value.size() + 8);
+    out.push_back('"');
     for (const char c : value) {
         switch (c) {
         case '\\': out += "\\\\"; break;
@@ -148,10 +149,9 @@ String QuotedContent(std::string_view value) {
         default: out.push_back(c);
         }
     }
+    out.push_back('"');
     return out;
 }
-
-String Quoted(std::string_view value) { return "\"" + QuotedContent(value) + "\""; }
 
 } // namespace
 

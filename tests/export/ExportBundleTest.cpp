@@ -220,6 +220,12 @@ TEST(ExportBundle, SecondExportKeepsAddedFilesAndBacksUpChangedOnes) {
     expected.push_back("CMakeLists.txt.bak");
     EXPECT_EQ(FilesBelow(temp.Root() / "out"), Sorted(expected));
 
+    // Files only an earlier export made stay.
+    ExportRequest xcode = request;
+    xcode.ide = "xcode";
+    ASSERT_TRUE(ExportBundle::Export(xcode).ok);
+    EXPECT_EQ(FilesBelow(temp.Root() / "out"), Sorted(expected));
+
     // A backup that cannot be made stops the export before the file is touched.
     qv::test::WriteFile(temp / "out/CMakeLists.txt", "# edited again\n");
     fs::remove(temp.Root() / "out/CMakeLists.txt.bak");
@@ -303,7 +309,7 @@ TEST(ExportBundle, CopiesTheAssetLibrary) {
     fs::create_directories(temp.Root() / "lib/Custom Ui Elements");
     fs::create_symlink(temp.Root() / "lib/Ui Elements", temp.Root() / "lib/linked");
     ExportRequest request = SampleRequest(temp / "out");
-    request.uiAssetsDir = temp / "lib";
+    request.uiAssetsDir = temp / "lib/";
 
     auto result = ExportBundle::Export(request);
     ASSERT_TRUE(result.ok) << result.error.message;
