@@ -109,13 +109,21 @@ uint32_t FourCc(const char bytes[4]) {
     return code;
 }
 
+// A comment may not hold "--"; codes such as "A--B" are legal characters,
+// so the comment's copy of them breaks each such pair.
+String CommentSafe(String text) {
+    for (size_t i = 1; i < text.size(); ++i)
+        if (text[i] == '-' && text[i - 1] == '-') text[i] = '?';
+    return text;
+}
+
 void AppendPlugin(String& out, const String& manufacturer, const String& product, const String& plugin,
                   const String& description) {
     const String ids = "manID='" + manufacturer + "' prodID='" + product + "' plugID='" + plugin + "'";
     out += "\t\t<Plugin " + ids + ">\n";
     out += "\t\t\t<Desc>" + description + "</Desc>\n";
     out += "\t\t\t<Layout>StandardLayout</Layout>\n";
-    out += "\t\t</Plugin><!--" + ids + "-->\n";
+    out += "\t\t</Plugin><!--" + CommentSafe(ids) + "-->\n";
 }
 
 void AppendPageTable(String& out, const PageTable& table, const std::vector<String>& names) {

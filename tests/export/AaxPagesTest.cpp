@@ -60,6 +60,20 @@ TEST(AaxPagesXml, PlugInCodesComeFromTheUniqueId) {
     }
 }
 
+TEST(AaxPagesXml, CommentsNeverHoldTwoDashes) {
+    ExportRequest request = WithKnobs(1);
+    request.project.description.aaxManufacturerId = Code("A--B");
+    request.project.description.uniqueId = "---1";
+    const String text = AaxPagesXml(request);
+    EXPECT_NE(text.find("<Plugin manID='A--B' prodID='Dly1' plugID='---1'>"), String::npos);
+    EXPECT_NE(text.find("</Plugin><!--manID='A-?B' prodID='Dly1' plugID='-?-1'-->"), String::npos);
+    for (size_t open = text.find("<!--"); open != String::npos; open = text.find("<!--", open + 4)) {
+        const size_t close = text.find("-->", open + 4);
+        ASSERT_NE(close, String::npos);
+        EXPECT_EQ(text.substr(open + 4, close - open - 4).find("--"), String::npos) << text.substr(open, close - open);
+    }
+}
+
 TEST(FourCcToString, WritesUnsafeBytesAsQuestionMarks) {
     struct Case {
         uint32_t code;
