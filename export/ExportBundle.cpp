@@ -100,7 +100,7 @@ Result<void> WriteGenerated(const Path& path, std::string_view text) {
     return File::WriteAllTextAtomically(path, text);
 }
 
-Error Refusal(String message) {
+Error Failure(String message) {
     return Error{std::move(message), 0};
 }
 
@@ -118,11 +118,11 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
             message += ' ';
             message += plugin::ToString(issue);
         }
-        return Refusal(std::move(message));
+        return Failure(std::move(message));
     }
-    if (copy.uiRoot.children.empty()) return Refusal("cannot export an empty interface (no widgets)");
+    if (copy.uiRoot.children.empty()) return Failure("cannot export an empty interface (no widgets)");
     if (CountParameters(copy.uiRoot) == 0)
-        return Refusal("cannot export: interface has no parameters (add at least one knob or slider)");
+        return Failure("cannot export: interface has no parameters (add at least one knob or slider)");
 
     const bool vsCode = copy.ide.empty() || copy.ide == "vscode";
     const Path out(copy.outputDir);
@@ -197,7 +197,7 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
             const bool copied = candidate.installPrefix
                                     ? CopyDirectoryRecursive(clapInclude.Child("clap"), headers.Child("clap"))
                                     : CopyDirectoryRecursive(clapInclude, headers);
-            if (!copied) return Refusal("failed to copy CLAP headers from " + copy.clapIncludeDir);
+            if (!copied) return Failure("failed to copy CLAP headers from " + copy.clapIncludeDir);
             const Path license = clapParent.Child("LICENSE");
             if (File::Exists(license)) {
                 auto licensed = File::Copy(license, out.Child("third_party").Child("clap").Child("LICENSE"));
@@ -225,7 +225,7 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
         const Path destination = out.Child("UI Generation");
         manifest.uiAssetsDir = destination.Text();
         if (!SamePath(assets, destination) && !CopyDirectoryRecursive(assets, destination))
-            return Refusal("failed to copy UI assets from " + copy.uiAssetsDir);
+            return Failure("failed to copy UI assets from " + copy.uiAssetsDir);
     }
 
     const Path tool(copy.sliceToolPath);

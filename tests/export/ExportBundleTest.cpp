@@ -363,6 +363,32 @@ TEST(ExportBundle, ExportInsideTheAssetLibraryDoesNotCopyItselfIntoItself) {
     EXPECT_TRUE(fs::exists(copy / "exports/MyDelay/CMakeLists.txt"));
 }
 
+TEST(ExportBundle, FailedFolderCopyNamesItsSource) {
+    TempFolder temp;
+    temp.Write("sdk/third_party/clap/include/clap/clap.h", "// clap");
+    temp.Write("sdk/cmake/QVPlugin.cmake", "# helper\n");
+    temp.Write("lib/bg.png", "png");
+    ExportRequest request = SampleRequest(temp / "out");
+    request.clapIncludeDir = temp / "sdk/third_party/clap/include";
+    request.uiAssetsDir = temp / "lib";
+
+    temp.Write("out/UI Generation", "a file where the copy goes");
+    auto result = ExportBundle::Export(request);
+    ASSERT_FALSE(result.ok);
+    EXPECT_EQ(result.error.message, "failed to copy UI assets from " + request.uiAssetsDir);
+    EXPECT_EQ(result.error.code, 0);
+    EXPECT_EQ(ReadFile(temp / "out/cmake/QVPlugin.cmake"), "# helper\n");
+    EXPECT_FALSE(fs::exists(temp.Root() / "out/AGENTS.md"));
+
+    fs::remove(temp.Root() / "out/UI Generation");
+    fs::remove_all(temp.Root() / "out/third_party");
+    temp.Write("out/third_party/clap/include/clap", "a file where the headers go");
+    result = ExportBundle::Export(request);
+    ASSERT_FALSE(result.ok);
+    EXPECT_EQ(result.error.message, "failed to copy CLAP headers from " + request.clapIncludeDir);
+    EXPECT_EQ(result.value.clapHeadersDir, "");
+}
+
 TEST(ExportBundle, SkipsAnAssetLibraryThatIsNoFolder) {
     TempFolder temp;
     temp.Write("lib.png", "png");
