@@ -102,8 +102,8 @@ void BM_CopyTree(benchmark::State& state) {
         state.ResumeTiming();
         pid_t pid = 0;
         int status = 0;
-        if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) != pid ||
-            status != 0)
+        if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || status != 0)
             state.SkipWithError("cp -r failed");
     }
 }

@@ -18,17 +18,28 @@ struct FormatToken {
 };
 
 constexpr FormatToken kFormatTokens[] = {
-    {PluginFormat::Vst3, "vst3"},       {PluginFormat::AudioUnit, "au"},
-    {PluginFormat::Aax, "aax"},         {PluginFormat::Clap, "clap"},
-    {PluginFormat::Standalone, "standalone"},
+    {PluginFormat::Vst3, "vst3"}, {PluginFormat::AudioUnit, "au"},          {PluginFormat::Aax, "aax"},
+    {PluginFormat::Clap, "clap"}, {PluginFormat::Standalone, "standalone"},
 };
 
 // Lower-cased, since the target name is lower-cased before the comparison.
 // "test" and "package" are reserved only while CTest or CPack is on, which
 // the helper may well turn on.
 constexpr std::string_view kReservedTargets[] = {
-    "all",        "all_build",     "clean",     "edit_cache", "help",    "install",        "list_install_components",
-    "package",    "package_source", "preinstall", "rebuild_cache", "run_tests", "test", "zero_check",
+    "all",
+    "all_build",
+    "clean",
+    "edit_cache",
+    "help",
+    "install",
+    "list_install_components",
+    "package",
+    "package_source",
+    "preinstall",
+    "rebuild_cache",
+    "run_tests",
+    "test",
+    "zero_check",
 };
 
 constexpr std::string_view kHeader =
@@ -63,18 +74,18 @@ enum class ValueForm : uint8_t { Text, Tokens, Number, Flag, Quoted };
 struct Keyword {
     const char* keyword;
     ValueForm form;
-    const String PluginDescription::* text = nullptr;
-    const uint32_t PluginDescription::* number = nullptr;
-    const bool PluginDescription::* flag = nullptr;
+    const String PluginDescription::*text = nullptr;
+    const uint32_t PluginDescription::*number = nullptr;
+    const bool PluginDescription::*flag = nullptr;
 };
 
-constexpr Keyword Text(const char* k, const String PluginDescription::* field) {
+constexpr Keyword Text(const char* k, const String PluginDescription::*field) {
     return {k, ValueForm::Text, field, nullptr, nullptr};
 }
-constexpr Keyword Number(const char* k, const uint32_t PluginDescription::* field) {
+constexpr Keyword Number(const char* k, const uint32_t PluginDescription::*field) {
     return {k, ValueForm::Number, nullptr, field, nullptr};
 }
-constexpr Keyword Flag(const char* k, const bool PluginDescription::* field) {
+constexpr Keyword Flag(const char* k, const bool PluginDescription::*field) {
     return {k, ValueForm::Flag, nullptr, nullptr, field};
 }
 
@@ -124,10 +135,7 @@ bool NeedsQuotes(std::string_view value) {
     for (const char c : value) {
         const auto b = static_cast<unsigned char>(c);
         if (b <= 0x20 || b == 0x7F) return true;
-        switch (c) {
-        case '(': case ')': case '#': case '"': case '\\': case '$': case ';': return true;
-        default: break;
-        }
+        if (std::string_view("()#\"\\$;").find(c) != std::string_view::npos) return true;
     }
     return false;
 }

@@ -162,8 +162,9 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
         {&manifest.cmakeLists, exporting::CMakeSkeleton(copy)},
         {&manifest.pluginEntry, exporting::PluginEntrySource(copy)},
         {&manifest.aaxPages, exporting::AaxPagesXml(copy)},
-        {&manifest.cmakePresets, exporting::CMakePresetsJson(build.buildType, build.vst3SdkDir, build.aaxSdkDir,
-                                                             build.clapSdkDir, build.auSdkDir)},
+        {&manifest.cmakePresets,
+         exporting::CMakePresetsJson(build.buildType, build.vst3SdkDir, build.aaxSdkDir, build.clapSdkDir,
+                                     build.auSdkDir)},
         {&manifest.readmeBuild, exporting::ReadmeBuildMd(copy)},
     };
     for (const auto& [path, text] : generated) {

@@ -9,11 +9,13 @@ namespace {
 
 using qv::test::Node;
 
-std::string GoldenText(const char* name) { return qv::test::Golden(QV_EXPORT_TEST_DATA, name) + "\n"; }
+std::string GoldenText(const char* name) {
+    return qv::test::Golden(QV_EXPORT_TEST_DATA, name) + "\n";
+}
 
 uint32_t Code(const char (&text)[5]) {
-    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) | (uint32_t(uint8_t(text[2])) << 8) |
-           uint8_t(text[3]);
+    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
+           (uint32_t(uint8_t(text[2])) << 8) | uint8_t(text[3]);
 }
 
 ExportRequest WithKnobs(int count) {
@@ -46,8 +48,8 @@ TEST(AaxPagesXml, PlugInCodesComeFromTheUniqueId) {
         const char* audioSuite;
     };
     constexpr Case kCases[] = {
-        {"Dly1", "Dly1", "DlyA"}, {"GatA", "GatA", "GatB"}, {"Ab", "AbXX", "AbXA"}, {"", "XXXX", "XXXA"},
-        {"Long1", "Long", "LonA"},
+        {"Dly1", "Dly1", "DlyA"}, {"GatA", "GatA", "GatB"},  {"Ab", "AbXX", "AbXA"},
+        {"", "XXXX", "XXXA"},     {"Long1", "Long", "LonA"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.uniqueId);
@@ -70,7 +72,8 @@ TEST(AaxPagesXml, CommentsNeverHoldTwoDashes) {
     for (size_t open = text.find("<!--"); open != String::npos; open = text.find("<!--", open + 4)) {
         const size_t close = text.find("-->", open + 4);
         ASSERT_NE(close, String::npos);
-        EXPECT_EQ(text.substr(open + 4, close - open - 4).find("--"), String::npos) << text.substr(open, close - open);
+        EXPECT_EQ(text.substr(open + 4, close - open - 4).find("--"), String::npos)
+            << text.substr(open, close - open);
     }
 }
 
@@ -80,7 +83,7 @@ TEST(FourCcToString, WritesUnsafeBytesAsQuestionMarks) {
         const char* text;
     };
     constexpr Case kCases[] = {
-        {0x41636D65u, "Acme"}, {0, "????"},          {0x41007F80u, "A???"}, {0x22262728u, "??\?("},
+        {0x41636D65u, "Acme"}, {0, "????"},           {0x41007F80u, "A???"}, {0x22262728u, "??\?("},
         {0x3C3E2020u, "??  "}, {0x7E212D5Fu, "~!-_"}, {0xFFFFFFFFu, "????"},
     };
     for (const Case& c : kCases) {
@@ -97,9 +100,11 @@ TEST(AaxPagesXml, EscapesMarkupAndWritesOtherCharactersAsReferences) {
     request.uiRoot.children = {Node(QvuNode::Knob, "Drive \"max\" & 'more' <\xC3\xA9\xC3>"),
                                Node(QvuNode::Knob, "tab\tline\n")};
     const String text = AaxPagesXml(request);
-    EXPECT_NE(text.find("<Desc>Tone &amp; Tube \"Pro\" 'X' &lt;Caf&#xE9;&gt; 2 -&gt; 2 Acme &#x1F3B8; &#xFFFD;&#xFFFD;"
-                        "</Desc>"),
-              String::npos);
+    EXPECT_NE(
+        text.find(
+            "<Desc>Tone &amp; Tube \"Pro\" 'X' &lt;Caf&#xE9;&gt; 2 -&gt; 2 Acme &#x1F3B8; &#xFFFD;&#xFFFD;"
+            "</Desc>"),
+        String::npos);
     EXPECT_NE(text.find("knobID=\"Drive &quot;max&quot; &amp; &apos;more&apos; &lt;&#xE9;&#xFFFD;&gt;\""),
               String::npos);
     EXPECT_NE(text.find("knobID=\"tab&#x9;line&#xA;\""), String::npos);

@@ -7,7 +7,9 @@
 namespace qv::exporting {
 namespace {
 
-std::string GoldenText(const char* name) { return qv::test::Golden(QV_EXPORT_TEST_DATA, name) + "\n"; }
+std::string GoldenText(const char* name) {
+    return qv::test::Golden(QV_EXPORT_TEST_DATA, name) + "\n";
+}
 
 TEST(CMakePresetsJson, WithoutFoldersReadsTheSdksFromTheEnvironment) {
     EXPECT_EQ(CMakePresetsJson("", "", "", "", ""), GoldenText("CMakePresets-default.json"));
@@ -29,7 +31,8 @@ TEST(CMakePresetsJson, OnlyTheExactDebugSelectsDebug) {
 TEST(CMakePresetsJson, FolderTextIsEscapedAndNeverTakenForAMarker) {
     const String vst3 = "/sdk/\"quoted\" @CFG@ @SDK_LINE@\x01";
     const String text = CMakePresetsJson("Debug", vst3, "", "", "");
-    EXPECT_NE(text.find("\"QV_VST3_SDK_DIR\": \"/sdk/\\\"quoted\\\" @CFG@ @SDK_LINE@\\u0001\""), String::npos);
+    EXPECT_NE(text.find("\"QV_VST3_SDK_DIR\": \"/sdk/\\\"quoted\\\" @CFG@ @SDK_LINE@\\u0001\""),
+              String::npos);
     EXPECT_EQ(text.find("@SDK_ONLY@"), String::npos);
 
     auto parsed = Json::Parse(text);

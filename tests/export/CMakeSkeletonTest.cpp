@@ -9,7 +9,9 @@ namespace {
 
 using plugin::PluginFormat;
 
-std::string GoldenText(const char* name) { return qv::test::Golden(QV_EXPORT_TEST_DATA, name) + "\n"; }
+std::string GoldenText(const char* name) {
+    return qv::test::Golden(QV_EXPORT_TEST_DATA, name) + "\n";
+}
 
 TEST(FormatTokens, ListsTheSelectedFormatsInTableOrder) {
     struct Case {
@@ -17,7 +19,8 @@ TEST(FormatTokens, ListsTheSelectedFormatsInTableOrder) {
         const char* tokens;
     };
     constexpr Case kCases[] = {
-        {1 | 8, "vst3 clap"}, {31, "vst3 au aax clap standalone"}, {4, "aax"}, {0, ""}, {32 | 64, ""}, {2 | 32, "au"},
+        {1 | 8, "vst3 clap"}, {31, "vst3 au aax clap standalone"}, {4, "aax"}, {0, ""}, {32 | 64, ""},
+        {2 | 32, "au"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.formats);
@@ -105,11 +108,21 @@ TEST(CMakeSkeleton, TargetNameIsAValidNameCMakeDoesNotReserve) {
         const char* target;
     };
     constexpr Case kCases[] = {
-        {"MyDelay", "mydelay"},        {"My Synth 2", "my_synth_2"},  {"Caf\xC3\xA9 Noir", "caf__noir"},
-        {"a.b-c+d", "a_b_c_d"},        {"", "_plugin"},               {"All", "all_plugin"},
-        {"clean", "clean_plugin"},     {"HELP", "help_plugin"},       {"install", "install_plugin"},
-        {"test", "test_plugin"},       {"Package", "package_plugin"}, {"ALL_BUILD", "all_build_plugin"},
-        {"ZERO_CHECK", "zero_check_plugin"}, {"allx", "allx"},        {"\xE2\x82\xAC", "_"},
+        {"MyDelay", "mydelay"},
+        {"My Synth 2", "my_synth_2"},
+        {"Caf\xC3\xA9 Noir", "caf__noir"},
+        {"a.b-c+d", "a_b_c_d"},
+        {"", "_plugin"},
+        {"All", "all_plugin"},
+        {"clean", "clean_plugin"},
+        {"HELP", "help_plugin"},
+        {"install", "install_plugin"},
+        {"test", "test_plugin"},
+        {"Package", "package_plugin"},
+        {"ALL_BUILD", "all_build_plugin"},
+        {"ZERO_CHECK", "zero_check_plugin"},
+        {"allx", "allx"},
+        {"\xE2\x82\xAC", "_"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

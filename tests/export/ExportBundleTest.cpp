@@ -36,10 +36,20 @@ std::vector<std::string> FilesBelow(const fs::path& root) {
 // The generated files in the order they are written, for an export that
 // writes the code editor's files.
 const std::vector<std::string> kWriteOrder = {
-    "MyDelay.qvproj",      "CMakeLists.txt",  "source/PluginEntry.cpp",         "source/MyDelayPages.xml",
-    "CMakePresets.json",   "README-BUILD.md", "cmake/QVPlugin.cmake",           "AGENTS.md",
-    ".github/copilot-instructions.md",        "assets/manifest.json",           "plugin-metadata.json",
-    ".vscode/extensions.json",                ".vscode/settings.json",          "MyDelay.code-workspace",
+    "MyDelay.qvproj",
+    "CMakeLists.txt",
+    "source/PluginEntry.cpp",
+    "source/MyDelayPages.xml",
+    "CMakePresets.json",
+    "README-BUILD.md",
+    "cmake/QVPlugin.cmake",
+    "AGENTS.md",
+    ".github/copilot-instructions.md",
+    "assets/manifest.json",
+    "plugin-metadata.json",
+    ".vscode/extensions.json",
+    ".vscode/settings.json",
+    "MyDelay.code-workspace",
 };
 
 std::vector<std::string> Sorted(std::vector<std::string> files) {
@@ -89,8 +99,11 @@ TEST(ExportBundle, WritesTheFilesOfEachIdeChoice) {
         const char* ide;
         const std::vector<std::string>& files;
     };
-    const Case kCases[] = {{"", kWriteOrder}, {"vscode", kWriteOrder}, {"xcode", withoutVsCode},
-                           {"vs2026", withoutVsCode}, {"VSCode", withoutVsCode}};
+    const Case kCases[] = {{"", kWriteOrder},
+                           {"vscode", kWriteOrder},
+                           {"xcode", withoutVsCode},
+                           {"vs2026", withoutVsCode},
+                           {"VSCode", withoutVsCode}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.ide);
         TempFolder temp;
@@ -177,7 +190,8 @@ TEST(ExportBundle, CopiesOnlyTheClapFolderOfAnInstallationPrefix) {
     auto result = ExportBundle::Export(request);
     ASSERT_TRUE(result.ok) << result.error.message;
     EXPECT_EQ(ReadFile(temp / "out/cmake/QVPlugin.cmake"), "# installed\n");
-    EXPECT_EQ(FilesBelow(temp.Root() / "out/third_party"), std::vector<std::string>{"clap/include/clap/clap.h"});
+    EXPECT_EQ(FilesBelow(temp.Root() / "out/third_party"),
+              std::vector<std::string>{"clap/include/clap/clap.h"});
 }
 
 TEST(ExportBundle, WritesThePlaceholderWhenNoHelperIsFoundButKeepsTheUsersOwn) {
@@ -273,8 +287,9 @@ TEST(ExportBundle, WorksOnACopyWithDerivedIdentifiers) {
     EXPECT_EQ(description.Find("aaxManufacturerId")->numberValue, derived.aaxManufacturerId);
     EXPECT_EQ(description.Find("aaxProductId")->numberValue, derived.aaxProductId);
     EXPECT_EQ(project.value.Find("qvu")->Dump(true), request.uiRoot.ToJson().Dump(true));
-    EXPECT_NE(ReadFile(result.value.cmakeLists).find("  AAX_PRODUCT_ID " + std::to_string(derived.aaxProductId)),
-              std::string::npos);
+    EXPECT_NE(
+        ReadFile(result.value.cmakeLists).find("  AAX_PRODUCT_ID " + std::to_string(derived.aaxProductId)),
+        std::string::npos);
     EXPECT_NE(ReadFile(result.value.cmakePresets).find("\"CMAKE_BUILD_TYPE\": \"Debug\""), std::string::npos);
     EXPECT_EQ(ReadFile(result.value.pluginMetadata), plugin::PluginMetadataJson(derived));
 }
@@ -284,8 +299,8 @@ TEST(ExportBundle, NamesThatAreNoFileNamesStayInsideTheFolder) {
         const char* name;
         const char* stem;
     };
-    constexpr Case kCases[] = {{"../../evil", ".._.._evil"}, {"..", "Untitled"}, {"/abs/x", "_abs_x"},
-                               {"My: Synth?", "My_ Synth_"}};
+    constexpr Case kCases[] = {
+        {"../../evil", ".._.._evil"}, {"..", "Untitled"}, {"/abs/x", "_abs_x"}, {"My: Synth?", "My_ Synth_"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         TempFolder temp;
@@ -327,8 +342,8 @@ TEST(ExportBundle, AssetLibraryAlreadyInPlaceIsNotCopied) {
     temp.Write("out/UI Generation/bg.png", "png");
     fs::create_directories(temp.Root() / "out/x");
     fs::create_directory_symlink(temp.Root() / "out", temp.Root() / "link");
-    for (const std::string& assets : {temp / "out/UI Generation", temp / "out/x/../UI Generation",
-                                      temp / "link/UI Generation"}) {
+    for (const std::string& assets :
+         {temp / "out/UI Generation", temp / "out/x/../UI Generation", temp / "link/UI Generation"}) {
         SCOPED_TRACE(assets);
         ExportRequest request = SampleRequest(temp / "out");
         request.uiAssetsDir = assets;
@@ -408,7 +423,8 @@ TEST(ExportBundle, CopiesTheSlicingToolWithItsExtension) {
         const char* tool;
         const char* copy;
     };
-    constexpr Case kCases[] = {{"bin/qv_ui_slice", "tools/qv_ui_slice"}, {"bin/qv_ui_slice.exe", "tools/qv_ui_slice.exe"}};
+    constexpr Case kCases[] = {{"bin/qv_ui_slice", "tools/qv_ui_slice"},
+                               {"bin/qv_ui_slice.exe", "tools/qv_ui_slice.exe"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.tool);
         TempFolder temp;

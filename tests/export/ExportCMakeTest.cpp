@@ -67,7 +67,8 @@ ExportRequest HostileRequest(const std::string& outputDir) {
     d.version = "1.2.3";
     d.uniqueId = "D(1)";
     d.manufacturerCode = "A#;$";
-    d.pluginDescription = "Line one\nline two; #no comment ${HOME} $ENV{PATH} \\back \"quoted\" (paren) [[x]]\ttab\r";
+    d.pluginDescription =
+        "Line one\nline two; #no comment ${HOME} $ENV{PATH} \\back \"quoted\" (paren) [[x]]\ttab\r";
     d.copyright = "(c) 2026 \"Acme\"";
     d.website = "https://acme.example/a;b#frag";
     d.email = "me+\"x\"@acme.example";
@@ -164,7 +165,8 @@ TEST(ExportedProject, PlaceholderStopsTheConfigurationWithItsRemedy) {
     ASSERT_TRUE(ExportBundle::Export(qv::test::SampleRequest(temp / "out")).ok);
     const CMakeRun configure = RunCMake({"-S", temp / "out", "-B", temp / "build"}, temp);
     EXPECT_NE(configure.status, 0);
-    EXPECT_NE(configure.output.find("QVPlugin.cmake missing: copy it from the Quorvel SDK"), std::string::npos)
+    EXPECT_NE(configure.output.find("QVPlugin.cmake missing: copy it from the Quorvel SDK"),
+              std::string::npos)
         << configure.output;
 }
 

@@ -7,7 +7,8 @@
 
 namespace qv::test {
 
-inline QvuNode Node(int32_t kind, const char* text = "", float x = 0, float y = 0, float w = 40, float h = 40) {
+inline QvuNode Node(int32_t kind, const char* text = "", float x = 0, float y = 0, float w = 40,
+                    float h = 40) {
     QvuNode node;
     node.kind = kind;
     node.text = text;

@@ -6,7 +6,9 @@
 namespace qv::exporting {
 namespace {
 
-std::string Golden(const char* name) { return qv::test::Golden(QV_EXPORT_TEST_DATA, name); }
+std::string Golden(const char* name) {
+    return qv::test::Golden(QV_EXPORT_TEST_DATA, name);
+}
 
 TEST(VsCodeFiles, WriteTheThreeDocuments) {
     EXPECT_EQ(VsCodeExtensionsJson(), Golden("vscode-extensions.json"));
