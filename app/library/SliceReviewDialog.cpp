@@ -112,8 +112,14 @@ SliceReviewDialog::SliceReviewDialog(const qv::Path& manifest, const qv::Path& i
     }
 }
 
-// A run still going is stopped with its process object, a child of the dialog.
-SliceReviewDialog::~SliceReviewDialog() = default;
+// A run still going is stopped here rather than by the process object's own
+// destructor, which would report its end to a dialog already half destroyed.
+SliceReviewDialog::~SliceReviewDialog() {
+    if (!slicer) return;
+    slicer->disconnect(this);
+    slicer->kill();
+    slicer->waitForFinished();
+}
 
 void SliceReviewDialog::SetSliceToolPath(const qv::Path& path) { toolPath = path; }
 

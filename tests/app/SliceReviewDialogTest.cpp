@@ -4,11 +4,14 @@
 #include <memory>
 #include <string>
 
+#include <signal.h>
+
 #include <QColor>
 #include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -247,6 +250,24 @@ TEST_F(SliceReviewDialogTest, ToolFailuresAreReportedWithTheirReason) {
     dialog->SetSliceToolPath(qv::Path());
     EXPECT_EQ(Reslice(*dialog), "Slicing tool not found beside the designer: " + QString::fromStdString(tools) +
                                     "/qv_ui_slice");
+}
+
+TEST_F(SliceReviewDialogTest, OneRunAtATimeAndClosingStopsIt) {
+    const std::string tool = folder.Write("tools/slow", "#!/bin/sh\nexec sleep 30\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    auto dialog = Open();
+    dialog->SetSliceToolPath(qv::Path(tool));
+    QSignalSpy status(dialog.get(), &SliceReviewDialog::statusMessage);
+    QPushButton* reslice = Button(*dialog, "Re-slice");
+    reslice->click();
+    EXPECT_FALSE(reslice->isEnabled());
+    auto* run = dialog->findChild<QProcess*>();
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->waitForStarted());
+    const qint64 pid = run->processId();
+    dialog.reset();
+    EXPECT_TRUE(status.isEmpty());
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the tool was stopped";
 }
 
 TEST_F(SliceReviewDialogTest, ImportHandsOverTheManifestAndTheReport) {
