@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -259,6 +260,22 @@ TEST(SetupPageTest, ProjectFolderEditFinishesOnceWhetherTypedOrChosen) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(finished.count(), 2);
     EXPECT_EQ(page.ProjectFolder(), "/tmp/chosen");
+}
+
+TEST(SetupPageTest, BrowseAndDownloadAskTheWindow) {
+    SetupPage page;
+    QSignalSpy browse(&page, &SetupPage::browseProjectFolderRequested);
+    QSignalSpy download(&page, &SetupPage::vst3SdkDownloadRequested);
+    QSignalSpy changed(&page, &SetupPage::settingsChanged);
+    Child<QPushButton>(page, "projectFolderBrowseButton")->click();
+    EXPECT_EQ(browse.count(), 1);
+    EXPECT_EQ(download.count(), 0);
+    Child<QPushButton>(page, "vst3SdkDownloadButton")->click();
+    EXPECT_EQ(download.count(), 1);
+    EXPECT_EQ(changed.count(), 0);
+    page.SetVst3SdkDirText("/opt/vst3");
+    EXPECT_EQ(page.Vst3SdkDir(), "/opt/vst3");
+    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST(SetupPageTest, ParameterRowsFollowTheTreeInPreOrder) {
