@@ -149,6 +149,10 @@ Result<void, Error> File::RemoveAll(const Path& path) {
 }
 
 Result<void, Error> File::Copy(const Path& from, const Path& to) {
+    // The system's copy puts a file that meets a folder inside it, one level
+    // below where the caller asked for it.
+    if (IsDirectory(to) && Exists(from) && !IsDirectory(from))
+        return MakeError("copy", std::make_error_code(std::errc::is_a_directory));
     std::error_code error;
     fs::copy(Native(from), Native(to), fs::copy_options::overwrite_existing, error);
     if (error) return MakeError("copy", error);

@@ -27,6 +27,8 @@ public:
     static Result<void, Error> CreateDirectories(const Path& path);
     static Result<void, Error> Remove(const Path& path);
     static Result<void, Error> RemoveAll(const Path& path);
+    // Copies one file onto `to`, replacing a file there; a folder at `to` is
+    // an error, never a destination to copy into.
     static Result<void, Error> Copy(const Path& from, const Path& to);
     static Result<void, Error> Rename(const Path& from, const Path& to);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/File.h"
@@ -108,10 +109,29 @@ TEST_F(FileTest, CopyAndRename) {
     fs::create_directory(root_ / "dir");
     ASSERT_TRUE(qv::File::Copy(At("src"), At("dst")).ok);
     EXPECT_EQ(Read("dst"), "new");
-    ASSERT_TRUE(qv::File::Copy(At("src"), At("dir")).ok);
-    EXPECT_EQ(Read("dir/src"), "new");
     ASSERT_TRUE(qv::File::Copy(At("dir"), At("dir2")).ok);
     EXPECT_FALSE(qv::File::Exists(At("dir2")));
+
+    // A folder where the copy should go stays as it was, also through a link.
+    Write("dir/kept", "kept");
+    fs::create_directory_symlink(root_ / "dir", root_ / "dirlink");
+    for (const char* target : {"dir", "dirlink"}) {
+        SCOPED_TRACE(target);
+        auto onFolder = qv::File::Copy(At("src"), At(target));
+        ASSERT_FALSE(onFolder.ok);
+        ExpectSystemError(onFolder.error, "copy");
+        EXPECT_EQ(onFolder.error.code, int(std::errc::is_a_directory));
+        std::vector<std::string> inside;
+        for (const auto& entry : fs::directory_iterator(root_ / "dir"))
+            inside.push_back(entry.path().filename().string());
+        EXPECT_EQ(inside, std::vector<std::string>{"kept"});
+        EXPECT_EQ(Read("dir/kept"), "kept");
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(root_ / "dir")));
+    }
+    fs::remove(root_ / "dirlink");
+    auto missingOntoFolder = qv::File::Copy(At("nothing"), At("dir"));
+    ASSERT_FALSE(missingOntoFolder.ok);
+    EXPECT_EQ(missingOntoFolder.error.code, int(std::errc::no_such_file_or_directory));
 
     auto missing = qv::File::Copy(At("nothing"), At("x"));
     ASSERT_FALSE(missing.ok);
