@@ -42,8 +42,10 @@ public:
     static Result<void, Error> WriteAllText(const Path& path, std::string_view text);
     static Result<void, Error> WriteAllBytes(const Path& path, const std::vector<uint8_t>& bytes);
 
-    // Writes a sibling temporary file and renames it over the target, so a
-    // failure leaves the old file as it was.
+    // Writes a sibling temporary file, flushes it to storage and renames it
+    // over the target, so a failure or a power loss leaves the old file as it
+    // was. Through a symbolic link, even a dangling one, the link's target is
+    // written and the link stays.
     static Result<void, Error> WriteAllTextAtomically(const Path& path, std::string_view text);
 };
 
