@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
         {"lossless.webp", EncodeWebpLossless(rgba, w, h)},
         {"animated.webp", EncodeAnimatedWebp(rgba, Sheet(w, h), w, h)},
         {"sheet.bmp", EncodeBmp(rgba, w, h)},
+        {"top-down.bmp", EncodeBmp(rgba, w, h, 3, true)},
         {"pixel.gif", gif},
     };
     const std::string manifest =

@@ -78,6 +78,10 @@ TEST(ImageDecodeTest, DecodesEachFormatByContent) {
         {"progressive jpeg", enc::EncodeJpeg(kPicture, 2, 3, 100, true), Opaque(kPicture), 6},
         {"webp", enc::EncodeWebpLossless(kPicture, 2, 3), kPicture, 0},
         {"bmp", enc::EncodeBmp(kPicture, 2, 3), kPicture, 0},
+        {"24-bit bmp", enc::EncodeBmp(kPicture, 2, 3, 3), Opaque(kPicture), 0},
+        // ImageMagick reads both as this same picture.
+        {"top-down 24-bit bmp", enc::EncodeBmp(kPicture, 2, 3, 3, true), Opaque(kPicture), 0},
+        {"top-down 32-bit bmp", enc::EncodeBmp(kPicture, 2, 3, 4, true), kPicture, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,6 +218,12 @@ TEST(ImageDecodeTest, RefusesIncompleteOrForeignBytesAndKeepsOut) {
         {"webp cut", {webp.begin(), webp.begin() + long(webp.size() / 2)}},
         {"bmp cut", {bmp.begin(), bmp.end() - 1}},
         {"bmp cut, compression above 2^31", bmpOddCompression},
+        {"top-down bmp cut",
+         [] {
+             auto b = enc::EncodeBmp(Noise(64, 48), 64, 48, 4, true);
+             b.pop_back();
+             return b;
+         }()},
         {"gif cut in its data", {kGif.begin(), kGif.begin() + 39}},
         {"garbage", garbage},
         {"ico is not decoded", icoHeader},

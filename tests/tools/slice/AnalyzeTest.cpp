@@ -7,6 +7,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include "tests/core/gfx/ImageEncoders.h"
 #include "tests/tools/slice/ToolProcess.h"
 #include "tools/slice/Image.h"
 
@@ -321,6 +322,33 @@ TEST(SliceAnalyzeTest, LoadsEveryFormatAsRgba) {
         EXPECT_EQ(ga.err.substr(0, ga.err.find("components")),
                   "alpha>16: 75.0%\nalpha>64: 75.0%\nalpha>128: 50.0%\nalpha>200: 25.0%\nalpha>250: 25.0%\n");
     }
+}
+
+TEST(SliceAnalyzeTest, LoadsTopDownBmp) {
+    namespace enc = qv::gfx::testing;
+    auto save = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+        WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    };
+    TempDir dir;
+    // Red, green; blue, half-transparent white.
+    const std::vector<uint8_t> picture = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+    const auto full = enc::EncodeBmp(picture, 2, 2, 4, true);
+    save(dir / "top-down.bmp", full);
+
+    Image topDown;
+    ASSERT_TRUE(LoadPng((dir / "top-down.bmp").c_str(), topDown));
+    ASSERT_EQ(topDown.width, 2);
+    ASSERT_EQ(topDown.height, 2);
+    EXPECT_EQ(topDown.rgba, picture);
+
+    // Cut short, it is refused rather than filled in.
+    save(dir / "top-down-cut.bmp", {full.begin(), full.end() - 1});
+    Image kept;
+    EXPECT_FALSE(LoadPng((dir / "top-down-cut.bmp").c_str(), kept));
+    EXPECT_EQ(kept.width, 0);
+    const ToolRun cut = RunTool({"analyze", dir / "top-down-cut.bmp"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "error: cannot load " + (dir / "top-down-cut.bmp") + "\n");
 }
 
 TEST(SliceAnalyzeTest, UnreadableImagesWriteNothing) {
