@@ -251,7 +251,7 @@ bool DecodeWebpBytes(const uint8_t* data, size_t size, Decoded& out) {
     return WebPDecodeRGBAInto(data, size, Bytes(out), stride * size_t(out.height), int(stride)) != nullptr;
 }
 
-// ---- GIF and BMP through stb_image ---------------------------------------
+// ---- GIF and BMP, through stb_image and our run-length reader ------------
 
 // stb_image fills what is missing with zeros; a short file must fail.
 bool SkipGifSubBlocks(const uint8_t* data, size_t size, size_t& pos) {
@@ -312,6 +312,9 @@ bool DecodeStbBytes(const uint8_t* data, size_t size, Decoded& out) {
 bool DecodeBmpBytes(const uint8_t* data, size_t size, Decoded& out) {
     BmpLayout layout;
     if (!ReadBmpLayout(data, size, layout) || !AcceptableSize(layout.width, layout.height)) return false;
+    if (IsRunLengthBmp(layout))
+        return Allocate(out, layout.width, layout.height) &&
+               DecodeRunLengthBmp(data, size, layout, Bytes(out));
     return BmpPixelsComplete(data, size, layout) &&
            DecodeStbPixels(data, size, layout.width, layout.height, out);
 }

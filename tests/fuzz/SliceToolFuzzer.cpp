@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // read from the header, except for a JPEG: stb_image reads its tables
     // for that, and only the tool's loader refuses the ones that overrun.
     // A BMP's size comes from the reading the tool shares with the designer,
-    // which knows top-down heights.
+    // which knows run-length pictures and top-down heights.
     int w = 0, h = 0, channels = 0;
     qv::slice::Image probe;
     qv::gfx::BmpLayout bmp;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include <stb/stb_image.h>
@@ -195,12 +197,26 @@ bool Adopt(unsigned char* data, int w, int h, Image& image) {
 }
 
 // A BMP goes through the reading the designer's decoder shares: it takes the
-// size from the header and refuses a file whose rows are cut short, where
-// stb_image would fill in zeros.
+// size from the header, reads run-length pictures, which stb_image cannot,
+// and refuses a file whose rows are cut short, where stb_image would fill in
+// zeros.
 bool LoadBmp(const std::vector<uint8_t>& bytes, Image& image) {
     qv::gfx::BmpLayout layout;
     if (!qv::gfx::ReadBmpLayout(bytes.data(), bytes.size(), layout)) return false;
     if (!SizeFits(layout.width, layout.height)) return false;
+    if (qv::gfx::IsRunLengthBmp(layout)) {
+        std::vector<uint8_t> rgba;
+        try {
+            rgba.resize(static_cast<size_t>(layout.width) * layout.height * 4);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (!qv::gfx::DecodeRunLengthBmp(bytes.data(), bytes.size(), layout, rgba.data())) return false;
+        image.width = static_cast<int32_t>(layout.width);
+        image.height = static_cast<int32_t>(layout.height);
+        image.rgba = std::move(rgba);
+        return true;
+    }
     if (!qv::gfx::BmpPixelsComplete(bytes.data(), bytes.size(), layout)) return false;
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
     int w = 0;

@@ -180,4 +180,30 @@ std::vector<uint8_t> EncodeBmp(const std::vector<uint8_t>& rgba, int width, int 
     return out;
 }
 
+std::vector<uint8_t> WrapRunLengthBmp(int bits, int width, int height, const std::vector<uint8_t>& palette,
+                                      const std::vector<uint8_t>& stream, bool topDown) {
+    const uint32_t colors = uint32_t(palette.size() / 3);
+    const uint32_t offset = 14 + 40 + colors * 4;
+    std::vector<uint8_t> out(offset);
+    out[0] = 'B';
+    out[1] = 'M';
+    PutLe32(out, 2, offset + uint32_t(stream.size()));
+    PutLe32(out, 10, offset);
+    PutLe32(out, 14, 40);
+    PutLe32(out, 18, uint32_t(width));
+    PutLe32(out, 22, uint32_t(topDown ? -height : height));
+    out[26] = 1;
+    out[28] = uint8_t(bits);
+    PutLe32(out, 30, bits == 8 ? 1 : 2);
+    PutLe32(out, 34, uint32_t(stream.size()));
+    PutLe32(out, 46, colors);
+    for (uint32_t i = 0; i < colors; ++i) {
+        out[54 + i * 4] = palette[i * 3 + 2];
+        out[54 + i * 4 + 1] = palette[i * 3 + 1];
+        out[54 + i * 4 + 2] = palette[i * 3];
+    }
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
+}
+
 } // namespace qv::gfx::testing

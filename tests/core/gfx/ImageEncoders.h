@@ -26,5 +26,9 @@ std::vector<uint8_t> EncodeWebpLossless(const std::vector<uint8_t>& rgba, int wi
 // topDown stores the top row first, with the height as a negative number.
 std::vector<uint8_t> EncodeBmp(const std::vector<uint8_t>& rgba, int width, int height, int channels = 4,
                                bool topDown = false);
+// A BMP around an RLE8 (bits 8) or RLE4 (bits 4) stream as given; palette
+// holds red, green, blue triples.
+std::vector<uint8_t> WrapRunLengthBmp(int bits, int width, int height, const std::vector<uint8_t>& palette,
+                                      const std::vector<uint8_t>& stream, bool topDown = false);
 
 } // namespace qv::gfx::testing
