@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 namespace qv::designer {
 
@@ -29,6 +30,35 @@ QStringList ShellEnvironment::ExecutableSearchPath() const {
 }
 
 QString ShellEnvironment::Variable(const char* name) const { return qEnvironmentVariable(name); }
+
+QString ShellEnvironment::HostedServiceBaseUrl() const { return QStringLiteral("https://queue.fal.run"); }
+
+QString ShellEnvironment::StandardFolder(Folder folder) const {
+    switch (folder) {
+    case Folder::Home:
+        return QDir::homePath();
+#ifdef Q_OS_WIN
+    case Folder::ProgramFiles:
+        return QStringLiteral("C:/Program Files");
+    case Folder::ProgramFilesX86:
+        return QStringLiteral("C:/Program Files (x86)");
+#else
+    case Folder::ProgramFiles:
+    case Folder::ProgramFilesX86:
+        return {};
+#endif
+#ifdef Q_OS_MACOS
+    case Folder::SystemApplications:
+        return QStringLiteral("/Applications");
+#else
+    case Folder::SystemApplications:
+        return {};
+#endif
+    case Folder::UserApplications:
+        return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    }
+    return {};
+}
 
 const ShellEnvironment& ShellEnvironment::Current() { return *Installed(); }
 

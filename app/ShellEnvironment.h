@@ -25,6 +25,16 @@ public:
     // An environment variable's value, empty when unset.
     virtual QString Variable(const char* name) const;
 
+    // The hosted image service's queue endpoint, the provider page's default.
+    virtual QString HostedServiceBaseUrl() const;
+
+    // Folders where installed programs are looked for.
+    enum class Folder { Home, ProgramFiles, ProgramFilesX86, SystemApplications, UserApplications };
+    // The folder's absolute path, or empty where the platform has no such
+    // folder (a Windows folder elsewhere would be read relative to the
+    // working folder).
+    virtual QString StandardFolder(Folder folder) const;
+
     // The environment in force; the default one until a test installs another.
     static const ShellEnvironment& Current();
     // Replaces the environment in force; null restores the default.
