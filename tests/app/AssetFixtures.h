@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QString>
@@ -28,6 +29,13 @@ inline std::string Picture(int width, int height, QRgb colour = 0xff3366cc, cons
 inline std::string Svg(const char* attributes) {
     return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" ") + attributes +
            "><rect x=\"0\" y=\"0\" width=\"4\" height=\"4\" fill=\"red\"/></svg>";
+}
+
+// Writes a file into the process's working folder.
+inline void WriteCwd(const QString& name, const std::string& bytes) {
+    QFile file(name);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes.data(), qint64(bytes.size()));
 }
 
 // Removes the widgets that the last gallery rebuild replaced.

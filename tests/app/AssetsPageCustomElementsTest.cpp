@@ -2,7 +2,14 @@
 
 #include <filesystem>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -251,6 +258,73 @@ TEST_F(CustomElementsTest, NothingOutsideTheLibraryIsDeleted) {
     EXPECT_EQ(status[0][0].toString(), "Could not delete 'photo': it is not inside the UI Generation folder");
     EXPECT_TRUE(fs::exists(outside / "elsewhere/seq/frame1.png"));
     EXPECT_TRUE(fs::exists(outside / "elsewhere/photo.png"));
+}
+
+// Runs body on the modal window once it is shown, from the event loop that
+// shows it; a window under it (given as below) does not count.
+template <typename Body>
+void WhenModal(Body body, QWidget* below = nullptr, int attempts = 500) {
+    QTimer::singleShot(10, [body, below, attempts] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == below) {
+            if (attempts > 0)
+                WhenModal(body, below, attempts - 1);
+            else
+                ADD_FAILURE() << "no modal window appeared";
+            return;
+        }
+        body(modal);
+    });
+}
+
+QPushButton* ButtonIn(QWidget* window, const QString& text) {
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == text) return button;
+    }
+    return nullptr;
+}
+
+TEST_F(CustomElementsTest, UploadDialogImportsThePickedFramesAsOneSequence) {
+    page.LoadCustomElements();
+    QPushButton* upload = nullptr;
+    for (QPushButton* button : page.findChildren<QPushButton*>()) {
+        if (button->text().isEmpty() && button->size() == QSize(72, 72)) upload = button;
+    }
+    ASSERT_NE(upload, nullptr);
+    // The file dialog opens on the working folder.
+    test::WriteCwd("fader_1.png", Picture(3, 5));
+    test::WriteCwd("fader_2.png", Picture(3, 5));
+
+    bool addWasDisabled = false;
+    bool fpsFollowedTheBox = false;
+    WhenModal([&](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Upload Custom UI Elements");
+        addWasDisabled = !ButtonIn(dialog, "Add")->isEnabled();
+        auto* sequence = dialog->findChild<QCheckBox*>();
+        auto* fps = dialog->findChild<QSpinBox*>();
+        const bool offBefore = !fps->isEnabled();
+        sequence->setChecked(true);
+        fpsFollowedTheBox = offBefore && fps->isEnabled();
+        fps->setValue(30);
+        WhenModal([dialog](QWidget* files) {
+            auto* picker = qobject_cast<QFileDialog*>(files);
+            ASSERT_NE(picker, nullptr);
+            picker->setDirectory(QDir::currentPath());
+            files->findChild<QLineEdit*>("fileNameEdit")->setText("\"fader_2.png\" \"fader_1.png\"");
+            QMetaObject::invokeMethod(picker, "accept");
+        }, dialog);
+        // Returns once the file dialog has closed.
+        ButtonIn(dialog, "Choose Files...")->click();
+        ButtonIn(dialog, "Add")->click();
+    });
+    QSignalSpy status(&page, &AssetsPage::statusMessage);
+    upload->click();
+
+    EXPECT_TRUE(addWasDisabled);
+    EXPECT_TRUE(fpsFollowedTheBox);
+    ASSERT_GE(status.count(), 1);
+    EXPECT_EQ(status.last()[0].toString(), "PNG Sequence 'fader' added (2 frames @30fps)");
+    EXPECT_TRUE(fs::exists(Custom("fader/fader_1.png")));
 }
 
 } // namespace

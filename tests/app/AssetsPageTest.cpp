@@ -4,7 +4,9 @@
 
 #include <QFrame>
 #include <QLayout>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/QtConvert.h"
@@ -208,6 +210,48 @@ TEST_F(AssetsPageTest, FolderTakenByAFileFailsTheSaveAndKeepsEverything) {
         << status[0][0].toString().toStdString();
     EXPECT_EQ(qv::test::ReadFile(Backgrounds()), "the user's own file");
     EXPECT_EQ(Names(temp / "UI Generation").size(), 3) << "nothing else was written beside it";
+}
+
+TEST_F(AssetsPageTest, AReloadThatFallsDueWhileTheShellLoadsIsDropped) {
+    QTimer* reload = page.findChild<QTimer*>();
+    ASSERT_NE(reload, nullptr);
+    QSignalSpy fired(reload, &QTimer::timeout);
+    QSignalSpy status(&page, &AssetsPage::statusMessage);
+    page.loadProgressEnabled = true;
+    temp.Write("UI Generation/Ui Backgrounds/Demo-bg-1.png", Picture(2, 2));
+    ASSERT_TRUE(fired.wait(5000));
+    EXPECT_EQ(status.count(), 0);
+    EXPECT_TRUE(LabelsWithText(page, "Demo-bg").isEmpty());
+}
+
+TEST_F(AssetsPageTest, ReviewSlicesNeedsAManifestAndItsSheet) {
+    struct Case {
+        const char* name;
+        const char* manifest; // null for none
+        const char* status;
+    };
+    constexpr Case kCases[] = {
+        {"no manifest", nullptr, "No slice manifest found in Ui Elements - run qv_ui_slice first"},
+        {"not JSON", "{", "Slice manifest is not valid JSON"},
+        {"an array", "[]", "Slice manifest is not valid JSON"},
+        {"no source", "{}", "Elements image from manifest not found: "},
+        {"missing sheet", R"({"source": "Demo-el-9.png"})", "Elements image from manifest not found: Demo-el-9.png"},
+    };
+    QPushButton* review = nullptr;
+    for (QPushButton* button : page.findChildren<QPushButton*>()) {
+        if (button->text() == "Review Slices...") review = button;
+    }
+    ASSERT_NE(review, nullptr);
+    temp.Write("UI Generation/Ui Elements/Demo-el-1.png", Picture(2, 2));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Elements() + "/Demo-el-1.manifest.json");
+        if (c.manifest) temp.Write("UI Generation/Ui Elements/Demo-el-1.manifest.json", c.manifest);
+        QSignalSpy status(&page, &AssetsPage::statusMessage);
+        review->click();
+        ASSERT_GE(status.count(), 1);
+        EXPECT_EQ(status[0][0].toString(), c.status);
+    }
 }
 
 } // namespace
