@@ -17,15 +17,13 @@
 
 namespace qv::designer {
 
+using assets::AddCardRows;
 using assets::ClearLayoutItems;
 using assets::DecodePicture;
 
 namespace {
 
 constexpr int kReloadDelayMs = 400;
-constexpr int kCardsPerRow = 4;
-constexpr int kThumbnailWidth = 260;
-constexpr int kThumbnailHeight = 200;
 // The numbering scans give up after this many missing numbers in a row.
 constexpr int kMissingRun = 5;
 constexpr int kHighestNumber = 99999;
@@ -74,14 +72,12 @@ QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, cons
     layout->setSpacing(6);
     auto* picture = new QLabel(card);
     picture->setAlignment(Qt::AlignCenter);
-    QImage image = DecodePicture(bytes);
+    const QImage image = DecodePicture(bytes);
     if (image.isNull()) {
         picture->setText("no preview");
         picture->setStyleSheet("color:#8a8a8f; font-size:12px;");
     } else {
-        if (image.width() > kThumbnailWidth || image.height() > kThumbnailHeight)
-            image = image.scaled(kThumbnailWidth, kThumbnailHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        picture->setPixmap(QPixmap::fromImage(image));
+        picture->setPixmap(assets::Thumbnail(image));
     }
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     auto* label = new QLabel(caption, card);
@@ -90,24 +86,6 @@ QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, cons
     label->setAlignment(Qt::AlignHCenter);
     layout->addWidget(label);
     return card;
-}
-
-// Lays the cards out in rows of four, the last row shorter.
-template <typename MakeCard>
-void AddCardRows(QVBoxLayout* layout, int count, MakeCard makeCard) {
-    QHBoxLayout* row = nullptr;
-    for (int i = 0; i < count; ++i) {
-        if (!row) {
-            row = new QHBoxLayout;
-            row->setSpacing(14);
-        }
-        row->addWidget(makeCard(i));
-        if (row->count() == kCardsPerRow) {
-            layout->addLayout(row);
-            row = nullptr;
-        }
-    }
-    if (row) layout->addLayout(row);
 }
 
 bool IsJpeg(const std::vector<uint8_t>& bytes) {

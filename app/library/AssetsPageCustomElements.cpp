@@ -34,9 +34,6 @@ using assets::DecodePicture;
 namespace {
 
 constexpr int kDefaultFps = 24;
-constexpr int kCardsPerRow = 4;
-constexpr int kThumbnailWidth = 260;
-constexpr int kThumbnailHeight = 200;
 constexpr int kEmptyGalleryHeight = 666;
 
 constexpr const char* kProgressLabel = "Loading custom UI elements...";
@@ -127,7 +124,8 @@ QPixmap CardPicture(const AssetsPage::CustomElement& element) {
         const QByteArray document = ToQt(element.data);
         const QSizeF size = assets::SvgSize(document);
         if (!(size.width() > 0 && size.height() > 0)) return {};
-        const double scale = std::min(kThumbnailWidth / size.width(), kThumbnailHeight / size.height());
+        const double scale =
+            std::min(assets::kThumbnailWidth / size.width(), assets::kThumbnailHeight / size.height());
         const int w = std::max(1, int(std::floor(size.width() * scale + 0.5)));
         const int h = std::max(1, int(std::floor(size.height() * scale + 0.5)));
         QPixmap pixmap(w, h);
@@ -139,11 +137,8 @@ QPixmap CardPicture(const AssetsPage::CustomElement& element) {
         painter.end();
         return pixmap;
     }
-    QImage image = DecodePicture(element.data);
-    if (image.isNull()) return {};
-    if (image.width() > kThumbnailWidth || image.height() > kThumbnailHeight)
-        image = image.scaled(kThumbnailWidth, kThumbnailHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return QPixmap::fromImage(image);
+    const QImage image = DecodePicture(element.data);
+    return image.isNull() ? QPixmap() : assets::Thumbnail(image);
 }
 
 AssetsPage::CustomElement LoadSequence(const qv::Path& folder) {
@@ -231,8 +226,7 @@ void AssetsPage::RefreshCustomElements() {
         customGallery->setMinimumHeight(0);
         customGallery->setMaximumHeight(QWIDGETSIZE_MAX);
         const int total = int(customElements.size());
-        QHBoxLayout* row = nullptr;
-        for (int i = 0; i < total; ++i) {
+        assets::AddCardRows(customLayout, total, [&](int i) -> QWidget* {
             if (loadProgress) loadProgress(i + 1, total, kProgressLabel);
             const CustomElement& element = customElements[size_t(i)];
             auto* card = new QFrame(customGallery);
@@ -289,17 +283,8 @@ void AssetsPage::RefreshCustomElements() {
                 cardLayout->addWidget(kind);
             }
 
-            if (!row) {
-                row = new QHBoxLayout;
-                row->setSpacing(14);
-            }
-            row->addWidget(card);
-            if (row->count() == kCardsPerRow) {
-                customLayout->addLayout(row);
-                row = nullptr;
-            }
-        }
-        if (row) customLayout->addLayout(row);
+            return card;
+        });
     }
 
     auto* tile = new QWidget(customGallery);

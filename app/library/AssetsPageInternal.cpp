@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include <QBoxLayout>
 #include <QLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -13,6 +14,28 @@
 #include "core/gfx/Canvas.h"
 
 namespace qv::designer::assets {
+
+void AddCardRows(QBoxLayout* layout, int count, const std::function<QWidget*(int index)>& makeCard) {
+    QHBoxLayout* row = nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (!row) {
+            row = new QHBoxLayout;
+            row->setSpacing(14);
+        }
+        row->addWidget(makeCard(i));
+        if (row->count() == kCardsPerRow) {
+            layout->addLayout(row);
+            row = nullptr;
+        }
+    }
+    if (row) layout->addLayout(row);
+}
+
+QPixmap Thumbnail(QImage image) {
+    if (image.width() > kThumbnailWidth || image.height() > kThumbnailHeight)
+        image = image.scaled(kThumbnailWidth, kThumbnailHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QPixmap::fromImage(image);
+}
 
 void ClearLayoutItems(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {

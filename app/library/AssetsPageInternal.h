@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QByteArray>
@@ -13,10 +14,26 @@
 #include "core/Path.h"
 #include "core/Result.h"
 
+class QBoxLayout;
+class QHBoxLayout;
 class QLayout;
+class QPixmap;
+class QWidget;
 
 // Helpers that the assets page's source files share.
 namespace qv::designer::assets {
+
+inline constexpr int kCardsPerRow = 4;
+inline constexpr int kThumbnailWidth = 260;
+inline constexpr int kThumbnailHeight = 200;
+
+// Lays count cards out in rows of four, the last row shorter, each row
+// added to layout as it fills.
+void AddCardRows(QBoxLayout* layout, int count, const std::function<QWidget*(int index)>& makeCard);
+
+// The picture as a card shows it: scaled down, never up, to fit the
+// thumbnail box.
+QPixmap Thumbnail(QImage image);
 
 // Takes every item out of the layout, emptying nested layouts first; widgets
 // go at the next return to the event loop.

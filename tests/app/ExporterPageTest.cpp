@@ -265,5 +265,16 @@ TEST_F(ExporterPageTest, NamesAndIndicesOfIdes) {
     EXPECT_EQ(page.DisplayName("CMake"), "CMake");
 }
 
+#ifndef _WIN32
+TEST(ExporterPageDefaultsTest, WindowsFoldersAreNotLookedForElsewhere) {
+    // Away from Windows "C:/Program Files" would be a folder below the
+    // working folder, and whatever lies there would be taken for an IDE.
+    const ShellEnvironment environment;
+    EXPECT_TRUE(environment.StandardFolder(Folder::ProgramFiles).isEmpty());
+    EXPECT_TRUE(environment.StandardFolder(Folder::ProgramFilesX86).isEmpty());
+    EXPECT_FALSE(environment.StandardFolder(Folder::Home).isEmpty());
+}
+#endif
+
 } // namespace
 } // namespace qv::designer
