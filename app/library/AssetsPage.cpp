@@ -46,7 +46,9 @@ constexpr SectionTexts kElementTexts{"Ui Elements", "-el-",
                                      "No UI elements yet - hover a variation and click Extract Ui Elements",
                                      "Loading UI elements...", "Could not save the UI elements: "};
 
-QString Message(const qv::Error& error) { return ToQt(error.message); }
+QString Message(const qv::Error& error) {
+    return ToQt(error.message);
+}
 
 QLabel* MakeSectionTitle(const QString& text, QWidget* parent) {
     auto* title = new QLabel(text, parent);
@@ -150,7 +152,9 @@ qv::Path AssetsPage::AssetsBase() const {
     return qv::File::CurrentWorkingDirectory().value;
 }
 
-qv::Path AssetsPage::UiGenerationDir() const { return AssetsBase().Child("UI Generation"); }
+qv::Path AssetsPage::UiGenerationDir() const {
+    return AssetsBase().Child("UI Generation");
+}
 
 namespace {
 
@@ -160,9 +164,13 @@ qv::Path CreatedFolder(const qv::Path& folder) {
 
 } // namespace
 
-qv::Path AssetsPage::UiBackgroundsDir() const { return CreatedFolder(UiGenerationDir().Child("Ui Backgrounds")); }
+qv::Path AssetsPage::UiBackgroundsDir() const {
+    return CreatedFolder(UiGenerationDir().Child("Ui Backgrounds"));
+}
 
-qv::Path AssetsPage::UiElementsDir() const { return CreatedFolder(UiGenerationDir().Child("Ui Elements")); }
+qv::Path AssetsPage::UiElementsDir() const {
+    return CreatedFolder(UiGenerationDir().Child("Ui Elements"));
+}
 
 qv::Path AssetsPage::CustomUiElementsDir() const {
     return CreatedFolder(UiGenerationDir().Child("Custom Ui Elements"));
@@ -216,13 +224,21 @@ void AssetsPage::RefreshAssets(const std::vector<VariationCard>& cards) {
     masterLayout->addStretch();
 }
 
-void AssetsPage::AddBackground(const std::vector<uint8_t>& bytes) { backgrounds.push_back(bytes); }
+void AssetsPage::AddBackground(const std::vector<uint8_t>& bytes) {
+    backgrounds.push_back(bytes);
+}
 
-void AssetsPage::AddElements(const std::vector<uint8_t>& bytes) { elements.push_back(bytes); }
+void AssetsPage::AddElements(const std::vector<uint8_t>& bytes) {
+    elements.push_back(bytes);
+}
 
-bool AssetsPage::SaveBackground(const std::vector<uint8_t>& bytes) { return SaveNumbered(Section::Backgrounds, bytes); }
+bool AssetsPage::SaveBackground(const std::vector<uint8_t>& bytes) {
+    return SaveNumbered(Section::Backgrounds, bytes);
+}
 
-bool AssetsPage::SaveElements(const std::vector<uint8_t>& bytes) { return SaveNumbered(Section::Elements, bytes); }
+bool AssetsPage::SaveElements(const std::vector<uint8_t>& bytes) {
+    return SaveNumbered(Section::Elements, bytes);
+}
 
 bool AssetsPage::SaveNumbered(Section section, const std::vector<uint8_t>& bytes) {
     const SectionTexts& texts = section == Section::Backgrounds ? kBackgroundTexts : kElementTexts;
@@ -253,9 +269,13 @@ bool AssetsPage::SaveNumbered(Section section, const std::vector<uint8_t>& bytes
     return true;
 }
 
-void AssetsPage::LoadBackgrounds() { LoadNumbered(Section::Backgrounds); }
+void AssetsPage::LoadBackgrounds() {
+    LoadNumbered(Section::Backgrounds);
+}
 
-void AssetsPage::LoadElements() { LoadNumbered(Section::Elements); }
+void AssetsPage::LoadElements() {
+    LoadNumbered(Section::Elements);
+}
 
 void AssetsPage::LoadNumbered(Section section) {
     const SectionTexts& texts = section == Section::Backgrounds ? kBackgroundTexts : kElementTexts;
@@ -286,9 +306,13 @@ void AssetsPage::LoadNumbered(Section section) {
     WriteAssetsIndex();
 }
 
-void AssetsPage::RefreshBackgrounds() { RefreshSection(Section::Backgrounds); }
+void AssetsPage::RefreshBackgrounds() {
+    RefreshSection(Section::Backgrounds);
+}
 
-void AssetsPage::RefreshElements() { RefreshSection(Section::Elements); }
+void AssetsPage::RefreshElements() {
+    RefreshSection(Section::Elements);
+}
 
 void AssetsPage::RefreshSection(Section section) {
     const bool isBackgrounds = section == Section::Backgrounds;

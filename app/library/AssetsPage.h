@@ -46,7 +46,8 @@ public:
     explicit AssetsPage(QWidget* parent = nullptr);
 
     // Loads nothing; the folders of the new context are created and watched.
-    void SetProjectContext(const qv::Path& projectFile, const QString& projectName, const qv::Path& assetsRoot);
+    void SetProjectContext(const qv::Path& projectFile, const QString& projectName,
+                           const qv::Path& assetsRoot);
     void RefreshAssets(const std::vector<VariationCard>& cards);
     void AddBackground(const std::vector<uint8_t>& bytes);
     void AddElements(const std::vector<uint8_t>& bytes);

@@ -39,7 +39,9 @@ constexpr int kEmptyGalleryHeight = 666;
 constexpr const char* kProgressLabel = "Loading custom UI elements...";
 constexpr const char* kSequenceManifest = "sequence.json";
 
-QString Message(const qv::Error& error) { return ToQt(error.message); }
+QString Message(const qv::Error& error) {
+    return ToQt(error.message);
+}
 
 // Every run of characters outside the portable set becomes one "_"; a name
 // left empty or made of dots only would name no file or the folders "." and
@@ -210,8 +212,9 @@ void AssetsPage::LoadCustomElements() {
         if (auto bytes = qv::File::ReadAllBytes(entry); bytes.ok) element.data = std::move(bytes.value);
         customElements.push_back(std::move(element));
     }
-    std::stable_sort(customElements.begin(), customElements.end(),
-                     [](const CustomElement& a, const CustomElement& b) { return assets::LowerNameLess(a.name, b.name); });
+    std::stable_sort(
+        customElements.begin(), customElements.end(),
+        [](const CustomElement& a, const CustomElement& b) { return assets::LowerNameLess(a.name, b.name); });
     RefreshCustomElements();
     WriteAssetsIndex();
 }
@@ -272,7 +275,8 @@ void AssetsPage::RefreshCustomElements() {
 
             QString kindText;
             if (element.isSequence)
-                kindText = QString("PNG SEQUENCE • %1 frames @%2fps").arg(element.frameCount).arg(element.fps);
+                kindText =
+                    QString("PNG SEQUENCE • %1 frames @%2fps").arg(element.frameCount).arg(element.fps);
             else if (element.isSvg)
                 kindText = "SVG";
             if (!kindText.isEmpty()) {
@@ -313,10 +317,11 @@ void AssetsPage::UploadCustomElements() {
     dialog.setWindowTitle("Upload Custom UI Elements");
     dialog.setMinimumSize(480, 400);
     auto* layout = new QVBoxLayout(&dialog);
-    auto* hint = new QLabel("Select PNG/JPEG/WebP images or SVG files. For a PNG Sequence, select all frames and "
-                            "check the box - they are imported as one animated element. SVG files are always "
-                            "imported individually.",
-                            &dialog);
+    auto* hint =
+        new QLabel("Select PNG/JPEG/WebP images or SVG files. For a PNG Sequence, select all frames and "
+                   "check the box - they are imported as one animated element. SVG files are always "
+                   "imported individually.",
+                   &dialog);
     hint->setWordWrap(true);
     hint->setStyleSheet("color:#6e6e6e; font-size:11px;");
     layout->addWidget(hint);
@@ -450,7 +455,8 @@ void AssetsPage::ImportSequence(const QStringList& files, int fps) {
     manifest.insert("fps", fps);
     manifest.insert("frames", frames);
     QImage first;
-    if (auto bytes = qv::File::ReadAllBytes(ToQvPath(keys.front().path)); bytes.ok) first = DecodePicture(bytes.value);
+    if (auto bytes = qv::File::ReadAllBytes(ToQvPath(keys.front().path)); bytes.ok)
+        first = DecodePicture(bytes.value);
     manifest.insert("width", first.isNull() ? 0 : first.width());
     manifest.insert("height", first.isNull() ? 0 : first.height());
     auto written = assets::WriteFileAtomically(folder.Child(kSequenceManifest),
@@ -458,10 +464,12 @@ void AssetsPage::ImportSequence(const QStringList& files, int fps) {
 
     LoadCustomElements();
     if (!written.ok) {
-        emit statusMessage(QString("Could not write sequence.json of PNG Sequence '%1': %2").arg(name, Message(written.error)));
+        emit statusMessage(QString("Could not write sequence.json of PNG Sequence '%1': %2")
+                               .arg(name, Message(written.error)));
         return;
     }
-    QString status = QString("PNG Sequence '%1' added (%2 frames @%3fps)").arg(name).arg(frames.size()).arg(fps);
+    QString status =
+        QString("PNG Sequence '%1' added (%2 frames @%3fps)").arg(name).arg(frames.size()).arg(fps);
     if (failed > 0) status += QString("; could not copy %1 frame(s)").arg(failed);
     emit statusMessage(status);
 }
@@ -473,8 +481,9 @@ void AssetsPage::DeleteCustomElement(const qv::Path& path, const QString& name, 
     const qv::String entryName = path.Filename();
     const QString library = QFileInfo(ToQt(UiGenerationDir())).canonicalFilePath();
     const QString parent = QFileInfo(ToQt(qv::Path(path.Parent()))).canonicalFilePath();
-    const bool inside = !library.isEmpty() && !parent.isEmpty() &&
-                        (parent == library || parent.startsWith(library.endsWith('/') ? library : library + "/"));
+    const bool inside =
+        !library.isEmpty() && !parent.isEmpty() &&
+        (parent == library || parent.startsWith(library.endsWith('/') ? library : library + "/"));
     if (!inside || entryName.empty() || entryName == "." || entryName == "..") {
         emit statusMessage("Could not delete '" + name + "': it is not inside the UI Generation folder");
         return;

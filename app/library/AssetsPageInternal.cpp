@@ -33,7 +33,8 @@ void AddCardRows(QBoxLayout* layout, int count, const std::function<QWidget*(int
 
 QPixmap Thumbnail(QImage image) {
     if (image.width() > kThumbnailWidth || image.height() > kThumbnailHeight)
-        image = image.scaled(kThumbnailWidth, kThumbnailHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image =
+            image.scaled(kThumbnailWidth, kThumbnailHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return QPixmap::fromImage(image);
 }
 
@@ -82,14 +83,18 @@ QSizeF SvgSize(const QByteArray& document) {
     return QSizeF(renderer.defaultSize());
 }
 
-bool IsSvgExtension(const QString& extension) { return extension.compare(".svg", Qt::CaseInsensitive) == 0; }
+bool IsSvgExtension(const QString& extension) {
+    return extension.compare(".svg", Qt::CaseInsensitive) == 0;
+}
 
 bool IsRasterExtension(const QString& extension) {
     const QString lowered = extension.toLower();
     return lowered == ".png" || lowered == ".jpg" || lowered == ".jpeg" || lowered == ".webp";
 }
 
-bool LowerNameLess(const QString& a, const QString& b) { return a.toLower() < b.toLower(); }
+bool LowerNameLess(const QString& a, const QString& b) {
+    return a.toLower() < b.toLower();
+}
 
 qv::Result<void> WriteFileAtomically(const qv::Path& path, const QByteArray& bytes) {
     return qv::File::WriteAllTextAtomically(path, std::string_view(bytes.constData(), size_t(bytes.size())));

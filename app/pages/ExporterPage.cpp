@@ -40,7 +40,9 @@ QString AbsoluteFolder(Folder folder) {
     return QDir::isAbsolutePath(path) ? path : QString();
 }
 
-bool IsFile(const QString& path) { return QFileInfo(path).isFile(); }
+bool IsFile(const QString& path) {
+    return QFileInfo(path).isFile();
+}
 
 QString VisualStudioFromInstaller() {
     const QString programFiles = AbsoluteFolder(Folder::ProgramFilesX86);
@@ -77,7 +79,8 @@ QString VisualStudioFromFolders() {
 QString VisualStudioCode() {
     const QStringList searchPath = ShellEnvironment::Current().ExecutableSearchPath();
     // Qt falls back to the process's own PATH when given no folders.
-    const QString found = searchPath.isEmpty() ? QString() : QStandardPaths::findExecutable("code", searchPath);
+    const QString found =
+        searchPath.isEmpty() ? QString() : QStandardPaths::findExecutable("code", searchPath);
     if (!found.isEmpty()) {
         // On Windows "code" on the PATH is a launcher script in a "bin"
         // folder beside the editor itself.
@@ -145,9 +148,10 @@ ExporterPage::ExporterPage(QWidget* parent) : QWidget(parent) {
     auto* title = new QLabel("Exporter", this);
     title->setStyleSheet("color:#202123; font-size:22px; font-weight:600;");
     layout->addWidget(title);
-    auto* hint = new QLabel("Pick an installed IDE. Clicking its logo in the sidebar exports the plugin into its "
-                            "project folder (Plugin Setup) and opens the IDE on it.",
-                            this);
+    auto* hint =
+        new QLabel("Pick an installed IDE. Clicking its logo in the sidebar exports the plugin into its "
+                   "project folder (Plugin Setup) and opens the IDE on it.",
+                   this);
     hint->setStyleSheet("color:#8a8a8f; font-size:14px;");
     layout->addWidget(hint);
 
@@ -168,8 +172,9 @@ ExporterPage::ExporterPage(QWidget* parent) : QWidget(parent) {
     cardLayout->addWidget(listWidget);
     auto* rescan = new QPushButton("Rescan", card);
     rescan->setCursor(Qt::PointingHandCursor);
-    rescan->setStyleSheet("QPushButton { background:#ffffff; color:#202123; border:1px solid #d9d9e0; "
-                          "border-radius:8px; padding:8px; font-size:13px; }QPushButton:hover { background:#f0f0f3; }");
+    rescan->setStyleSheet(
+        "QPushButton { background:#ffffff; color:#202123; border:1px solid #d9d9e0; "
+        "border-radius:8px; padding:8px; font-size:13px; }QPushButton:hover { background:#f0f0f3; }");
     connect(rescan, &QPushButton::clicked, this, &ExporterPage::ScanForIdes);
     cardLayout->addWidget(rescan);
     layout->addWidget(card);
@@ -177,7 +182,9 @@ ExporterPage::ExporterPage(QWidget* parent) : QWidget(parent) {
     layout->addStretch();
 }
 
-void ExporterPage::SetLauncherButton(QPushButton* button) { launcherButton = button; }
+void ExporterPage::SetLauncherButton(QPushButton* button) {
+    launcherButton = button;
+}
 
 void ExporterPage::ScanForIdes() {
     choices.clear();
@@ -189,7 +196,8 @@ void ExporterPage::ScanForIdes() {
     choices.append({"Visual Studio Code", "vscode", code, "<>", !code.isEmpty()});
     choices.append({"Xcode", "xcode", xcode, "XC", !xcode.isEmpty()});
 
-    if (selectedIndex < 0 || selectedIndex >= choices.size() || !choices[selectedIndex].installed) selectedIndex = -1;
+    if (selectedIndex < 0 || selectedIndex >= choices.size() || !choices[selectedIndex].installed)
+        selectedIndex = -1;
     RefreshIdeLauncher(projectFolder);
 }
 
@@ -214,7 +222,8 @@ void ExporterPage::RefreshIdeLauncher(const QString& folder) {
             "QPushButton:checked { background:#e8f7f1; border:1px solid #10a37f; }");
         row->setIcon(MakeIdeIcon(choice.id, choice.path, choice.badge));
         row->setIconSize(QSize(22, 22));
-        row->setText(QString("%1   %2").arg(choice.name, choice.installed ? "  ✓ found" : "  (not installed)"));
+        row->setText(
+            QString("%1   %2").arg(choice.name, choice.installed ? "  ✓ found" : "  (not installed)"));
         row->setEnabled(choice.installed);
         connect(row, &QPushButton::clicked, this, [this, i] {
             if (i >= choices.size() || !choices[i].installed) return;
@@ -230,9 +239,9 @@ void ExporterPage::RefreshIdeLauncher(const QString& folder) {
         launcherButton->setIcon(MakeIdeIcon(chosen->id, chosen->path, chosen->badge));
         launcherButton->setIconSize(QSize(20, 20));
         launcherButton->setText(QString("Launch %1").arg(chosen->name));
-        launcherButton->setToolTip(projectFolder.isEmpty()
-                                       ? QString("Export and open %1").arg(chosen->name)
-                                       : QString("Export to %1 and open %2").arg(projectFolder, chosen->name));
+        launcherButton->setToolTip(
+            projectFolder.isEmpty() ? QString("Export and open %1").arg(chosen->name)
+                                    : QString("Export to %1 and open %2").arg(projectFolder, chosen->name));
         launcherButton->setEnabled(true);
     } else {
         launcherButton->setIcon(QIcon());

@@ -82,9 +82,13 @@ ProviderPage::ProviderPage(QWidget* parent) : QWidget(parent) {
     layout->addStretch();
 }
 
-QString ProviderPage::ApiKey() const { return apiKeyEdit->text(); }
+QString ProviderPage::ApiKey() const {
+    return apiKeyEdit->text();
+}
 
-QString ProviderPage::BaseUrl() const { return baseUrlEdit->text(); }
+QString ProviderPage::BaseUrl() const {
+    return baseUrlEdit->text();
+}
 
 void ProviderPage::SetConnected(bool value) {
     connected = value;

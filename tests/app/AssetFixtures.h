@@ -39,7 +39,9 @@ inline void WriteCwd(const QString& name, const std::string& bytes) {
 }
 
 // Removes the widgets that the last gallery rebuild replaced.
-inline void DropReplacedWidgets() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+inline void DropReplacedWidgets() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // The labels below root showing exactly this text, in creation order.
 inline QList<QLabel*> LabelsWithText(QWidget& root, const QString& text) {

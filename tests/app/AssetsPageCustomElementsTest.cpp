@@ -8,9 +8,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "app/QtConvert.h"
@@ -28,7 +28,8 @@ using test::Svg;
 class CustomElementsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        page.SetProjectContext(qv::Path(), "Demo", ToQvPath(QString::fromStdString(temp.Root().generic_string())));
+        page.SetProjectContext(qv::Path(), "Demo",
+                               ToQvPath(QString::fromStdString(temp.Root().generic_string())));
     }
 
     std::string Custom(const std::string& name = "") const {
@@ -43,7 +44,8 @@ protected:
     }
     std::vector<std::string> Names(const std::string& folder) const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -132,24 +134,27 @@ TEST_F(CustomElementsTest, UploadsAreSanitisedAndNeverReplaceAFile) {
     EXPECT_EQ(status.last()[0].toString(), "Added 1 custom UI element(s)");
     // One file, or an SVG file among them, is never a sequence.
     page.ImportCustomElementFiles({knob}, true, 24);
-    page.ImportCustomElementFiles({Source("photo.big.png", png), Source("c.svg", Svg("viewBox=\"0 0 4 4\""))}, true, 24);
+    page.ImportCustomElementFiles({Source("photo.big.png", png), Source("c.svg", Svg("viewBox=\"0 0 4 4\""))},
+                                  true, 24);
     EXPECT_EQ(status.last()[0].toString(), "Added 2 custom UI element(s)");
     page.ImportCustomElementFiles({Source("photo.big.png", png), Source("bad.svg", "<svg")}, false, 24);
     EXPECT_EQ(status.last()[0].toString(), "Added 1 custom UI element(s); skipped 1 invalid SVG file(s)");
     // All dots would name the folder itself or its parent.
     page.ImportCustomElementFiles({Source("...", png)}, false, 24);
 
-    EXPECT_EQ(Names(Custom()), std::vector<std::string>({"Untitled", "c.svg", "my_knob_.png", "my_knob__2.png",
-                                                         "photo.big.png", "photo.big_2.png"}));
+    EXPECT_EQ(Names(Custom()),
+              std::vector<std::string>({"Untitled", "c.svg", "my_knob_.png", "my_knob__2.png",
+                                        "photo.big.png", "photo.big_2.png"}));
     EXPECT_EQ(qv::test::ReadFile(Custom("my_knob__2.png")), png);
     EXPECT_EQ(CardNames(), QStringList({"c", "my_knob_", "my_knob__2", "photo.big", "photo.big_2"}));
 }
 
 TEST_F(CustomElementsTest, AFileThatCannotBeCopiedIsReportedAndNotCounted) {
     QSignalSpy status(&page, &AssetsPage::statusMessage);
-    page.ImportCustomElementFiles({Source("a.png", Picture(2, 2)), QString::fromStdString(sources / "gone.png")},
-                                  false, 24);
-    EXPECT_EQ(status.last()[0].toString(), "Added 1 custom UI element(s); could not copy 1 file(s): cannot open for read");
+    page.ImportCustomElementFiles(
+        {Source("a.png", Picture(2, 2)), QString::fromStdString(sources / "gone.png")}, false, 24);
+    EXPECT_EQ(status.last()[0].toString(),
+              "Added 1 custom UI element(s); could not copy 1 file(s): cannot open for read");
     EXPECT_EQ(Names(Custom()), std::vector<std::string>({"a.png"}));
 }
 
@@ -160,25 +165,25 @@ TEST_F(CustomElementsTest, SequenceUploadSortsTheFramesAndWritesItsManifest) {
                                 Source("knob-02.png", Picture(2, 2, 0xff000002))};
     page.ImportCustomElementFiles(frames, true, 12);
     EXPECT_EQ(status.last()[0].toString(), "PNG Sequence 'knob' added (3 frames @12fps)");
-    EXPECT_EQ(qv::test::ReadFile(Custom("knob/sequence.json")),
-              "{\n"
-              "    \"fps\": 12,\n"
-              "    \"frames\": [\n"
-              "        \"knob-01.png\",\n"
-              "        \"knob-02.png\",\n"
-              "        \"knob-03.png\"\n"
-              "    ],\n"
-              "    \"height\": 4,\n"
-              "    \"name\": \"knob\",\n"
-              "    \"width\": 6\n"
-              "}\n");
+    EXPECT_EQ(qv::test::ReadFile(Custom("knob/sequence.json")), "{\n"
+                                                                "    \"fps\": 12,\n"
+                                                                "    \"frames\": [\n"
+                                                                "        \"knob-01.png\",\n"
+                                                                "        \"knob-02.png\",\n"
+                                                                "        \"knob-03.png\"\n"
+                                                                "    ],\n"
+                                                                "    \"height\": 4,\n"
+                                                                "    \"name\": \"knob\",\n"
+                                                                "    \"width\": 6\n"
+                                                                "}\n");
     EXPECT_EQ(qv::test::ReadFile(Custom("knob/knob-02.png")), Picture(2, 2, 0xff000002));
     EXPECT_EQ(LabelsWithText(page, "PNG SEQUENCE • 3 frames @12fps").size(), 1);
     EXPECT_EQ(PictureOf("knob")->pixmap().size(), QSize(6, 4));
 
     page.ImportCustomElementFiles(frames, true, 12);
     EXPECT_TRUE(fs::exists(Custom("knob_2/knob-03.png")));
-    EXPECT_NE(qv::test::ReadFile(Custom("knob_2/sequence.json")).find("\"name\": \"knob\""), std::string::npos);
+    EXPECT_NE(qv::test::ReadFile(Custom("knob_2/sequence.json")).find("\"name\": \"knob\""),
+              std::string::npos);
 }
 
 TEST_F(CustomElementsTest, SequenceNamesAndFrameOrder) {
@@ -189,18 +194,25 @@ TEST_F(CustomElementsTest, SequenceNamesAndFrameOrder) {
         std::string frames;
     };
     const Case kCases[] = {
-        {"numbers, not text, order frames", {"knob_2.png", "knob_10.png", "knob_1.png"}, "knob",
+        {"numbers, not text, order frames",
+         {"knob_2.png", "knob_10.png", "knob_1.png"},
+         "knob",
          "\"knob_1.png\",\n        \"knob_2.png\",\n        \"knob_10.png\""},
-        {"all digits take the first file's name", {"2.png", "1.png", "3.png"}, "1",
+        {"all digits take the first file's name",
+         {"2.png", "1.png", "3.png"},
+         "1",
          "\"1.png\",\n        \"2.png\",\n        \"3.png\""},
-        {"unsafe characters", {"my knob 1.png", "my knob 2.png"}, "my_knob",
+        {"unsafe characters",
+         {"my knob 1.png", "my knob 2.png"},
+         "my_knob",
          "\"my_knob_1.png\",\n        \"my_knob_2.png\""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         qv::test::TempFolder picked;
         QStringList files;
-        for (const std::string& file : c.files) files.append(QString::fromStdString(picked.Write(file, Picture(1, 1))));
+        for (const std::string& file : c.files)
+            files.append(QString::fromStdString(picked.Write(file, Picture(1, 1))));
         page.ImportCustomElementFiles(files, true, 24);
         const std::string manifest = qv::test::ReadFile(Custom(c.folder + "/sequence.json"));
         EXPECT_NE(manifest.find(c.frames), std::string::npos) << manifest;
@@ -306,13 +318,15 @@ TEST_F(CustomElementsTest, UploadDialogImportsThePickedFramesAsOneSequence) {
         sequence->setChecked(true);
         fpsFollowedTheBox = offBefore && fps->isEnabled();
         fps->setValue(30);
-        WhenModal([dialog](QWidget* files) {
-            auto* picker = qobject_cast<QFileDialog*>(files);
-            ASSERT_NE(picker, nullptr);
-            picker->setDirectory(QDir::currentPath());
-            files->findChild<QLineEdit*>("fileNameEdit")->setText("\"fader_2.png\" \"fader_1.png\"");
-            QMetaObject::invokeMethod(picker, "accept");
-        }, dialog);
+        WhenModal(
+            [dialog](QWidget* files) {
+                auto* picker = qobject_cast<QFileDialog*>(files);
+                ASSERT_NE(picker, nullptr);
+                picker->setDirectory(QDir::currentPath());
+                files->findChild<QLineEdit*>("fileNameEdit")->setText("\"fader_2.png\" \"fader_1.png\"");
+                QMetaObject::invokeMethod(picker, "accept");
+            },
+            dialog);
         // Returns once the file dialog has closed.
         ButtonIn(dialog, "Choose Files...")->click();
         ButtonIn(dialog, "Add")->click();

@@ -21,7 +21,8 @@ const fs::path kData = QV_APP_TEST_DATA;
 class AssetsIndexTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        page.SetProjectContext(qv::Path(), " Demo ", ToQvPath(QString::fromStdString(temp.Root().generic_string())));
+        page.SetProjectContext(qv::Path(), " Demo ",
+                               ToQvPath(QString::fromStdString(temp.Root().generic_string())));
     }
     std::string Index() const { return qv::test::ReadFile(temp / "UI Generation/assets-index.json"); }
     void Write(const std::string& name, const std::string& bytes) const {
@@ -58,7 +59,8 @@ TEST_F(AssetsIndexTest, ListsEveryFileOfTheLibraryWithItsSize) {
     Write("Custom Ui Elements/broken.svg", "<svg");
     Write("Custom Ui Elements/photo.png", Picture(5, 7));
     Write("Custom Ui Elements/slice-report.json", "[]");
-    Write("Custom Ui Elements/knob/sequence.json", R"({"name": "knob", "fps": 30, "frames": ["k2.png", "k1.png"]})");
+    Write("Custom Ui Elements/knob/sequence.json",
+          R"({"name": "knob", "fps": 30, "frames": ["k2.png", "k1.png"]})");
     Write("Custom Ui Elements/knob/k1.png", Picture(9, 9));
     Write("Custom Ui Elements/knob/k2.png", Picture(10, 11));
     Write("Custom Ui Elements/frames/frame_02.png", Picture(3, 3));
@@ -81,9 +83,11 @@ TEST_F(AssetsIndexTest, AFolderWhereTheIndexGoesIsReportedAndKept) {
         << status[0][0].toString().toStdString();
     EXPECT_TRUE(fs::is_directory(temp / "UI Generation/assets-index.json/inside"));
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(temp / "UI Generation")) left.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(temp / "UI Generation"))
+        left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, std::vector<std::string>({"Custom Ui Elements", "Ui Backgrounds", "Ui Elements", "assets-index.json"}));
+    EXPECT_EQ(left, std::vector<std::string>(
+                        {"Custom Ui Elements", "Ui Backgrounds", "Ui Elements", "assets-index.json"}));
 
     // The reload ends on the failure, not on "Assets updated".
     status.clear();

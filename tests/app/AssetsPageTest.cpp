@@ -29,7 +29,8 @@ protected:
     std::string Elements() const { return temp / "UI Generation/Ui Elements"; }
     std::vector<std::string> Names(const std::string& folder) const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -64,7 +65,10 @@ TEST_F(AssetsPageTest, SaveWritesTheNextNumberWithoutFillingGaps) {
         {"after a jpg", {"Demo-bg-1.png", "Demo-bg-2.jpg", "Demo-bg-3.png"}, png, "Demo-bg-4.png"},
         {"a gap stays a gap", {"Demo-bg-1.png", "Demo-bg-3.png"}, png, "Demo-bg-4.png"},
         {"five missing end the scan", {"Demo-bg-1.png", "Demo-bg-7.png"}, png, "Demo-bg-2.png"},
-        {"the run ends at the highest", {"Demo-bg-1.png", "Demo-bg-2.png", "Demo-bg-6.png"}, png, "Demo-bg-7.png"},
+        {"the run ends at the highest",
+         {"Demo-bg-1.png", "Demo-bg-2.png", "Demo-bg-6.png"},
+         png,
+         "Demo-bg-7.png"},
         {"JPEG bytes", {}, jpeg, "Demo-bg-1.jpg"},
         {"WebP bytes", {}, "RIFF\x10\0\0\0WEBPVP8 ", "Demo-bg-1.png"},
         {"two bytes", {}, "\xff\xd8", "Demo-bg-1.png"},
@@ -127,7 +131,8 @@ TEST_F(AssetsPageTest, LoadShowsTheNumberedFilesOfTheCurrentStem) {
         page.LoadBackgrounds();
         EXPECT_EQ(LabelsWithText(page, "Demo-bg").size(), c.cards);
         const bool showsEmptyText =
-            LabelsWithText(page, "No backgrounds yet - hover a variation and click Extract Background").size() == 1;
+            LabelsWithText(page, "No backgrounds yet - hover a variation and click Extract Background")
+                .size() == 1;
         EXPECT_EQ(showsEmptyText, c.cards == 0);
     }
 }
@@ -171,16 +176,17 @@ TEST_F(AssetsPageTest, ProgressIsReportedBeforeEachBackgroundAndElementCard) {
         bool operator==(const Call&) const = default;
     };
     std::vector<Call> calls;
-    page.loadProgress = [&](int current, int total, const QString& label) { calls.push_back({current, total, label}); };
+    page.loadProgress = [&](int current, int total, const QString& label) {
+        calls.push_back({current, total, label});
+    };
     temp.Write("UI Generation/Ui Backgrounds/Demo-bg-1.png", Picture(2, 2));
     temp.Write("UI Generation/Ui Backgrounds/Demo-bg-2.png", Picture(2, 2));
     temp.Write("UI Generation/Ui Elements/Demo-el-1.png", Picture(2, 2));
     page.LoadBackgrounds();
     page.LoadElements();
     page.RefreshAssets({{"Variation 1", Bytes(Picture(4, 4))}});
-    const std::vector<Call> expected = {{1, 2, "Loading backgrounds..."},
-                                        {2, 2, "Loading backgrounds..."},
-                                        {1, 1, "Loading UI elements..."}};
+    const std::vector<Call> expected = {
+        {1, 2, "Loading backgrounds..."}, {2, 2, "Loading backgrounds..."}, {1, 1, "Loading UI elements..."}};
     EXPECT_EQ(calls, expected);
 }
 
@@ -235,7 +241,8 @@ TEST_F(AssetsPageTest, ReviewSlicesNeedsAManifestAndItsSheet) {
         {"not JSON", "{", "Slice manifest is not valid JSON"},
         {"an array", "[]", "Slice manifest is not valid JSON"},
         {"no source", "{}", "Elements image from manifest not found: "},
-        {"missing sheet", R"({"source": "Demo-el-9.png"})", "Elements image from manifest not found: Demo-el-9.png"},
+        {"missing sheet", R"({"source": "Demo-el-9.png"})",
+         "Elements image from manifest not found: Demo-el-9.png"},
     };
     QPushButton* review = nullptr;
     for (QPushButton* button : page.findChildren<QPushButton*>()) {

@@ -107,7 +107,8 @@ TEST_F(ExporterPageTest, FolderScanTakesTheFirstVersionFolderAndItsFirstEdition)
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected[0][0].toInt(), 0);
     ASSERT_NE(page.SelectedIde(), nullptr);
-    EXPECT_EQ(page.SelectedIde()->path, Path("pf/Microsoft Visual Studio/2019/Enterprise/Common7/IDE/devenv.exe"));
+    EXPECT_EQ(page.SelectedIde()->path,
+              Path("pf/Microsoft Visual Studio/2019/Enterprise/Common7/IDE/devenv.exe"));
     EXPECT_TRUE(Rows(page)[0]->isChecked());
 
     EXPECT_EQ(launcher.text(), "Launch Visual Studio");
@@ -127,9 +128,9 @@ TEST_F(ExporterPageTest, InstallerQueryRunsTheToolWithItsArgumentsAndWinsOverThe
     env->folders[Folder::ProgramFiles] = Path("pf");
     Write("pf/Microsoft Visual Studio/2022/Community/Common7/IDE/devenv.exe");
     const QString arguments = Path("arguments.txt");
-    Program("x86/Microsoft Visual Studio/Installer/vswhere.exe",
-            "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments.toStdString() + "'\necho '  " +
-                installation.toStdString() + "  '\n");
+    Program("x86/Microsoft Visual Studio/Installer/vswhere.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                                                                     arguments.toStdString() + "'\necho '  " +
+                                                                     installation.toStdString() + "  '\n");
     ExporterPage page;
     page.ScanForIdes();
 
@@ -153,7 +154,8 @@ TEST_F(ExporterPageTest, InstallerQueryThatPrintsARelativeFolderFallsBackToTheFo
     page.ScanForIdes();
     page.SetSelectedIndex(0);
     ASSERT_NE(page.SelectedIde(), nullptr);
-    EXPECT_EQ(page.SelectedIde()->path, Path("pf/Microsoft Visual Studio/2022/Community/Common7/IDE/devenv.exe"));
+    EXPECT_EQ(page.SelectedIde()->path,
+              Path("pf/Microsoft Visual Studio/2022/Community/Common7/IDE/devenv.exe"));
 }
 
 TEST_F(ExporterPageTest, RelativeProgramFoldersAreNeverSearched) {
