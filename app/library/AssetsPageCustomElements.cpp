@@ -414,7 +414,8 @@ void AssetsPage::ImportSingleFiles(const QStringList& files) {
     LoadCustomElements();
     QString status = QString("Added %1 custom UI element(s)").arg(added);
     if (skipped > 0) status += QString("; skipped %1 invalid SVG file(s)").arg(skipped);
-    if (failed > 0) status += QString("; could not copy %1 file(s): %2").arg(failed).arg(failure);
+    if (failed > 0)
+        status += QString("; could not copy %1 file(s): %2").arg(QString::number(failed), failure);
     emit statusMessage(status);
 }
 
@@ -468,8 +469,8 @@ void AssetsPage::ImportSequence(const QStringList& files, int fps) {
                                .arg(name, Message(written.error)));
         return;
     }
-    QString status =
-        QString("PNG Sequence '%1' added (%2 frames @%3fps)").arg(name).arg(frames.size()).arg(fps);
+    QString status = QString("PNG Sequence '%1' added (%2 frames @%3fps)")
+                         .arg(name, QString::number(frames.size()), QString::number(fps));
     if (failed > 0) status += QString("; could not copy %1 frame(s)").arg(failed);
     emit statusMessage(status);
 }
