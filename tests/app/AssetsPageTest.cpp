@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QLayout>
 #include <QPushButton>
@@ -50,6 +51,11 @@ TEST_F(AssetsPageTest, ContextCreatesTheThreeFoldersUnderTheAssetsRoot) {
     const std::string project = other.Write("sub/Project.qvproj", "{}");
     page.SetProjectContext(ToQvPath(QString::fromStdString(project)), "Demo", qv::Path());
     EXPECT_TRUE(fs::is_directory(other / "sub/UI Generation/Ui Elements"));
+    auto* watcher = page.findChild<QFileSystemWatcher*>();
+    ASSERT_NE(watcher, nullptr);
+    const QString base = QString::fromStdString(other / "sub/UI Generation/");
+    EXPECT_EQ(watcher->directories(),
+              QStringList({base + "Ui Backgrounds", base + "Ui Elements", base + "Custom Ui Elements"}));
 }
 
 TEST_F(AssetsPageTest, SaveWritesTheNextNumberWithoutFillingGaps) {
