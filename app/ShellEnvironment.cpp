@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
+#include <QStandardPaths>
 
 namespace qv::designer {
 
@@ -41,6 +42,33 @@ void ShellEnvironment::WaitProcessingEvents(std::chrono::milliseconds duration) 
 }
 
 QString ShellEnvironment::CodeHostingBaseUrl() const { return QStringLiteral("https://github.com"); }
+
+QString ShellEnvironment::StandardFolder(Folder folder) const {
+    switch (folder) {
+    case Folder::Home:
+        return QDir::homePath();
+#ifdef Q_OS_WIN
+    case Folder::ProgramFiles:
+        return QStringLiteral("C:/Program Files");
+    case Folder::ProgramFilesX86:
+        return QStringLiteral("C:/Program Files (x86)");
+#else
+    case Folder::ProgramFiles:
+    case Folder::ProgramFilesX86:
+        return {};
+#endif
+#ifdef Q_OS_MACOS
+    case Folder::SystemApplications:
+        return QStringLiteral("/Applications");
+#else
+    case Folder::SystemApplications:
+        return {};
+#endif
+    case Folder::UserApplications:
+        return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    }
+    return {};
+}
 
 const ShellEnvironment& ShellEnvironment::Current() { return *Installed(); }
 

@@ -33,6 +33,13 @@ public:
     // The code-hosting site that the SDK archives are downloaded from.
     virtual QString CodeHostingBaseUrl() const;
 
+    // Folders where installed programs are looked for.
+    enum class Folder { Home, ProgramFiles, ProgramFilesX86, SystemApplications, UserApplications };
+    // The folder's absolute path, or empty where the platform has no such
+    // folder (a Windows folder elsewhere would be read relative to the
+    // working folder).
+    virtual QString StandardFolder(Folder folder) const;
+
     // The environment in force; the default one until a test installs another.
     static const ShellEnvironment& Current();
     // Replaces the environment in force; null restores the default.
