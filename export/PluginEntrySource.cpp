@@ -1,0 +1,538 @@
+#include "export/PluginEntrySource.h"
+
+#include <array>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/NumberConversion.h"
+#include "export/ExportGenerators.h"
+#include "export/PluginEntryTemplate.h"
+#include "project/PluginFileName.h"
+
+namespace qv::exporting {
+
+namespace {
+
+// The placeholders in the order their values are computed. Filling is one pass
+// over the template, so the order only names the values.
+constexpr std::array<std::string_view, 40> kPlaceholders = {
+    "@@PLUGIN_ID@@",          "@@PLUGIN_NAME@@",       "@@PLUGIN_VENDOR@@",     "@@PLUGIN_VERSION@@",
+    "@@PLUGIN_URL@@",         "@@PLUGIN_DESCRIPTION@@", "@@PLUGIN_EMAIL@@",     "@@NUM_INPUTS@@",
+    "@@NUM_OUTPUTS@@",        "@@PARAM_NAMES@@",       "@@PARAM_DEFAULTS@@",    "@@PARAM_DEFAULT_NORM@@",
+    "@@PARAM_MINS@@",         "@@PARAM_MAXS@@",        "@@PARAM_STEPS@@",       "@@PARAM_UNITS@@",
+    "@@NUM_PARAMS@@",         "@@UI_IMAGES@@",         "@@NUM_UI_IMAGES@@",     "@@DESIGN_W@@",
+    "@@DESIGN_H@@",           "@@IS_SYNTH@@",          "@@MIDI_INPUT@@",        "@@FEATURES@@",
+    "@@VST3_UID@@",           "@@VST3_CATEGORY@@",     "@@ARR_IN@@",            "@@ARR_OUT@@",
+    "@@EVENT_INPUT@@",        "@@AAX_MANUF_ID@@",      "@@AAX_PROD_ID@@",       "@@AAX_PLUGIN_ID@@",
+    "@@AAX_PLUGIN_ID_AS@@",   "@@AAX_CATEGORY@@",      "@@AAX_STEM_IN@@",       "@@AAX_STEM_OUT@@",
+    "@@AAX_NAMES@@",          "@@AAX_PAGES@@",         "@@AAX_PACKAGE_VERSION@@", "@@PLUGIN_FILE_NAME@@",
+};
+
+struct ChannelLayout {
+    uint32_t channels;
+    std::string_view vst3;
+    std::string_view aax;
+};
+
+constexpr ChannelLayout kChannelLayouts[] = {
+    {1, "Steinberg::Vst::SpeakerArr::kMono", "AAX_eStemFormat_Mono"},
+    {3, "Steinberg::Vst::SpeakerArr::k30Cine", "AAX_eStemFormat_LCR"},
+    {4, "Steinberg::Vst::SpeakerArr::k31Cine", "AAX_eStemFormat_LCRS"},
+    {5, "Steinberg::Vst::SpeakerArr::k50", "AAX_eStemFormat_5_0"},
+    {6, "Steinberg::Vst::SpeakerArr::k51", "AAX_eStemFormat_5_1"},
+    {7, "Steinberg::Vst::SpeakerArr::kStereo", "AAX_eStemFormat_7_0_SDDS"},
+    {8, "Steinberg::Vst::SpeakerArr::k71Cine", "AAX_eStemFormat_7_1_SDDS"},
+    {12, "Steinberg::Vst::SpeakerArr::kStereo", "AAX_eStemFormat_7_1_4"},
+};
+constexpr ChannelLayout kDefaultLayout = {2, "Steinberg::Vst::SpeakerArr::kStereo", "AAX_eStemFormat_Stereo"};
+
+const ChannelLayout& LayoutFor(uint32_t channels) {
+    for (const ChannelLayout& layout : kChannelLayouts)
+        if (layout.channels == channels) return layout;
+    return kDefaultLayout;
+}
+
+struct AaxCategory {
+    std::string_view piece;
+    std::string_view category;
+};
+
+constexpr AaxCategory kAaxCategories[] = {
+    {"eq", "AAX_ePlugInCategory_EQ"},
+    {"equalizer", "AAX_ePlugInCategory_EQ"},
+    {"equalization", "AAX_ePlugInCategory_EQ"},
+    {"dynamics", "AAX_ePlugInCategory_Dynamics"},
+    {"compressor", "AAX_ePlugInCategory_Dynamics"},
+    {"limiter", "AAX_ePlugInCategory_Dynamics"},
+    {"pitch", "AAX_ePlugInCategory_PitchShift"},
+    {"pitchshift", "AAX_ePlugInCategory_PitchShift"},
+    {"pitch shift", "AAX_ePlugInCategory_PitchShift"},
+    {"reverb", "AAX_ePlugInCategory_Reverb"},
+    {"reverberation", "AAX_ePlugInCategory_Reverb"},
+    {"delay", "AAX_ePlugInCategory_Delay"},
+    {"echo", "AAX_ePlugInCategory_Delay"},
+    {"modulation", "AAX_ePlugInCategory_Modulation"},
+    {"chorus", "AAX_ePlugInCategory_Modulation"},
+    {"flanger", "AAX_ePlugInCategory_Modulation"},
+    {"phaser", "AAX_ePlugInCategory_Modulation"},
+    {"harmonic", "AAX_ePlugInCategory_Harmonic"},
+    {"distortion", "AAX_ePlugInCategory_Harmonic"},
+    {"saturation", "AAX_ePlugInCategory_Harmonic"},
+    {"noise", "AAX_ePlugInCategory_NoiseReduction"},
+    {"noise reduction", "AAX_ePlugInCategory_NoiseReduction"},
+    {"denoise", "AAX_ePlugInCategory_NoiseReduction"},
+    {"dither", "AAX_ePlugInCategory_Dither"},
+    {"soundfield", "AAX_ePlugInCategory_SoundField"},
+    {"pan", "AAX_ePlugInCategory_SoundField"},
+    {"surround", "AAX_ePlugInCategory_SoundField"},
+    {"upmix", "AAX_ePlugInCategory_SoundField"},
+    {"downmix", "AAX_ePlugInCategory_SoundField"},
+    {"instrument", "AAX_ePlugInCategory_SWGenerators"},
+    {"synth", "AAX_ePlugInCategory_SWGenerators"},
+    {"generator", "AAX_ePlugInCategory_SWGenerators"},
+    {"effect", "AAX_EPlugInCategory_Effect"},
+    {"fx", "AAX_EPlugInCategory_Effect"},
+};
+
+constexpr std::string_view kClapMainFeatures[] = {"audio-effect", "instrument", "note-effect", "analyzer",
+                                                  "note-detector"};
+
+bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// "%.9g" in the C locale whatever the process locale. The values come from
+// floats; NaN and the infinities, which are no C++ literal, become 0 and the
+// float range's ends.
+void AppendG9(String& out, double value) {
+    if (std::isnan(value)) value = 0;
+    value = std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
+    out.append(buffer, r.ptr);
+}
+
+template <typename Integer>
+void AppendDecimal(String& out, Integer value) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, r.ptr);
+}
+
+template <typename Integer>
+String Decimal(Integer value) {
+    String out;
+    AppendDecimal(out, value);
+    return out;
+}
+
+// "0x%08Xu".
+void AppendHex32(String& out, uint32_t value) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    out += "0x";
+    for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 0xF]);
+    out.push_back('u');
+}
+
+String Hex32(uint32_t value) {
+    String out;
+    AppendHex32(out, value);
+    return out;
+}
+
+int32_t KindOf(int32_t nodeKind) {
+    switch (nodeKind) {
+    case QvuNode::Knob: return 1;
+    case QvuNode::Slider: return 2;
+    case QvuNode::Button: return 3;
+    default: return 0;
+    }
+}
+
+bool IsParameterNode(const QvuNode& node) { return node.kind == QvuNode::Knob || node.kind == QvuNode::Slider; }
+
+uint64_t Fnv1a(uint64_t hash, std::string_view bytes) {
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3ull;
+    return hash;
+}
+
+String Vst3ClassId(const plugin::PluginDescription& d) {
+    String key = d.bundleId;
+    key += '|';
+    key += d.uniqueId;
+    key += '|';
+    key += d.name;
+    const uint64_t h1 = Fnv1a(0x14650fb0739d0383ull, key);
+    const uint64_t h2 = Fnv1a(h1 ^ 0x100000001b3ull, key + "#qv");
+    String out;
+    const uint32_t words[] = {static_cast<uint32_t>(h1 >> 32), static_cast<uint32_t>(h1),
+                              static_cast<uint32_t>(h2 >> 32), static_cast<uint32_t>(h2)};
+    for (size_t i = 0; i < 4; ++i) {
+        if (i) out += ", ";
+        AppendHex32(out, words[i]);
+    }
+    return out;
+}
+
+String Vst3PrimaryCategory(const plugin::PluginDescription& d) {
+    for (const String& piece : SplitTrim(d.vst3Category, ',')) {
+        const String lower = AsciiLowered(piece);
+        if (lower == "instrument") return "Instrument";
+        if (lower == "analyzer") return "Analyzer";
+        if (lower == "fx") return "Fx";
+    }
+    return "Fx";
+}
+
+uint32_t AaxNativeId(const plugin::PluginDescription& d) {
+    uint32_t code = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const uint32_t byte = i < d.uniqueId.size() ? static_cast<unsigned char>(d.uniqueId[i]) : 0x58u;
+        code = (code << 8) | byte;
+    }
+    return code;
+}
+
+// The leading digits of the version; 1 when there are none or they read 0.
+// Digits past the 32-bit range saturate.
+int32_t PackageVersion(const String& version) {
+    int64_t value = 0;
+    size_t i = 0;
+    for (; i < version.size() && version[i] >= '0' && version[i] <= '9'; ++i)
+        value = std::min<int64_t>(value * 10 + (version[i] - '0'), std::numeric_limits<int32_t>::max());
+    return i == 0 || value < 1 ? 1 : static_cast<int32_t>(value);
+}
+
+// Half up, truncated: the root's size as whole design pixels.
+int32_t DesignSize(float size) { return number::SaturateToInt32(static_cast<double>(size) + 0.5); }
+
+String JoinQuoted(const std::vector<ParamInfo>& rows, String ParamInfo::*field) {
+    if (rows.empty()) return "\"\"";
+    String out;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i) out += ", ";
+        out += '"';
+        out += EscapeCppString(rows[i].*field);
+        out += '"';
+    }
+    return out;
+}
+
+template <typename Value>
+String JoinNumbers(const std::vector<ParamInfo>& rows, Value value, const char* empty) {
+    if (rows.empty()) return empty;
+    String out;
+    out.reserve(rows.size() * 16);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i) out += ", ";
+        AppendG9(out, value(rows[i]));
+    }
+    return out;
+}
+
+String ImageRows(const std::vector<UiImageInfo>& images) {
+    if (images.empty()) return "{\"\" , 0, 0, 0, 0, 0, 0, -1, 0}";
+    String out;
+    out.reserve(images.size() * 96);
+    for (size_t i = 0; i < images.size(); ++i) {
+        const UiImageInfo& image = images[i];
+        if (i) out += ", ";
+        out += "{\"";
+        out += EscapeCppString(image.path);
+        out += "\", ";
+        for (float v : {image.x, image.y, image.w, image.h, image.pivotX, image.pivotY}) {
+            AppendG9(out, static_cast<double>(v));
+            out += ", ";
+        }
+        AppendDecimal(out, image.param);
+        out += ", ";
+        AppendDecimal(out, image.kind);
+        out += '}';
+    }
+    return out;
+}
+
+// The template cut once at its placeholders: literal text and the index of
+// the placeholder that follows it (kPlaceholders.size() for none).
+struct TemplatePiece {
+    std::string_view text;
+    size_t placeholder;
+};
+
+const std::vector<TemplatePiece>& TemplatePieces() {
+    static const std::vector<TemplatePiece> pieces = [] {
+        std::vector<TemplatePiece> out;
+        const std::string_view text = PluginEntryTemplate();
+        size_t literalStart = 0;
+        size_t at = text.find("@@");
+        while (at != std::string_view::npos) {
+            size_t match = kPlaceholders.size();
+            for (size_t i = 0; i < kPlaceholders.size(); ++i) {
+                if (text.compare(at, kPlaceholders[i].size(), kPlaceholders[i]) == 0) {
+                    match = i;
+                    break;
+                }
+            }
+            if (match == kPlaceholders.size()) {
+                at = text.find("@@", at + 1);
+                continue;
+            }
+            out.push_back({text.substr(literalStart, at - literalStart), match});
+            literalStart = at + kPlaceholders[match].size();
+            at = text.find("@@", literalStart);
+        }
+        out.push_back({text.substr(literalStart), kPlaceholders.size()});
+        return out;
+    }();
+    return pieces;
+}
+
+} // namespace
+
+void CollectParamInfos(const QvuNode& node, std::vector<ParamInfo>& out) {
+    if (IsParameterNode(node)) {
+        ParamInfo row;
+        row.name = node.text;
+        if (row.name.empty()) {
+            row.name = "Parameter ";
+            AppendDecimal(row.name, out.size() + 1);
+        }
+        row.minValue = node.minValue;
+        row.maxValue = node.maxValue;
+        row.stepValue = node.stepValue;
+        row.unit = node.unit;
+        const double d = node.defaultValue;
+        // NaN, which no comparison admits, is taken as 0 like a negative default.
+        if (!(d >= 0)) {
+            row.defaultNormalized = 0;
+        } else if (d > 1) {
+            row.defaultNormalized = 1;
+        } else if (out.empty() && d == 0.5) {
+            // The template DSP applies the first parameter as a linear gain:
+            // its untouched default becomes unity wherever the range holds 1.
+            const double range = row.maxValue - row.minValue;
+            const double unity = range > 0 ? (1 - row.minValue) / range : 0;
+            row.defaultNormalized = unity >= 0 ? std::min(unity, 1.0) : 0;
+        } else {
+            row.defaultNormalized = d;
+        }
+        out.push_back(std::move(row));
+    }
+    for (const QvuNode& child : node.children) CollectParamInfos(child, out);
+}
+
+void CollectUiImages(const QvuNode& node, float offsetX, float offsetY, std::vector<UiImageInfo>& out,
+                     int& paramCounter) {
+    const float ax = offsetX + node.x;
+    const float ay = offsetY + node.y;
+    const int32_t param = IsParameterNode(node) ? paramCounter++ : -1;
+    if (!node.image.empty()) {
+        UiImageInfo row;
+        row.path = node.image;
+        row.x = ax;
+        row.y = ay;
+        row.w = node.w;
+        row.h = node.h;
+        row.pivotX = node.pivotX >= 0 ? node.pivotX : node.w * 0.5f;
+        row.pivotY = node.pivotY >= 0 ? node.pivotY : node.h * 0.5f;
+        row.param = param;
+        row.kind = KindOf(node.kind);
+        out.push_back(std::move(row));
+    }
+    for (const QvuNode& child : node.children) CollectUiImages(child, ax, ay, out, paramCounter);
+}
+
+String EscapeCppString(std::string_view text) {
+    String out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (byte >= 0x20 && byte <= 0x7E) {
+                out.push_back(c);
+            } else {
+                // Exactly three octal digits, so a following digit is never
+                // read as part of the escape.
+                out.push_back('\\');
+                out.push_back(static_cast<char>('0' + (byte >> 6)));
+                out.push_back(static_cast<char>('0' + ((byte >> 3) & 7)));
+                out.push_back(static_cast<char>('0' + (byte & 7)));
+            }
+        }
+    }
+    return out;
+}
+
+void ReplaceAll(String& text, const String& from, const String& to) {
+    if (from.empty()) return;
+    size_t at = text.find(from);
+    if (at == String::npos) return;
+    String out;
+    out.reserve(text.size());
+    size_t start = 0;
+    while (at != String::npos) {
+        out.append(text, start, at - start);
+        out += to;
+        start = at + from.size();
+        at = text.find(from, start);
+    }
+    out.append(text, start, String::npos);
+    text = std::move(out);
+}
+
+std::vector<String> SplitTrim(const String& text, char separator) {
+    std::vector<String> pieces;
+    auto take = [&](std::string_view piece) {
+        while (!piece.empty() && IsTrimmed(piece.front())) piece.remove_prefix(1);
+        while (!piece.empty() && IsTrimmed(piece.back())) piece.remove_suffix(1);
+        if (!piece.empty()) pieces.emplace_back(piece);
+    };
+    const std::string_view all = text;
+    size_t start = 0;
+    for (size_t at = all.find(separator); at != std::string_view::npos; at = all.find(separator, start)) {
+        take(all.substr(start, at - start));
+        start = at + 1;
+    }
+    take(all.substr(start));
+    return pieces;
+}
+
+std::vector<String> ClapFeatures(const plugin::PluginDescription& description) {
+    std::vector<String> features;
+    for (String piece : SplitTrim(description.clapFeatures, ',')) {
+        if (AsciiLowered(piece) == "synth") piece = "instrument";
+        if (std::find(features.begin(), features.end(), piece) == features.end()) features.push_back(std::move(piece));
+    }
+    const bool hasMain = std::any_of(features.begin(), features.end(), [](const String& f) {
+        return std::find(std::begin(kClapMainFeatures), std::end(kClapMainFeatures), f) != std::end(kClapMainFeatures);
+    });
+    if (!hasMain) features.insert(features.begin(), description.isSynth ? "instrument" : "audio-effect");
+    return features;
+}
+
+String AaxCategoryExpr(const plugin::PluginDescription& description) {
+    std::vector<std::string_view> categories;
+    auto add = [&](std::string_view category) {
+        if (std::find(categories.begin(), categories.end(), category) == categories.end())
+            categories.push_back(category);
+    };
+    for (const String& piece : SplitTrim(description.aaxCategory, ',')) {
+        const String lower = AsciiLowered(piece);
+        for (const AaxCategory& entry : kAaxCategories) {
+            if (entry.piece == lower) {
+                add(entry.category);
+                break;
+            }
+        }
+    }
+    if (description.isSynth) add("AAX_ePlugInCategory_SWGenerators");
+    if (categories.empty()) categories.push_back("AAX_EPlugInCategory_Effect");
+    String out;
+    for (size_t i = 0; i < categories.size(); ++i) {
+        if (i) out += " | ";
+        out += categories[i];
+    }
+    return out;
+}
+
+std::vector<std::string_view> EntryPlaceholders() { return {kPlaceholders.begin(), kPlaceholders.end()}; }
+
+std::vector<EntryToken> EntrySourceTokens(const ExportRequest& request) {
+    const plugin::PluginDescription& d = request.project.description;
+    std::vector<ParamInfo> params;
+    CollectParamInfos(request.uiRoot, params);
+    std::vector<UiImageInfo> images;
+    int paramCounter = 0;
+    CollectUiImages(request.uiRoot, 0, 0, images, paramCounter);
+
+    String features;
+    for (const String& feature : ClapFeatures(d)) {
+        features += "\t\"";
+        features += EscapeCppString(feature);
+        features += "\",\n";
+    }
+    String aaxNames;
+    if (d.name.size() > 31) {
+        aaxNames = "\t\terr = plugInDescriptor->AddName(\"";
+        aaxNames += EscapeCppString(std::string_view(d.name).substr(0, 31));
+        aaxNames += "\");\n";
+    }
+    const String fileName = EscapeCppString(plugin::FileNameElement(d.name));
+    const uint32_t nativeId = AaxNativeId(d);
+    const uint32_t audioSuiteId = (nativeId & 0xFFFFFF00u) | ((nativeId & 0xFFu) == 0x41u ? 0x42u : 0x41u);
+    const bool hasImages = !images.empty();
+
+    String values[kPlaceholders.size()] = {
+        EscapeCppString(d.bundleId),
+        EscapeCppString(d.name),
+        EscapeCppString(d.vendor),
+        d.version.empty() ? String("1.0.0") : EscapeCppString(d.version),
+        EscapeCppString(d.website),
+        EscapeCppString(d.pluginDescription),
+        EscapeCppString(d.email),
+        Decimal(d.numInputs),
+        Decimal(d.numOutputs),
+        JoinQuoted(params, &ParamInfo::name),
+        JoinNumbers(params, [](const ParamInfo& p) {
+            return std::fma(p.maxValue - p.minValue, p.defaultNormalized, p.minValue);
+        }, "0.5"),
+        JoinNumbers(params, [](const ParamInfo& p) { return p.defaultNormalized; }, "0.5"),
+        JoinNumbers(params, [](const ParamInfo& p) { return p.minValue; }, "0"),
+        JoinNumbers(params, [](const ParamInfo& p) { return p.maxValue; }, "1"),
+        JoinNumbers(params, [](const ParamInfo& p) { return p.stepValue; }, "0"),
+        JoinQuoted(params, &ParamInfo::unit),
+        Decimal(params.size()),
+        ImageRows(images),
+        Decimal(images.size()),
+        Decimal(hasImages ? DesignSize(request.uiRoot.w) : 0),
+        Decimal(hasImages ? DesignSize(request.uiRoot.h) : 0),
+        d.isSynth ? "true" : "false",
+        d.midiInput ? "true" : "false",
+        std::move(features),
+        Vst3ClassId(d),
+        Vst3PrimaryCategory(d),
+        String(LayoutFor(d.numInputs).vst3),
+        String(LayoutFor(d.numOutputs).vst3),
+        d.isSynth || d.midiInput ? "\t\taddEventInput(STR16(\"Event In\"), 1);\n" : "",
+        Hex32(d.aaxManufacturerId),
+        Hex32(d.aaxProductId),
+        Hex32(nativeId),
+        Hex32(audioSuiteId),
+        AaxCategoryExpr(d),
+        String(LayoutFor(d.numInputs).aax),
+        String(LayoutFor(d.numOutputs).aax),
+        std::move(aaxNames),
+        fileName + "Pages.xml",
+        Decimal(PackageVersion(d.version)),
+        fileName,
+    };
+    std::vector<EntryToken> tokens;
+    tokens.reserve(kPlaceholders.size());
+    for (size_t i = 0; i < kPlaceholders.size(); ++i) tokens.push_back({kPlaceholders[i], std::move(values[i])});
+    return tokens;
+}
+
+String PluginEntrySource(const ExportRequest& request) {
+    const std::vector<EntryToken> tokens = EntrySourceTokens(request);
+    const std::vector<TemplatePiece>& pieces = TemplatePieces();
+    size_t size = 0;
+    for (const TemplatePiece& piece : pieces)
+        size += piece.text.size() + (piece.placeholder < tokens.size() ? tokens[piece.placeholder].value.size() : 0);
+    // One pass: a value is never scanned again, so text in it that looks like
+    // a placeholder stays as the user wrote it.
+    String out;
+    out.reserve(size);
+    for (const TemplatePiece& piece : pieces) {
+        out += piece.text;
+        if (piece.placeholder < tokens.size()) out += tokens[piece.placeholder].value;
+    }
+    return out;
+}
+
+} // namespace qv::exporting
