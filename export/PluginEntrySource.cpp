@@ -101,6 +101,36 @@ constexpr std::string_view kClapMainFeatures[] = {"audio-effect", "instrument", 
 
 bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+bool CopiedAsIs(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\'; }
+
+// EscapeCppString appended to out; runs of plain bytes are copied at once.
+void AppendEscaped(String& out, std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t run = i;
+        while (run < text.size() && CopiedAsIs(static_cast<unsigned char>(text[run]))) ++run;
+        out.append(text.data() + i, run - i);
+        if (run == text.size()) break;
+        const char c = text[run];
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        default: {
+            // Exactly three octal digits, so a following digit is never read
+            // as part of the escape.
+            const char octal[4] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                                   static_cast<char>('0' + (byte & 7))};
+            out.append(octal, 4);
+        }
+        }
+        i = run + 1;
+    }
+}
+
 // "%.9g" in the C locale whatever the process locale. The values come from
 // floats; NaN and the infinities, which are no C++ literal, become 0 and the
 // float range's ends.
@@ -108,6 +138,13 @@ void AppendG9(String& out, double value) {
     if (std::isnan(value)) value = 0;
     value = std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
     char buffer[32];
+    // Whole numbers of up to nine digits print as integers under "%.9g"; the
+    // integer conversion is several times faster than the precise one.
+    if (value > -1e9 && value < 1e9 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(value));
+        out.append(buffer, r.ptr);
+        return;
+    }
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
     out.append(buffer, r.ptr);
 }
@@ -209,10 +246,11 @@ int32_t DesignSize(float size) { return number::SaturateToInt32(static_cast<doub
 String JoinQuoted(const std::vector<ParamInfo>& rows, String ParamInfo::*field) {
     if (rows.empty()) return "\"\"";
     String out;
+    out.reserve(rows.size() * 24);
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i) out += ", ";
         out += '"';
-        out += EscapeCppString(rows[i].*field);
+        AppendEscaped(out, rows[i].*field);
         out += '"';
     }
     return out;
@@ -238,7 +276,7 @@ String ImageRows(const std::vector<UiImageInfo>& images) {
         const UiImageInfo& image = images[i];
         if (i) out += ", ";
         out += "{\"";
-        out += EscapeCppString(image.path);
+        AppendEscaped(out, image.path);
         out += "\", ";
         for (float v : {image.x, image.y, image.w, image.h, image.pivotX, image.pivotY}) {
             AppendG9(out, static_cast<double>(v));
@@ -344,28 +382,7 @@ void CollectUiImages(const QvuNode& node, float offsetX, float offsetY, std::vec
 
 String EscapeCppString(std::string_view text) {
     String out;
-    out.reserve(text.size() + 8);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (byte >= 0x20 && byte <= 0x7E) {
-                out.push_back(c);
-            } else {
-                // Exactly three octal digits, so a following digit is never
-                // read as part of the escape.
-                out.push_back('\\');
-                out.push_back(static_cast<char>('0' + (byte >> 6)));
-                out.push_back(static_cast<char>('0' + ((byte >> 3) & 7)));
-                out.push_back(static_cast<char>('0' + (byte & 7)));
-            }
-        }
-    }
+    AppendEscaped(out, text);
     return out;
 }
 
