@@ -1,10 +1,13 @@
 #include "export/PluginEntrySource.h"
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 #include "core/NumberConversion.h"
 #include "export/ExportGenerators.h"

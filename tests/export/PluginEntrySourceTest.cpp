@@ -294,6 +294,17 @@ TEST(EntrySourceTokens, NumbersIgnoreTheProcessLocaleAndStayFinite) {
     }
 }
 
+TEST(EntrySourceTokens, NumbersAreFormattedAsNineSignificantDigits) {
+    ExportRequest request = Request();
+    request.uiRoot.children.clear();
+    for (float step : {16777216.0f, 1e9f, -0.0f, 1.5e-5f, 0.1f, 123456789.0f}) {
+        QvuNode knob = Knob("K", 0, 1, 0.5f);
+        knob.stepValue = step;
+        request.uiRoot.children.push_back(knob);
+    }
+    EXPECT_EQ(Tokens(request)["@@PARAM_STEPS@@"], "16777216, 1e+09, -0, 1.49999996e-05, 0.100000001, 123456792");
+}
+
 TEST(EntrySourceTokens, AaxIdentifiers) {
     struct Case {
         const char* uniqueId;
