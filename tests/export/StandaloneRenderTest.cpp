@@ -249,6 +249,17 @@ TEST(StandaloneRender, MonoEffectRendersOnItsOneOutput) {
     EXPECT_NEAR(Sample(wav, 30), Truncated16(static_cast<float>(sine)), 1);
 }
 
+TEST(StandaloneRender, WithoutParametersOrOutputsTheSineIsStereoAtUnityGain) {
+    TempFolder cwd;
+    const ProgramRun run = RunProgram("bare", {}, cwd);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Bare standalone: wrote Bare_standalone.wav (48000 Hz, 2 ch, 1.00 s)\n");
+    const std::string wav = ReadFile(cwd / "Bare_standalone.wav");
+    ASSERT_EQ(wav.size(), 44u + 48000 * 4);
+    const double sine = 0.5 * std::sin(6.283185307179586 * 440.0 * 77 / 48000.0);
+    EXPECT_NEAR(Sample(wav, 2 * 77 + 1), Truncated16(static_cast<float>(sine)), 1);
+}
+
 TEST(StandaloneRender, HostileNameIsPrintedAsTextAndMadeSafeForTheFileName) {
     const std::string name = "Evil \"Q\" \\ \xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 100% @@FEATURES@@ */ end\\";
     const std::string file = qv::plugin::FileNameElement(name) + "_standalone.wav";
