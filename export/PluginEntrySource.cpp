@@ -21,24 +21,64 @@ namespace {
 // The placeholders in the order of their table. Filling is one pass over the
 // template, so the order only names the values.
 enum Placeholder : size_t {
-    PluginId, PluginName, PluginVendor, PluginVersion, PluginUrl, PluginDescriptionText, PluginEmail,
-    NumInputs, NumOutputs, ParamNames, ParamDefaults, ParamDefaultNorm, ParamMins, ParamMaxs, ParamSteps,
-    ParamUnits, NumParams, UiImages, NumUiImages, DesignW, DesignH, IsSynth, MidiInput, Features, Vst3Uid,
-    Vst3Category, ArrIn, ArrOut, EventInput, AaxManufId, AaxProdId, AaxPluginId, AaxPluginIdAs, AaxCategory,
-    AaxStemIn, AaxStemOut, AaxNames, AaxPages, AaxPackageVersion, PluginFileNameText, kPlaceholderCount
+    PluginId,
+    PluginName,
+    PluginVendor,
+    PluginVersion,
+    PluginUrl,
+    PluginDescriptionText,
+    PluginEmail,
+    NumInputs,
+    NumOutputs,
+    ParamNames,
+    ParamDefaults,
+    ParamDefaultNorm,
+    ParamMins,
+    ParamMaxs,
+    ParamSteps,
+    ParamUnits,
+    NumParams,
+    UiImages,
+    NumUiImages,
+    DesignW,
+    DesignH,
+    IsSynth,
+    MidiInput,
+    Features,
+    Vst3Uid,
+    Vst3Category,
+    ArrIn,
+    ArrOut,
+    EventInput,
+    AaxManufId,
+    AaxProdId,
+    AaxPluginId,
+    AaxPluginIdAs,
+    AaxCategory,
+    AaxStemIn,
+    AaxStemOut,
+    AaxNames,
+    AaxPages,
+    AaxPackageVersion,
+    PluginFileNameText,
+    kPlaceholderCount
 };
 
 constexpr std::array<std::string_view, kPlaceholderCount> kPlaceholders = {
-    "@@PLUGIN_ID@@",          "@@PLUGIN_NAME@@",       "@@PLUGIN_VENDOR@@",     "@@PLUGIN_VERSION@@",
-    "@@PLUGIN_URL@@",         "@@PLUGIN_DESCRIPTION@@", "@@PLUGIN_EMAIL@@",     "@@NUM_INPUTS@@",
-    "@@NUM_OUTPUTS@@",        "@@PARAM_NAMES@@",       "@@PARAM_DEFAULTS@@",    "@@PARAM_DEFAULT_NORM@@",
-    "@@PARAM_MINS@@",         "@@PARAM_MAXS@@",        "@@PARAM_STEPS@@",       "@@PARAM_UNITS@@",
-    "@@NUM_PARAMS@@",         "@@UI_IMAGES@@",         "@@NUM_UI_IMAGES@@",     "@@DESIGN_W@@",
-    "@@DESIGN_H@@",           "@@IS_SYNTH@@",          "@@MIDI_INPUT@@",        "@@FEATURES@@",
-    "@@VST3_UID@@",           "@@VST3_CATEGORY@@",     "@@ARR_IN@@",            "@@ARR_OUT@@",
-    "@@EVENT_INPUT@@",        "@@AAX_MANUF_ID@@",      "@@AAX_PROD_ID@@",       "@@AAX_PLUGIN_ID@@",
-    "@@AAX_PLUGIN_ID_AS@@",   "@@AAX_CATEGORY@@",      "@@AAX_STEM_IN@@",       "@@AAX_STEM_OUT@@",
-    "@@AAX_NAMES@@",          "@@AAX_PAGES@@",         "@@AAX_PACKAGE_VERSION@@", "@@PLUGIN_FILE_NAME@@",
+    "@@PLUGIN_ID@@",        "@@PLUGIN_NAME@@",    "@@PLUGIN_VENDOR@@",
+    "@@PLUGIN_VERSION@@",   "@@PLUGIN_URL@@",     "@@PLUGIN_DESCRIPTION@@",
+    "@@PLUGIN_EMAIL@@",     "@@NUM_INPUTS@@",     "@@NUM_OUTPUTS@@",
+    "@@PARAM_NAMES@@",      "@@PARAM_DEFAULTS@@", "@@PARAM_DEFAULT_NORM@@",
+    "@@PARAM_MINS@@",       "@@PARAM_MAXS@@",     "@@PARAM_STEPS@@",
+    "@@PARAM_UNITS@@",      "@@NUM_PARAMS@@",     "@@UI_IMAGES@@",
+    "@@NUM_UI_IMAGES@@",    "@@DESIGN_W@@",       "@@DESIGN_H@@",
+    "@@IS_SYNTH@@",         "@@MIDI_INPUT@@",     "@@FEATURES@@",
+    "@@VST3_UID@@",         "@@VST3_CATEGORY@@",  "@@ARR_IN@@",
+    "@@ARR_OUT@@",          "@@EVENT_INPUT@@",    "@@AAX_MANUF_ID@@",
+    "@@AAX_PROD_ID@@",      "@@AAX_PLUGIN_ID@@",  "@@AAX_PLUGIN_ID_AS@@",
+    "@@AAX_CATEGORY@@",     "@@AAX_STEM_IN@@",    "@@AAX_STEM_OUT@@",
+    "@@AAX_NAMES@@",        "@@AAX_PAGES@@",      "@@AAX_PACKAGE_VERSION@@",
+    "@@PLUGIN_FILE_NAME@@",
 };
 
 struct ChannelLayout {
@@ -110,9 +150,13 @@ constexpr AaxCategoryRow kAaxCategories[] = {
 constexpr std::string_view kClapMainFeatures[] = {"audio-effect", "instrument", "note-effect", "analyzer",
                                                   "note-detector"};
 
-bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsTrimmed(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-bool CopiedAsIs(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\'; }
+bool CopiedAsIs(unsigned char byte) {
+    return byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\';
+}
 
 // EscapeCppString appended to out; runs of plain bytes are copied at once.
 void AppendEscaped(String& out, std::string_view text) {
@@ -125,15 +169,26 @@ void AppendEscaped(String& out, std::string_view text) {
         const char c = text[run];
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
         default: {
             // Exactly three octal digits, so a following digit is never read
             // as part of the escape.
-            const char octal[4] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+            const char octal[4] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                                   static_cast<char>('0' + ((byte >> 3) & 7)),
                                    static_cast<char>('0' + (byte & 7))};
             out.append(octal, 4);
         }
@@ -190,14 +245,20 @@ String Hex32(uint32_t value) {
 
 int32_t KindOf(int32_t nodeKind) {
     switch (nodeKind) {
-    case QvuNode::Knob: return 1;
-    case QvuNode::Slider: return 2;
-    case QvuNode::Button: return 3;
-    default: return 0;
+    case QvuNode::Knob:
+        return 1;
+    case QvuNode::Slider:
+        return 2;
+    case QvuNode::Button:
+        return 3;
+    default:
+        return 0;
     }
 }
 
-bool IsParameterNode(const QvuNode& node) { return node.kind == QvuNode::Knob || node.kind == QvuNode::Slider; }
+bool IsParameterNode(const QvuNode& node) {
+    return node.kind == QvuNode::Knob || node.kind == QvuNode::Slider;
+}
 
 uint64_t Fnv1a(uint64_t hash, std::string_view bytes) {
     for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3ull;
@@ -252,7 +313,9 @@ int32_t PackageVersion(const String& version) {
 }
 
 // Half up, truncated: the root's size as whole design pixels.
-int32_t DesignSize(float size) { return number::SaturateToInt32(static_cast<double>(size) + 0.5); }
+int32_t DesignSize(float size) {
+    return number::SaturateToInt32(static_cast<double>(size) + 0.5);
+}
 
 void AppendQuotedList(String& out, const std::vector<ParamInfo>& rows, String ParamInfo::*field) {
     if (rows.empty()) {
@@ -364,19 +427,42 @@ EntryValues ComputeValues(const ExportRequest& request) {
 
 void AppendValue(String& out, const EntryValues& v, size_t placeholder) {
     switch (placeholder) {
-    case ParamNames: AppendQuotedList(out, v.params, &ParamInfo::name); break;
-    case ParamDefaults:
-        AppendNumberList(out, v.params, [](const ParamInfo& p) {
-            return std::fma(p.maxValue - p.minValue, p.defaultNormalized, p.minValue);
-        }, "0.5");
+    case ParamNames:
+        AppendQuotedList(out, v.params, &ParamInfo::name);
         break;
-    case ParamDefaultNorm: AppendNumberList(out, v.params, [](const ParamInfo& p) { return p.defaultNormalized; }, "0.5"); break;
-    case ParamMins: AppendNumberList(out, v.params, [](const ParamInfo& p) { return p.minValue; }, "0"); break;
-    case ParamMaxs: AppendNumberList(out, v.params, [](const ParamInfo& p) { return p.maxValue; }, "1"); break;
-    case ParamSteps: AppendNumberList(out, v.params, [](const ParamInfo& p) { return p.stepValue; }, "0"); break;
-    case ParamUnits: AppendQuotedList(out, v.params, &ParamInfo::unit); break;
-    case UiImages: AppendImageRows(out, v.images); break;
-    default: out += v.texts[placeholder]; break;
+    case ParamDefaults:
+        AppendNumberList(
+            out, v.params,
+            [](const ParamInfo& p) {
+                return std::fma(p.maxValue - p.minValue, p.defaultNormalized, p.minValue);
+            },
+            "0.5");
+        break;
+    case ParamDefaultNorm:
+        AppendNumberList(
+            out, v.params, [](const ParamInfo& p) { return p.defaultNormalized; }, "0.5");
+        break;
+    case ParamMins:
+        AppendNumberList(
+            out, v.params, [](const ParamInfo& p) { return p.minValue; }, "0");
+        break;
+    case ParamMaxs:
+        AppendNumberList(
+            out, v.params, [](const ParamInfo& p) { return p.maxValue; }, "1");
+        break;
+    case ParamSteps:
+        AppendNumberList(
+            out, v.params, [](const ParamInfo& p) { return p.stepValue; }, "0");
+        break;
+    case ParamUnits:
+        AppendQuotedList(out, v.params, &ParamInfo::unit);
+        break;
+    case UiImages:
+        AppendImageRows(out, v.images);
+        break;
+    default:
+        out += v.texts[placeholder];
+        break;
     }
 }
 
@@ -514,10 +600,12 @@ std::vector<String> ClapFeatures(const plugin::PluginDescription& description) {
     std::vector<String> features;
     for (String piece : SplitTrim(description.clapFeatures, ',')) {
         if (AsciiLowered(piece) == "synth") piece = "instrument";
-        if (std::find(features.begin(), features.end(), piece) == features.end()) features.push_back(std::move(piece));
+        if (std::find(features.begin(), features.end(), piece) == features.end())
+            features.push_back(std::move(piece));
     }
     const bool hasMain = std::any_of(features.begin(), features.end(), [](const String& f) {
-        return std::find(std::begin(kClapMainFeatures), std::end(kClapMainFeatures), f) != std::end(kClapMainFeatures);
+        return std::find(std::begin(kClapMainFeatures), std::end(kClapMainFeatures), f) !=
+               std::end(kClapMainFeatures);
     });
     if (!hasMain) features.insert(features.begin(), description.isSynth ? "instrument" : "audio-effect");
     return features;
@@ -548,7 +636,9 @@ String AaxCategoryExpr(const plugin::PluginDescription& description) {
     return out;
 }
 
-std::vector<std::string_view> EntryPlaceholders() { return {kPlaceholders.begin(), kPlaceholders.end()}; }
+std::vector<std::string_view> EntryPlaceholders() {
+    return {kPlaceholders.begin(), kPlaceholders.end()};
+}
 
 std::vector<EntryToken> EntrySourceTokens(const ExportRequest& request) {
     const EntryValues values = ComputeValues(request);
