@@ -275,6 +275,16 @@ TEST(StandaloneRender, WithoutParametersOrOutputsTheSineIsStereoAtUnityGain) {
     EXPECT_NEAR(Sample(wav, 2 * 77 + 1), Truncated16(static_cast<float>(sine)), 1);
 }
 
+// Built without QV_EDITOR_HAS_X11 the editor is the stub, whose offscreen
+// render fails; nothing is rendered to WAV in this mode.
+TEST(StandaloneRender, ScreenshotModeReportsTheStubEditorsFailure) {
+    TempFolder cwd;
+    const ProgramRun run = RunProgram("effect", {}, cwd, std::string("shot.png"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Half Gain editor screenshot: FAILED -> shot.png\n");
+    EXPECT_FALSE(std::filesystem::exists(cwd / "Half Gain_standalone.wav"));
+}
+
 TEST(StandaloneRender, HostileNameIsPrintedAsTextAndMadeSafeForTheFileName) {
     const std::string name = "Evil \"Q\" \\ \xC3\x9Cn\xC3\xAF"
                              "c\xC3\xB8"
