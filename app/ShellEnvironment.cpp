@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace qv::designer {
@@ -41,6 +42,20 @@ void ShellEnvironment::WaitProcessingEvents(std::chrono::milliseconds duration) 
 }
 
 QString ShellEnvironment::CodeHostingBaseUrl() const { return QStringLiteral("https://github.com"); }
+
+QString ShellEnvironment::FindExecutable(const QString& program) const {
+    const QStringList folders = ExecutableSearchPath();
+    // Qt reads the process's own PATH when given no folders.
+    if (folders.isEmpty()) return {};
+    return QStandardPaths::findExecutable(program, folders);
+}
+
+QStringList ShellEnvironment::FixedCMakePaths() const {
+    return {QStringLiteral("/Applications/Xcode.app/Contents/Developer/usr/bin/cmake"),
+            QStringLiteral("/Library/Developer/CommandLineTools/usr/bin/cmake"),
+            QStringLiteral("/opt/homebrew/bin/cmake"), QStringLiteral("/usr/local/bin/cmake"),
+            QStringLiteral("/usr/bin/cmake")};
+}
 
 const ShellEnvironment& ShellEnvironment::Current() { return *Installed(); }
 
