@@ -17,6 +17,7 @@ QString CMakeFailureLine(const QString& output);
 // Runs "cmake --preset <preset>" in the folder and waits for it, without
 // processing events. On failure the error text says why and, when CMake ran,
 // the output holds everything it printed, standard error first.
-bool RunCMakeConfigure(const QString& folder, const QString& preset, QString* error, QString* output = nullptr);
+bool RunCMakeConfigure(const QString& folder, const QString& preset, QString* error,
+                       QString* output = nullptr);
 
 } // namespace qv::designer

@@ -77,7 +77,8 @@ void ExportRunner::Export() {
     (void)qv::File::CreateDirectories(output);
     EnsureStarterParameter();
     const std::optional<IdeChoice> ide = host.SelectedIde();
-    const auto exported = qv::ExportBundle::Export(BuildExportRequest(host, output, ide ? ide->id : QString()));
+    const auto exported =
+        qv::ExportBundle::Export(BuildExportRequest(host, output, ide ? ide->id : QString()));
     if (exported.ok)
         host.SetStatus(QStringLiteral("Exported build skeleton to ") + ToQt(output));
     else

@@ -48,9 +48,10 @@ bool IdeLauncher::SettleFolderConflict(QString& launchId, qv::Path& folder) {
     const QString launchName = host.DisplayName(launchId);
     const LaunchPrompt::FolderConflictAnswer answer = prompt.AskFolderConflict(
         QStringLiteral("Project folder already set up for %1").arg(activeName),
-        QStringLiteral("This project folder is already being developed in %1.\n\nSwitching to %2 in the same folder "
-                       "can leave stale build files behind (out/, .vscode/, generated solution).\n\nContinue in %1, "
-                       "switch this folder to %2, or pick a new project folder to start from scratch.")
+        QStringLiteral(
+            "This project folder is already being developed in %1.\n\nSwitching to %2 in the same folder "
+            "can leave stale build files behind (out/, .vscode/, generated solution).\n\nContinue in %1, "
+            "switch this folder to %2, or pick a new project folder to start from scratch.")
             .arg(activeName, launchName),
         QStringLiteral("Continue in %1").arg(activeName), QStringLiteral("Switch to %1").arg(launchName));
 
@@ -67,7 +68,8 @@ bool IdeLauncher::SettleFolderConflict(QString& launchId, qv::Path& folder) {
         SelectIde(index);
         return true;
     }
-    case LaunchPrompt::FolderConflictAnswer::Switch: return true;
+    case LaunchPrompt::FolderConflictAnswer::Switch:
+        return true;
     case LaunchPrompt::FolderConflictAnswer::NewFolder: {
         const QString chosen = prompt.ChooseFolder(QStringLiteral("Choose New Project Folder"), ToQt(folder));
         if (chosen.isEmpty()) break;
@@ -79,7 +81,8 @@ bool IdeLauncher::SettleFolderConflict(QString& launchId, qv::Path& folder) {
         host.ReloadAssetsFromDisk();
         return true;
     }
-    case LaunchPrompt::FolderConflictAnswer::Cancel: break;
+    case LaunchPrompt::FolderConflictAnswer::Cancel:
+        break;
     }
     host.SetStatus(QStringLiteral("IDE launch cancelled"));
     return false;
@@ -91,7 +94,8 @@ QString IdeLauncher::ProjectEntry(const IdeBehaviour& behaviour, const QString& 
     for (const char* pattern : behaviour.entryPatterns)
         if (pattern) patterns << QLatin1String(pattern);
     const QDir buildDir(folder + QLatin1String(behaviour.buildFolder));
-    const QDir::Filters filters = behaviour.entriesAreFolders ? QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files;
+    const QDir::Filters filters =
+        behaviour.entriesAreFolders ? QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files;
     auto first = [&]() -> QString {
         const QStringList found = buildDir.entryList(patterns, filters, QDir::Unsorted);
         return found.isEmpty() ? QString() : buildDir.absoluteFilePath(found.first());
@@ -112,11 +116,14 @@ QString IdeLauncher::ProjectEntry(const IdeBehaviour& behaviour, const QString& 
 bool IdeLauncher::StartIde(const IdeBehaviour& behaviour, const IdeChoice& row, const QString& folder) {
     QString target = folder;
     if (behaviour.workspace) {
-        VsCodeExtensionCheck(prompt, [this](const QString& text) { host.SetStatus(text); }, limits).Run(row.path);
+        VsCodeExtensionCheck(
+            prompt, [this](const QString& text) { host.SetStatus(text); }, limits)
+            .Run(row.path);
         // The export names the workspace file by the same rule.
-        const QString workspace = folder + QLatin1Char('/') +
-                                  ToQt(qv::plugin::FileNameElement(host.Design().Project().description.name)) +
-                                  QStringLiteral(".code-workspace");
+        const QString workspace =
+            folder + QLatin1Char('/') +
+            ToQt(qv::plugin::FileNameElement(host.Design().Project().description.name)) +
+            QStringLiteral(".code-workspace");
         if (QFileInfo::exists(workspace)) target = workspace;
     } else {
         const QString entry = ProjectEntry(behaviour, folder);
@@ -138,7 +145,8 @@ bool IdeLauncher::StartIde(const IdeBehaviour& behaviour, const IdeChoice& row, 
 
 void IdeLauncher::Launch() {
     if (host.IsJobRunning()) {
-        host.SetStatus(QStringLiteral("IDE launch waits for the running job - try again when it has finished"));
+        host.SetStatus(
+            QStringLiteral("IDE launch waits for the running job - try again when it has finished"));
         return;
     }
     const std::optional<IdeChoice> selected = host.SelectedIde();

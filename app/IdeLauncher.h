@@ -29,6 +29,7 @@ struct IdeBehaviour {
     Start start;
 };
 
+// clang-format off
 inline constexpr IdeBehaviour kIdeBehaviours[] = {
     {"vs2026", "vs2026", "vs2026-x64", "/out/build/vs2026-x64", {"*.slnx", "*.sln"}, false, false,
      IdeBehaviour::Start::Program},
@@ -36,6 +37,7 @@ inline constexpr IdeBehaviour kIdeBehaviours[] = {
     {"xcode", "xcode", "xcode", "/out/build/xcode", {"*.xcodeproj", nullptr}, true, false,
      IdeBehaviour::Start::OpenApplication},
 };
+// clang-format on
 
 // The behaviour of an IDE id, or null for one the designer cannot start.
 const IdeBehaviour* FindIdeBehaviour(const QString& id);

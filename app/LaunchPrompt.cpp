@@ -9,7 +9,9 @@ namespace qv::designer {
 
 LaunchPrompt::LaunchPrompt(QWidget* window) : window(window) {}
 
-LaunchPrompt::~LaunchPrompt() { EndProgress(); }
+LaunchPrompt::~LaunchPrompt() {
+    EndProgress();
+}
 
 QString LaunchPrompt::ChooseFolder(const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(window, title, start, QFileDialog::ShowDirsOnly);
@@ -21,7 +23,8 @@ LaunchPrompt::FolderConflictAnswer LaunchPrompt::AskFolderConflict(const QString
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, window);
     QPushButton* continueButton = box.addButton(continueLabel, QMessageBox::AcceptRole);
     QPushButton* switchButton = box.addButton(switchLabel, QMessageBox::ActionRole);
-    QPushButton* newFolderButton = box.addButton(QStringLiteral("New Project Folder..."), QMessageBox::ActionRole);
+    QPushButton* newFolderButton =
+        box.addButton(QStringLiteral("New Project Folder..."), QMessageBox::ActionRole);
     box.addButton(QMessageBox::Cancel);
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();

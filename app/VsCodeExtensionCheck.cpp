@@ -19,10 +19,7 @@ constexpr const char* kTitle = "Visual Studio Code extensions";
 
 // The characters that cmd.exe expands or treats as syntax on a command line.
 bool IsCmdSpecial(QChar c) {
-    switch (c.unicode()) {
-    case '(': case ')': case '%': case '!': case '^': case '"': case '<': case '>': case '&': case '|': return true;
-    default: return false;
-    }
+    return QStringView(u"()%!^\"<>&|").contains(c);
 }
 
 QString ArgvQuoted(const QString& argument) {
@@ -59,8 +56,8 @@ QString CmdCommandLine(const QStringList& arguments) {
     return parts.join(QLatin1Char(' '));
 }
 
-std::optional<VsCodeExtensionCheck::Launcher> VsCodeExtensionCheck::FindLauncher(
-    const QString& codeExecutable) const {
+std::optional<VsCodeExtensionCheck::Launcher>
+VsCodeExtensionCheck::FindLauncher(const QString& codeExecutable) const {
     const ShellEnvironment& environment = ShellEnvironment::Current();
     QString tool = environment.FindExecutable(QStringLiteral("code"));
     if (tool.isEmpty() && !codeExecutable.isEmpty()) {
@@ -89,7 +86,8 @@ void VsCodeExtensionCheck::Start(QProcess& process, const Launcher& launcher, co
     // cmd.exe splits its command line by its own rules, not by the quoting
     // that QProcess applies.
     process.setProgram(launcher.program);
-    process.setNativeArguments(QStringLiteral("/c ") + CmdCommandLine(QStringList{launcher.cmdTool} + arguments));
+    process.setNativeArguments(QStringLiteral("/c ") +
+                               CmdCommandLine(QStringList{launcher.cmdTool} + arguments));
     process.start();
 #else
     process.start(launcher.program, QStringList{QStringLiteral("/c"), launcher.cmdTool} + arguments);
@@ -137,8 +135,9 @@ void VsCodeExtensionCheck::Run(const QString& codeExecutable) {
             return;
         }
         if (listing.exitStatus() == QProcess::CrashExit) return;
-        const QStringList lines = QString::fromUtf8(listing.readAllStandardOutput())
-                                      .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(listing.readAllStandardOutput())
+                .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
         for (const QString& line : lines) installed.insert(line.trimmed().toLower());
     }
 
@@ -164,8 +163,10 @@ void VsCodeExtensionCheck::Run(const QString& codeExecutable) {
     case LaunchPrompt::ExtensionsAnswer::DontAskAgain:
         settings.setValue(QLatin1String(kExtensionsDismissedKey), true);
         return;
-    case LaunchPrompt::ExtensionsAnswer::Skip: return;
-    case LaunchPrompt::ExtensionsAnswer::InstallAll: break;
+    case LaunchPrompt::ExtensionsAnswer::Skip:
+        return;
+    case LaunchPrompt::ExtensionsAnswer::InstallAll:
+        break;
     }
 
     const int count = static_cast<int>(missing.size());
@@ -174,17 +175,19 @@ void VsCodeExtensionCheck::Run(const QString& codeExecutable) {
     for (int i = 0; i < count; ++i) {
         const VsCodeExtension& extension = *missing[i];
         const QString id = QLatin1String(extension.id);
-        prompt.SetProgress(QStringLiteral("Installing %1 (%2)...").arg(QLatin1String(extension.label), id), i);
+        prompt.SetProgress(QStringLiteral("Installing %1 (%2)...").arg(QLatin1String(extension.label), id),
+                           i);
         if (!Install(*launcher, id)) failed << id;
     }
     prompt.SetProgress({}, count);
     prompt.EndProgress();
 
     if (!failed.isEmpty()) {
-        prompt.Warn(QLatin1String(kTitle),
-                    QStringLiteral("Could not install: %1\n\nVS Code will still open; it may prompt you to install "
-                                   "the recommended extensions from the workspace.")
-                        .arg(failed.join(QStringLiteral(", "))));
+        prompt.Warn(
+            QLatin1String(kTitle),
+            QStringLiteral("Could not install: %1\n\nVS Code will still open; it may prompt you to install "
+                           "the recommended extensions from the workspace.")
+                .arg(failed.join(QStringLiteral(", "))));
         return;
     }
     settings.setValue(QLatin1String(kExtensionsCheckedKey), true);

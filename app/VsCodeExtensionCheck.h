@@ -47,7 +47,8 @@ struct VsCodeToolLimits {
 // command-line tool.
 class VsCodeExtensionCheck {
 public:
-    VsCodeExtensionCheck(LaunchPrompt& prompt, std::function<void(const QString&)> status, VsCodeToolLimits limits = {})
+    VsCodeExtensionCheck(LaunchPrompt& prompt, std::function<void(const QString&)> status,
+                         VsCodeToolLimits limits = {})
         : prompt(prompt), status(std::move(status)), limits(limits) {}
 
     // The code editor row's program, possibly empty.

@@ -15,7 +15,8 @@ TEST(CMakeFailureLineTest, FirstErrorLineElseFirstNonEmptyLine) {
         const char* line;
     };
     constexpr Case kCases[] = {
-        {"error wins", "  Preset noise  \n\nCMake Error at CMakeLists.txt:3 (project):\r\nmore", "CMake Error at CMakeLists.txt:3 (project):"},
+        {"error wins", "  Preset noise  \n\nCMake Error at CMakeLists.txt:3 (project):\r\nmore",
+         "CMake Error at CMakeLists.txt:3 (project):"},
         {"any case", "first\n  ERRORS: 2  ", "ERRORS: 2"},
         {"first non-empty", "\n \n  Could not find preset  \nsecond", "Could not find preset"},
         {"blank", " \n\t\n", "CMake configure failed"},
@@ -75,7 +76,8 @@ TEST_F(CMakeConfigureTest, FailuresSayWhyAndKeepCMakesOutput) {
     EXPECT_FALSE(RunCMakeConfigure(Path("project"), "xcode", &error, &output));
     EXPECT_EQ(error, "CMake not found");
 
-    WriteProgram("bin/cmake", "echo 'Preset xcode'; echo 'noise' >&2; echo 'CMake Error: no Xcode' >&2; exit 1");
+    WriteProgram("bin/cmake",
+                 "echo 'Preset xcode'; echo 'noise' >&2; echo 'CMake Error: no Xcode' >&2; exit 1");
     EXPECT_FALSE(RunCMakeConfigure(Path("project"), "xcode", &error, &output));
     EXPECT_EQ(error, "CMake Error: no Xcode");
     EXPECT_EQ(output, "noise\nCMake Error: no Xcode\nPreset xcode\n");

@@ -74,7 +74,8 @@ TEST_F(ExportRunnerTest, HostileNamesStayInsideTheChosenFolder) {
         prompt.folders = {chosen};
         ExportRunner(host, prompt).Export();
         const QString expected = chosen + "/" + ToQt(ExportFolderName(name));
-        EXPECT_EQ(host.LastStatus().left(26), "Exported build skeleton to") << host.LastStatus().toStdString();
+        EXPECT_EQ(host.LastStatus().left(26), "Exported build skeleton to")
+            << host.LastStatus().toStdString();
         EXPECT_TRUE(QFileInfo::exists(expected + "/CMakeLists.txt"));
     }
     EXPECT_FALSE(QFileInfo::exists(Path("escape")));
@@ -99,8 +100,9 @@ TEST_F(ExportRunnerTest, ValidationIssuesRefuseBeforeAnyDialog) {
     description.name.clear();
     description.bundleId = "no dots";
     ExportRunner(host, prompt).Export();
-    EXPECT_EQ(host.LastStatus(), "Cannot export - MissingName, " + QString::fromUtf8(qv::plugin::ToString(
-                                                                       qv::plugin::ExportIssue::BadBundleId)));
+    EXPECT_EQ(host.LastStatus(),
+              "Cannot export - MissingName, " +
+                  QString::fromUtf8(qv::plugin::ToString(qv::plugin::ExportIssue::BadBundleId)));
     EXPECT_EQ(host.validationRefreshes, 1);
     EXPECT_TRUE(prompt.folderQuestions.isEmpty());
 }

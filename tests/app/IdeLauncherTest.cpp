@@ -31,7 +31,8 @@ protected:
     }
     // IDEs start detached: their record appears once they have run.
     QStringList WaitForRuns(const QString& program, int count = 1) const {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Runs(program).size() >= count; }, 10000)) << program.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Runs(program).size() >= count; }, 10000))
+            << program.toStdString();
         return Runs(program);
     }
     QString Project(const QString& relative = {}) const {
@@ -40,7 +41,8 @@ protected:
 };
 
 TEST_F(IdeLauncherTest, SelectIdeRecordsTheTargetOfInstalledRows) {
-    host.rows << IdeChoice{"Other", "other", "/x", "OT", true} << IdeChoice{"Absent", "vs2026", "", "VS", false};
+    host.rows << IdeChoice{"Other", "other", "/x", "OT", true}
+              << IdeChoice{"Absent", "vs2026", "", "VS", false};
     struct Case {
         int row;
         const char* target;
@@ -66,7 +68,8 @@ TEST_F(IdeLauncherTest, VisualStudioOpensAnExistingSolutionWithoutCMake) {
     Write("project/out/build/vs2026-x64/My Synth.sln", "");
     Launch(0);
     EXPECT_EQ(host.LastStatus(), "Exported to " + Project() + " and launched Visual Studio");
-    EXPECT_EQ(WaitForRuns("devenv.exe"), QStringList({"[" + Project("out/build/vs2026-x64/My Synth.sln") + "]"}));
+    EXPECT_EQ(WaitForRuns("devenv.exe"),
+              QStringList({"[" + Project("out/build/vs2026-x64/My Synth.sln") + "]"}));
     EXPECT_TRUE(Runs("cmake").isEmpty());
     EXPECT_EQ(host.controller.Project().build.activeIde, "vs2026");
     EXPECT_EQ(host.persists, 1);
@@ -78,19 +81,23 @@ TEST_F(IdeLauncherTest, VisualStudioConfiguresWhenNoSolutionIsThere) {
     WriteProgram("bin/cmake", "mkdir -p out/build/vs2026-x64 && : > 'out/build/vs2026-x64/My Synth.slnx'");
     Launch(0);
     EXPECT_EQ(Runs("cmake"), QStringList({"[--preset][vs2026-x64]"}));
-    EXPECT_EQ(WaitForRuns("devenv.exe"), QStringList({"[" + Project("out/build/vs2026-x64/My Synth.slnx") + "]"}));
+    EXPECT_EQ(WaitForRuns("devenv.exe"),
+              QStringList({"[" + Project("out/build/vs2026-x64/My Synth.slnx") + "]"}));
     EXPECT_EQ(host.LastStatus(), "Exported to " + Project() + " and launched Visual Studio");
 }
 
 TEST_F(IdeLauncherTest, AFailedConfigureShowsCMakesOutputAndOpensTheFolder) {
-    WriteProgram("bin/cmake", "echo '-- Configuring'; echo 'CMake Error: Could not create named generator' >&2; exit 1");
+    WriteProgram("bin/cmake",
+                 "echo '-- Configuring'; echo 'CMake Error: Could not create named generator' >&2; exit 1");
     Launch(0);
     ASSERT_GE(host.statuses.size(), 2);
-    const QString failure = "CMake configure failed (CMake Error: Could not create named generator) - opening folder "
-                            "instead";
+    const QString failure =
+        "CMake configure failed (CMake Error: Could not create named generator) - opening folder "
+        "instead";
     EXPECT_EQ(host.statuses[host.statuses.size() - 2], failure);
-    EXPECT_EQ(prompt.warnings, QStringList({"CMake configure failed", failure,
-                                            "CMake Error: Could not create named generator\n-- Configuring\n"}));
+    EXPECT_EQ(prompt.warnings,
+              QStringList({"CMake configure failed", failure,
+                           "CMake Error: Could not create named generator\n-- Configuring\n"}));
     EXPECT_EQ(WaitForRuns("devenv.exe"), QStringList({"[" + Project() + "]"}));
     EXPECT_EQ(host.LastStatus(), "Exported to " + Project() + " and launched Visual Studio");
 }
@@ -131,10 +138,13 @@ TEST_F(IdeLauncherTest, CodeEditorOpensTheWorkspaceTheExportNamedByTheSameRule) 
 
 TEST_F(IdeLauncherTest, CodeEditorChecksItsExtensionsBeforeStarting) {
     QSettings("Quorvel", "Designer").remove("vscode/extensionsDismissed");
-    WriteProgram("bin/code", "[ \"$1\" = --list-extensions ] && printf 'ms-vscode.cmake-tools\\nms-vscode.cpptools\\n'; exit 0");
+    WriteProgram(
+        "bin/code",
+        "[ \"$1\" = --list-extensions ] && printf 'ms-vscode.cmake-tools\\nms-vscode.cpptools\\n'; exit 0");
     prompt.extensionsAnswer = LaunchPrompt::ExtensionsAnswer::InstallAll;
     Launch(1);
-    EXPECT_EQ(Runs("code"), QStringList({"[--list-extensions]", "[--install-extension][vadimcn.vscode-lldb]"}));
+    EXPECT_EQ(Runs("code"),
+              QStringList({"[--list-extensions]", "[--install-extension][vadimcn.vscode-lldb]"}));
     EXPECT_EQ(QSettings("Quorvel", "Designer").value("vscode/extensionsChecked"), true);
     WaitForRuns("Code.exe");
     EXPECT_EQ(host.LastStatus(), "Exported to " + Project() + " and launched Visual Studio Code");
@@ -175,13 +185,14 @@ TEST_F(IdeLauncherTest, FolderSetUpForAnotherIdeAsksFirst) {
     qv::ProjectBuildConfig& build = host.controller.Project().build;
     build.activeIde = "vscode";
     Launch(0);
-    EXPECT_EQ(prompt.conflictQuestions,
-              QStringList({"Project folder already set up for Visual Studio Code",
-                           "This project folder is already being developed in Visual Studio Code.\n\nSwitching to "
-                           "Visual Studio in the same folder can leave stale build files behind (out/, .vscode/, "
-                           "generated solution).\n\nContinue in Visual Studio Code, switch this folder to Visual "
-                           "Studio, or pick a new project folder to start from scratch.",
-                           "Continue in Visual Studio Code", "Switch to Visual Studio"}));
+    EXPECT_EQ(
+        prompt.conflictQuestions,
+        QStringList({"Project folder already set up for Visual Studio Code",
+                     "This project folder is already being developed in Visual Studio Code.\n\nSwitching to "
+                     "Visual Studio in the same folder can leave stale build files behind (out/, .vscode/, "
+                     "generated solution).\n\nContinue in Visual Studio Code, switch this folder to Visual "
+                     "Studio, or pick a new project folder to start from scratch.",
+                     "Continue in Visual Studio Code", "Switch to Visual Studio"}));
     EXPECT_EQ(host.LastStatus(), "IDE launch cancelled");
     EXPECT_EQ(build.activeIde, "vscode");
     EXPECT_FALSE(QFileInfo::exists(Project()));

@@ -117,7 +117,8 @@ public:
         folders.pop_front();
         return answer;
     }
-    FolderConflictAnswer AskFolderConflict(const QString& title, const QString& text, const QString& continueLabel,
+    FolderConflictAnswer AskFolderConflict(const QString& title, const QString& text,
+                                           const QString& continueLabel,
                                            const QString& switchLabel) override {
         conflictQuestions << title << text << continueLabel << switchLabel;
         return conflictAnswer;
@@ -180,15 +181,20 @@ protected:
         const QString path = Path(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
         const QString record = RecordPath(QFileInfo(path).fileName());
-        const std::string script = "#!/bin/sh\n{ for a in \"$@\"; do printf '[%s]' \"$a\"; done; printf '\\n'; } >> '" +
-                                   record.toStdString() + "'\n" + body.toStdString() + "\n";
+        const std::string script =
+            "#!/bin/sh\n{ for a in \"$@\"; do printf '[%s]' \"$a\"; done; printf '\\n'; } >> '" +
+            record.toStdString() + "'\n" + body.toStdString() + "\n";
         root.Write(relative.toStdString(), script);
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
         return path;
     }
     // Writes a file below the test's folder, with its parent folders.
-    void Write(const QString& relative, const std::string& bytes) const { root.Write(relative.toStdString(), bytes); }
-    QString RecordPath(const QString& program) const { return Path(QStringLiteral("records/") + program + ".args"); }
+    void Write(const QString& relative, const std::string& bytes) const {
+        root.Write(relative.toStdString(), bytes);
+    }
+    QString RecordPath(const QString& program) const {
+        return Path(QStringLiteral("records/") + program + ".args");
+    }
     // The recorded runs of a program, one line each.
     QStringList Runs(const QString& program) const {
         QFile file(RecordPath(program));

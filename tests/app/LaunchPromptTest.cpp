@@ -48,7 +48,8 @@ TEST(LaunchPromptTest, FolderConflictBoxOffersItsFourWays) {
             EXPECT_EQ(box->icon(), QMessageBox::Warning);
             Click(*box, c.button);
         });
-        EXPECT_EQ(prompt.AskFolderConflict("Title", "Text", "Continue in Xcode", "Switch to Visual Studio"), c.answer);
+        EXPECT_EQ(prompt.AskFolderConflict("Title", "Text", "Continue in Xcode", "Switch to Visual Studio"),
+                  c.answer);
         EXPECT_EQ(seen, QStringList({"Title", "Text", "Cancel " + QString::number(QMessageBox::RejectRole),
                                      "Continue in Xcode " + QString::number(QMessageBox::AcceptRole),
                                      "New Project Folder... " + QString::number(QMessageBox::ActionRole),
@@ -102,7 +103,8 @@ TEST(LaunchPromptTest, ProgressShowsAtOnceWithoutCancelAndCloses) {
     EXPECT_EQ(dialog->labelText(), "Installing C/C++ (ms-vscode.cpptools)...");
     EXPECT_EQ(dialog->value(), 1);
     prompt.EndProgress();
-    for (QWidget* widget : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<QProgressDialog*>(widget), nullptr);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<QProgressDialog*>(widget), nullptr);
 }
 
 } // namespace

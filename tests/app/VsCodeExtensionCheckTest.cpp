@@ -15,7 +15,9 @@ TEST(CmdCommandLineTest, QuotesEveryArgumentAndEscapesWhatCmdActsOn) {
         const char* line;
     };
     const Case kCases[] = {
-        {"plain", {"C:/Code/bin/code.cmd", "--list-extensions"}, R"(^"C:/Code/bin/code.cmd^" ^"--list-extensions^")"},
+        {"plain",
+         {"C:/Code/bin/code.cmd", "--list-extensions"},
+         R"(^"C:/Code/bin/code.cmd^" ^"--list-extensions^")"},
         {"spaces", {"C:/Program Files/code.cmd"}, R"(^"C:/Program Files/code.cmd^")"},
         {"operators", {"a&b|c>d<e^f(g)h%PATH%!x!"}, R"(^"a^&b^|c^>d^<e^^f^(g^)h^%PATH^%^!x^!^")"},
         {"quote", {R"(say "hi")"}, R"(^"say \^"hi\^"^")"},
@@ -34,10 +36,12 @@ protected:
     // the ids it is told to.
     void WriteCodeTool(const QString& listed, const QString& failing = "none") {
         WriteProgram("bin/code", "case \"$1\" in --list-extensions) printf '" + listed +
-                                     "';; --install-extension) [ \"$2\" = '" + failing + "' ] && exit 3;; esac; exit 0");
+                                     "';; --install-extension) [ \"$2\" = '" + failing +
+                                     "' ] && exit 3;; esac; exit 0");
     }
     void Run(VsCodeToolLimits limits = {}) {
-        VsCodeExtensionCheck(prompt, [this](const QString& text) { host.SetStatus(text); }, limits)
+        VsCodeExtensionCheck(
+            prompt, [this](const QString& text) { host.SetStatus(text); }, limits)
             .Run(Path("Code/Code.exe"));
     }
     static QVariant Setting(const char* key) { return QSettings("Quorvel", "Designer").value(key); }
@@ -79,8 +83,9 @@ TEST_F(VsCodeExtensionCheckTest, InstallAllInstallsEachMissingOneWithProgress) {
     WriteCodeTool("ms-vscode.cpptools");
     prompt.extensionsAnswer = LaunchPrompt::ExtensionsAnswer::InstallAll;
     Run();
-    EXPECT_EQ(Runs("code"), QStringList({"[--list-extensions]", "[--install-extension][ms-vscode.cmake-tools]",
-                                         "[--install-extension][vadimcn.vscode-lldb]"}));
+    EXPECT_EQ(Runs("code"),
+              QStringList({"[--list-extensions]", "[--install-extension][ms-vscode.cmake-tools]",
+                           "[--install-extension][vadimcn.vscode-lldb]"}));
     EXPECT_EQ(prompt.progress, QStringList({"begin Installing VS Code extensions 2",
                                             "0 Installing CMake Tools (ms-vscode.cmake-tools)...",
                                             "1 Installing CodeLLDB (vadimcn.vscode-lldb)...", "2 ", "end"}));
@@ -93,30 +98,34 @@ TEST_F(VsCodeExtensionCheckTest, AFailedInstallIsReportedAndNothingRemembered) {
     WriteCodeTool(R"(ms-vscode.cmake-tools\nvadimcn.vscode-lldb\n)", "ms-vscode.cpptools");
     prompt.extensionsAnswer = LaunchPrompt::ExtensionsAnswer::InstallAll;
     Run();
-    EXPECT_EQ(prompt.warnings,
-              QStringList({"Visual Studio Code extensions",
-                           "Could not install: ms-vscode.cpptools\n\nVS Code will still open; it may prompt you to "
-                           "install the recommended extensions from the workspace.",
-                           ""}));
+    EXPECT_EQ(
+        prompt.warnings,
+        QStringList({"Visual Studio Code extensions",
+                     "Could not install: ms-vscode.cpptools\n\nVS Code will still open; it may prompt you to "
+                     "install the recommended extensions from the workspace.",
+                     ""}));
     EXPECT_FALSE(Setting(kExtensionsCheckedKey).isValid());
     EXPECT_TRUE(host.statuses.isEmpty());
 }
 
 TEST_F(VsCodeExtensionCheckTest, AHangingInstallIsKilledAndCountedAsFailed) {
-    WriteProgram("bin/code", "case \"$1\" in --list-extensions) printf 'ms-vscode.cmake-tools\\nms-vscode.cpptools\\n';; "
-                             "*) exec sleep 60;; esac");
+    WriteProgram("bin/code",
+                 "case \"$1\" in --list-extensions) printf 'ms-vscode.cmake-tools\\nms-vscode.cpptools\\n';; "
+                 "*) exec sleep 60;; esac");
     prompt.extensionsAnswer = LaunchPrompt::ExtensionsAnswer::InstallAll;
     VsCodeToolLimits limits;
     limits.installMs = 100;
     Run(limits);
     ASSERT_EQ(prompt.warnings.size(), 3);
-    EXPECT_TRUE(prompt.warnings[1].startsWith("Could not install: vadimcn.vscode-lldb\n")) << prompt.warnings[1].toStdString();
+    EXPECT_TRUE(prompt.warnings[1].startsWith("Could not install: vadimcn.vscode-lldb\n"))
+        << prompt.warnings[1].toStdString();
     EXPECT_FALSE(Setting(kExtensionsCheckedKey).isValid());
 }
 
 TEST_F(VsCodeExtensionCheckTest, AToolThatCannotStartCountsAsFailed) {
     // Listed by the editor itself, which then cannot run the installs.
-    const QString editor = WriteProgram("Code/Code.exe", "[ \"$1\" = --list-extensions ] || exit 0; rm -f \"$0\"");
+    const QString editor =
+        WriteProgram("Code/Code.exe", "[ \"$1\" = --list-extensions ] || exit 0; rm -f \"$0\"");
     prompt.extensionsAnswer = LaunchPrompt::ExtensionsAnswer::InstallAll;
     VsCodeExtensionCheck(prompt, {}, {}).Run(editor);
     ASSERT_EQ(prompt.warnings.size(), 3);
@@ -128,11 +137,13 @@ TEST_F(VsCodeExtensionCheckTest, ACmdToolBesideTheEditorRunsThroughComSpec) {
     env->variables["ComSpec"] = WriteProgram("bin/interpreter");
     WriteProgram("Code/bin/code.cmd");
     Run();
-    EXPECT_EQ(Runs("interpreter"), QStringList({"[/c][" + Path("Code/bin/code.cmd") + "][--list-extensions]"}));
+    EXPECT_EQ(Runs("interpreter"),
+              QStringList({"[/c][" + Path("Code/bin/code.cmd") + "][--list-extensions]"}));
 }
 
 TEST_F(VsCodeExtensionCheckTest, WithoutAToolTheEditorItselfIsAskedAndWithNeitherNothingRuns) {
-    WriteProgram("Code/Code.exe", "echo ms-vscode.cmake-tools; echo ms-vscode.cpptools; echo vadimcn.vscode-lldb");
+    WriteProgram("Code/Code.exe",
+                 "echo ms-vscode.cmake-tools; echo ms-vscode.cpptools; echo vadimcn.vscode-lldb");
     Run();
     EXPECT_EQ(Runs("Code.exe"), QStringList({"[--list-extensions]"}));
     VsCodeExtensionCheck(prompt, {}, {}).Run(QString());
