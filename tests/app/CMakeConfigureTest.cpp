@@ -75,6 +75,15 @@ TEST_F(CMakeConfigureTest, FailuresSayWhyAndKeepCMakesOutput) {
     QString output;
     EXPECT_FALSE(RunCMakeConfigure(Path("project"), "xcode", &error, &output));
     EXPECT_EQ(error, "CMake not found");
+    // An empty search path finds nothing, not what the process's PATH holds.
+    env->searchPath.clear();
+    EXPECT_EQ(FindCMake(), QString());
+    env->searchPath = {Path("bin")};
+
+    Write("app/tools/cmake/bin/cmake", "not a program");
+    EXPECT_FALSE(RunCMakeConfigure(Path("project"), "xcode", &error, &output));
+    EXPECT_EQ(error, "could not start CMake");
+    QFile::remove(Path("app/tools/cmake/bin/cmake"));
 
     WriteProgram("bin/cmake",
                  "echo 'Preset xcode'; echo 'noise' >&2; echo 'CMake Error: no Xcode' >&2; exit 1");
