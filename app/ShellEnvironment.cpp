@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QTimer>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace qv::designer {
 
@@ -68,6 +68,20 @@ QString ShellEnvironment::StandardFolder(Folder folder) const {
         return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     }
     return {};
+}
+
+QString ShellEnvironment::FindExecutable(const QString& program) const {
+    const QStringList folders = ExecutableSearchPath();
+    // Qt reads the process's own PATH when given no folders.
+    if (folders.isEmpty()) return {};
+    return QStandardPaths::findExecutable(program, folders);
+}
+
+QStringList ShellEnvironment::FixedCMakePaths() const {
+    return {QStringLiteral("/Applications/Xcode.app/Contents/Developer/usr/bin/cmake"),
+            QStringLiteral("/Library/Developer/CommandLineTools/usr/bin/cmake"),
+            QStringLiteral("/opt/homebrew/bin/cmake"), QStringLiteral("/usr/local/bin/cmake"),
+            QStringLiteral("/usr/bin/cmake")};
 }
 
 const ShellEnvironment& ShellEnvironment::Current() { return *Installed(); }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/IdeChoice.h"
+
 class QPushButton;
 class QVBoxLayout;
 
@@ -15,14 +17,7 @@ namespace qv::designer {
 class ExporterPage : public QWidget {
     Q_OBJECT
 public:
-    struct IdeChoice {
-        QString name;
-        QString id;
-        // The program or application bundle; empty when not found.
-        QString path;
-        QString badge;
-        bool installed = false;
-    };
+    using IdeChoice = qv::designer::IdeChoice;
 
     explicit ExporterPage(QWidget* parent = nullptr);
 
