@@ -169,6 +169,8 @@ QPushButton* MakeHoverButton(const QString& text, const char* name, const char* 
 
 DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     setStyleSheet("QWidget { background:#ffffff; }");
+    // A plain QWidget paints no style-sheet background without this.
+    setAttribute(Qt::WA_StyledBackground, true);
     auto* pageLayout = new QVBoxLayout(this);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
