@@ -194,13 +194,14 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     topRow->setAlignment(Qt::AlignCenter);
     topRow->setSpacing(20);
     topRow->setContentsMargins(0, 8, 0, 0);
-    columnLayout->addLayout(topRow);
+    // The top row takes the spare height, so the preview grows with the window.
+    columnLayout->addLayout(topRow, 1);
 
     auto* previewColumn = new QVBoxLayout;
     previewColumn->setContentsMargins(0, 0, 0, 0);
     previewColumn->setSpacing(8);
     canvas = new PreviewCanvas(column);
-    previewColumn->addWidget(canvas, 1, Qt::AlignVCenter);
+    previewColumn->addWidget(canvas, 1);
     strip = new VariationStrip(column);
     stripContent = strip->Content();
     stripContentLayout = strip->ContentLayout();
