@@ -1,8 +1,9 @@
 // Starts one window the way the designer's main does, and prints the
 // milliseconds from the launch time given on the command line to the end of
 // the window's first paint. "designer" starts the main window, "bare" a plain
-// QMainWindow holding one label.
-//   qv_startup_probe designer|bare <launch time in ns since the epoch>
+// QMainWindow holding one label, "menubar" the same with a File menu (Qt loads
+// every image-format plugin when it makes a menu bar).
+//   qv_startup_probe designer|bare|menubar <launch time in ns since the epoch>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 
@@ -48,11 +50,13 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "designer") != 0 && std::strcmp(argv[1], "bare") != 0)) {
-        std::fprintf(stderr, "usage: qv_startup_probe designer|bare <launch ns>\n");
+    const char* mode = argc == 3 ? argv[1] : "";
+    const bool designer = std::strcmp(mode, "designer") == 0;
+    const bool menubar = std::strcmp(mode, "menubar") == 0;
+    if (!designer && !menubar && std::strcmp(mode, "bare") != 0) {
+        std::fprintf(stderr, "usage: qv_startup_probe designer|bare|menubar <launch ns>\n");
         return 2;
     }
-    const bool designer = std::strcmp(argv[1], "designer") == 0;
     FirstPaint probe(std::atoll(argv[2]));
     QApplication app(argc, argv);
     std::unique_ptr<QMainWindow> window;
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
     } else {
         window = std::make_unique<QMainWindow>();
         window->setCentralWidget(new QLabel("Quorvel"));
+        if (menubar) window->menuBar()->addMenu("File");
     }
     window->installEventFilter(&probe);
     if (QScreen* screen = window->screen()) window->resize(screen->availableGeometry().size());

@@ -2,7 +2,9 @@
 # Times the cold start of the designer, from launching the program to the end
 # of the main window's first paint, offscreen, against a bare QMainWindow with
 # one label started the same way, in alternating runs. Target: under 2 times
-# the bare window. Prints a Markdown table; exits 1 when the target fails.
+# the bare window. The same bare window with a menu bar is timed beside them,
+# as Qt's menu bar alone loads every image-format plugin. Prints a Markdown
+# table; exits 1 when the target fails.
 #   bash bench/startup_bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,22 +25,26 @@ cd "$work/run"
 
 designer=()
 bare=()
+menubar=()
 # One warm-up run of each puts the libraries in the page cache for both alike.
-"$probe" bare "$(date +%s%N)" >/dev/null
-"$probe" designer "$(date +%s%N)" >/dev/null
+"$probe" bare "$(date +%s%N)" >/dev/null 2>&1
+"$probe" designer "$(date +%s%N)" >/dev/null 2>&1
 for ((i = 0; i < runs; i++)); do
-  bare+=("$("$probe" bare "$(date +%s%N)")")
-  designer+=("$("$probe" designer "$(date +%s%N)")")
+  bare+=("$("$probe" bare "$(date +%s%N)" 2>/dev/null)")
+  menubar+=("$("$probe" menubar "$(date +%s%N)" 2>/dev/null)")
+  designer+=("$("$probe" designer "$(date +%s%N)" 2>/dev/null)")
 done
 
 median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
 d=$(median "${designer[@]}")
 b=$(median "${bare[@]}")
+m=$(median "${menubar[@]}")
 ratio=$(awk -v d="$d" -v b="$b" 'BEGIN { printf "%.2f", d / b }')
 
 echo "| window | median ms to first frame ($runs runs) |"
 echo "|---|---|"
 echo "| bare QMainWindow with one label | $b |"
+echo "| bare QMainWindow with one label and a menu bar | $m |"
 echo "| designer main window | $d |"
 echo
 echo "ratio $ratio (target under 2)"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QAbstractItemView>
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -91,7 +90,7 @@ constexpr const char* kPickerStyle =
     "QComboBox { background:#f7f7f8; border:1px solid #d9d9e0; border-radius:8px; padding:3px 8px; "
     "color:#202123; font-size:12px; }"
     "QComboBox::drop-down { width:0px; border:none; }QComboBox::down-arrow { image:none; width:0px; }"
-    "QComboBox QAbstractItemView { background:#ffffff; selection-background-color:#eef0fe; "
+    "QComboBox QAbstractItemView { background:#ffffff; min-width:280px; selection-background-color:#eef0fe; "
     "selection-color:#202123; }";
 
 constexpr const char* kSizeFieldStyle =
@@ -351,7 +350,6 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     for (QComboBox* picker : {modelPicker, qualityPicker}) {
         picker->setMinimumWidth(140);
         picker->setStyleSheet(kPickerStyle);
-        picker->view()->setMinimumWidth(280);
         pickerLayout->addWidget(picker);
     }
     inputLayout->addWidget(pickers);

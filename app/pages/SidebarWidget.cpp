@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -34,7 +35,10 @@ SidebarWidget::SidebarWidget(QWidget* parent) : QWidget(parent) {
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(8);
     auto* logo = new QLabel(header);
-    const QImage image(":/assets/Quorvex.png");
+    // The format is known, so the reader need not ask every image plugin.
+    QImageReader reader(":/assets/Quorvex.png", "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     if (!image.isNull()) {
         const qreal ratio = logo->devicePixelRatioF();
         const int logicalWidth = image.width() * kLogoHeight / image.height();

@@ -1,5 +1,6 @@
 #include "app/pages/DesignerPage.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,8 +44,20 @@ TEST_F(DesignerPageTest, NewPageShowsPresetOneWithTheFirstModelAndQuality) {
     EXPECT_EQ(page.QualityId(), "medium");
     EXPECT_FALSE(page.IsNanoModel());
     EXPECT_EQ(GridLabels().size(), 20u);
+    EXPECT_EQ(Models()->count(), 14);
+    EXPECT_EQ(Models()->itemText(13), "nano-banana-3 (edit)");
     EXPECT_TRUE(page.Canvas()->IsShowingConcept());
     EXPECT_EQ(page.Canvas()->ConceptLabel(), "1072 × 624");
+}
+
+TEST_F(DesignerPageTest, OpenModelListIsAtLeast280Wide) {
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    Models()->showPopup();
+    QTRY_VERIFY(Models()->view()->isVisible());
+    EXPECT_GE(Models()->view()->width(), 280);
+    Models()->hidePopup();
 }
 
 TEST_F(DesignerPageTest, EveryPresetSelectsItsOwnSize) {
@@ -169,7 +182,9 @@ TEST_F(DesignerPageTest, AttachmentsAreLimitedTo1280PixelsAndSwitchToTheEditMode
         page.SetAttachment(bytes, "panel.jpg");
         const QSize stored = test::DecodedSize(page.Attachment());
         EXPECT_EQ(stored.width(), c.stored.width());
-        if (c.stored.height() > 0) EXPECT_EQ(stored.height(), c.stored.height());
+        if (c.stored.height() > 0) {
+            EXPECT_EQ(stored.height(), c.stored.height());
+        }
         EXPECT_EQ(page.Attachment() == bytes, c.ownBytes);
     }
     EXPECT_EQ(page.ModelId(), "openai/gpt-image-2/edit");
