@@ -99,7 +99,9 @@ TEST(AppMenuBarTest, EveryEntryEmitsItsIntent) {
         QSignalSpy spy(&menus, row.signal);
         action->trigger();
         ASSERT_EQ(spy.count(), 1);
-        if (row.page >= 0) EXPECT_EQ(spy.at(0).at(0).toInt(), row.page);
+        if (row.page >= 0) {
+            EXPECT_EQ(spy.at(0).at(0).toInt(), row.page);
+        }
     }
     EXPECT_NE(FindAction(*window.menuBar(), "Help", "About Quorvel Designer"), nullptr);
 }
