@@ -1,6 +1,7 @@
 #include "app/pages/VariationStrip.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -104,6 +105,31 @@ TEST_F(VariationStripTest, ClicksReportTheCardsRowOncePerClick) {
     QTest::mouseClick(cells[1], Qt::LeftButton);
     ASSERT_EQ(selected.count(), 2);
     EXPECT_EQ(selected.at(1).at(0).toInt(), 2);
+}
+
+TEST_F(VariationStripTest, HoverShowsTheButtonsOfTheSlotUnderTheMouseOnly) {
+    Rebuild({Card(1, test::EncodedPicture(300, 200, Qt::darkCyan)), Card(0, test::EncodedPicture(300, 200, Qt::darkCyan))});
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto cells = Slots();
+    const auto hoverOver = [&](QWidget* target, QWidget* slot, QEvent::Type type) {
+        QCursor::setPos(slot->mapToGlobal(slot->rect().center()));
+        QEvent event(type);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    hoverOver(cells[0], cells[0], QEvent::Enter);
+    EXPECT_TRUE(Button(cells[0], "extractBtn")->isVisible());
+    EXPECT_TRUE(Button(cells[0], "elementsBtn")->isVisible());
+    EXPECT_FALSE(Button(cells[1], "extractBtn")->isVisible());
+    hoverOver(cells[1]->findChild<QLabel*>(), cells[1], QEvent::Enter);
+    EXPECT_FALSE(Button(cells[0], "extractBtn")->isVisible());
+    EXPECT_TRUE(Button(cells[1], "extractBtn")->isVisible());
+    QCursor::setPos(page.mapToGlobal(QPoint(5, 5)));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(cells[1], &leave);
+    EXPECT_FALSE(Button(cells[1], "extractBtn")->isVisible());
+    EXPECT_FALSE(Button(cells[1], "elementsBtn")->isVisible());
 }
 
 TEST_F(VariationStripTest, WheelScrollsSidewaysAndHidesTheButtons) {
