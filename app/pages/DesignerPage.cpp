@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -156,11 +158,27 @@ QPushButton* MakeHoverButton(const QString& text, const char* name, const char* 
     button->setObjectName(name);
     button->setProperty(property, row);
     button->setCursor(Qt::PointingHandCursor);
+    // A slot clips its children, so a label that would not fit the slot with
+    // the usual padding (wide fonts) gets less padding, then a smaller size.
+    QFont font = button->font();
+    font.setPixelSize(10);
+    font.setWeight(QFont::Bold);
+    const int textWidth = QFontMetrics(font).horizontalAdvance(text);
+    const int room = kSlotWidth - 4;
+    int padding = 14;
+    int pixelSize = 10;
+    if (textWidth + 2 * padding > room) padding = std::max(4, (room - textWidth) / 2);
+    if (textWidth + 2 * padding > room) pixelSize = std::max(8, 10 * (room - 2 * padding) / textWidth);
     button->setStyleSheet(
-        "QPushButton { background:rgba(32,33,35,0.85); color:#ffffff; font-size:10px; font-weight:700; "
-        "border:none; border-radius:11px; padding:4px 14px; }"
-        "QPushButton:hover { background:rgba(14,142,109,0.95); }");
-    button->resize(button->sizeHint());
+        QString("QPushButton { background:rgba(32,33,35,0.85); color:#ffffff; font-size:%1px; font-weight:700; "
+                "border:none; border-radius:11px; padding:4px %2px; }"
+                "QPushButton:hover { background:rgba(14,142,109,0.95); }")
+            .arg(pixelSize)
+            .arg(padding));
+    // Qt draws a corner radius above half the height as a square corner, so
+    // the pill needs at least twice its radius of height.
+    const QSize hint = button->sizeHint();
+    button->resize(hint.width(), std::max(hint.height(), 22));
     return button;
 }
 
@@ -334,6 +352,8 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     promptField->setStyleSheet(
         "QLineEdit { background:#f7f7f8; border:1px solid #d9d9e0; border-radius:24px; padding:12px 18px; "
         "color:#202123; font-size:15px; }");
+    // Twice the corner radius, so Qt draws the rounded ends with small fonts too.
+    promptField->setMinimumHeight(48);
     inputLayout->addWidget(promptField, 1);
     auto* pickers = new QWidget(inputBar);
     pickers->setStyleSheet("background:transparent;");
