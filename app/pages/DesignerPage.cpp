@@ -185,7 +185,9 @@ QPushButton* MakeHoverButton(const QString& text, const char* name, const char* 
 } // namespace
 
 DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
-    setStyleSheet("QWidget { background:#ffffff; }");
+    // The page alone paints the white; a rule for every descendant widget
+    // would make Qt resolve and paint a background for each of them.
+    setStyleSheet("qv--designer--DesignerPage { background:#ffffff; }");
     // A plain QWidget paints no style-sheet background without this.
     setAttribute(Qt::WA_StyledBackground, true);
     auto* pageLayout = new QVBoxLayout(this);
@@ -201,6 +203,9 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     pageLayout->addWidget(outer, 1);
 
     auto* column = new QWidget;
+    column->setObjectName("designerColumn");
+    column->setStyleSheet("QWidget#designerColumn { background:#ffffff; }");
+    column->setAttribute(Qt::WA_StyledBackground, true);
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setAlignment(Qt::AlignHCenter);
     columnLayout->setContentsMargins(24, 0, 24, 0);
