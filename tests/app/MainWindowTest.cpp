@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -50,19 +51,25 @@ QString Status(MainWindow& window) { return window.statusBar()->currentMessage()
 
 QStackedWidget* Stack(MainWindow& window) { return window.findChild<QStackedWidget*>(); }
 
-// Writes the untitled project's history with one stub variation and its
-// picture, where start-up looks for them.
-void WriteUntitledHistory() {
+// Writes the untitled project's history with stub variations and their
+// pictures, where start-up looks for them; a picture given as text replaces
+// the stub's.
+void WriteUntitledHistory(const std::vector<std::string>& replaced = {""}) {
     LocalStubProvider stub;
     qv::ai::DefaultHeuristicDecomposer decomposer;
     qv::ai::AiPipeline pipeline(stub, decomposer, {16, true});
     qv::ai::GenerationSession session(pipeline);
-    ASSERT_TRUE(session.Generate("a vintage compressor", "", 300, 200, "", {}, 4).ok);
     const qv::Path work = qv::File::CurrentWorkingDirectory().value;
-    ASSERT_TRUE(session.Save(work.Child("Untitled.aigen")).ok);
     const qv::Path folder = work.Child("UI Generation").Child("UntitledDesigneUi");
     ASSERT_TRUE(qv::File::CreateDirectories(folder).ok);
-    ASSERT_TRUE(qv::File::WriteAllBytes(folder.Child("Untitled-1.png"), session.Variations()[0].png).ok);
+    for (size_t i = 0; i < replaced.size(); ++i) {
+        ASSERT_TRUE(session.Generate("a vintage compressor", "", 300, 200, "", {}, 4).ok);
+        std::vector<uint8_t> picture = session.Variations().back().png;
+        if (!replaced[i].empty()) picture.assign(replaced[i].begin(), replaced[i].end());
+        const std::string name = "Untitled-" + std::to_string(i + 1) + ".png";
+        ASSERT_TRUE(qv::File::WriteAllBytes(folder.Child(name), picture).ok);
+    }
+    ASSERT_TRUE(session.Save(work.Child("Untitled.aigen")).ok);
 }
 
 TEST(MainWindowTest, StartsUntitledAndReadyOnTheDesignerPageWithTheStub) {
@@ -105,6 +112,37 @@ TEST(MainWindowTest, StartUpRestoresTheUntitledHistoryIntoTheStripAndPreview) {
     EXPECT_EQ(Status(window), "Reference attached - describe the changes and Generate");
     // The design's tree is now the variation's (300 wide), not the new project's 400.
     EXPECT_EQ(window.Controller().Qvu().root.w, 300.0f);
+}
+
+TEST(MainWindowTest, AVariationWhosePictureDoesNotDecodeGetsNoCardAndThePreviewFallsBack) {
+    WriteUntitledHistory({"", "not a picture"});
+    MainWindow window;
+    ASSERT_EQ(window.Session().Variations().size(), 2u);
+    EXPECT_TRUE(window.findChild<PreviewCanvas*>()->IsShowingImage());
+    auto* layout = window.findChild<VariationStrip*>()->ContentLayout();
+    ASSERT_EQ(layout->count(), 1);
+    EXPECT_EQ(layout->itemAt(0)->widget()->findChildren<QLabel*>().at(0)->property("variationRow").toInt(), 0);
+}
+
+TEST(MainWindowTest, LoadingDialogOpensOnceAndClosesAgain) {
+    MainWindow window;
+    window.BeginLoading("Opening project...");
+    auto dialogs = window.findChildren<QProgressDialog*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    QProgressDialog* dialog = dialogs[0];
+    EXPECT_EQ(dialog->windowTitle(), "Quorvel");
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(dialog->minimumDuration(), 250);
+    window.BeginLoading("again");
+    EXPECT_EQ(window.findChildren<QProgressDialog*>().size(), 1);
+    window.UpdateLoading("Loading generated images...", 5, 0);
+    EXPECT_EQ(dialog->labelText(), "Loading generated images...");
+    EXPECT_EQ(dialog->maximum(), 1);
+    EXPECT_EQ(dialog->value(), 1);
+    window.EndLoading();
+    EXPECT_TRUE(window.findChildren<QProgressDialog*>().isEmpty());
+    window.UpdateLoading("ignored", 1, 2);
+    window.EndLoading();
 }
 
 TEST(MainWindowTest, ADamagedHistoryIsReportedAndTheWindowStillStarts) {
@@ -201,7 +239,6 @@ TEST(MainWindowTest, ResizingKeepsTheAttachmentBarAboveThePromptBar) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* page = window.findChild<DesignerPage*>();
-    page->SetAttachment(std::vector<uint8_t>(window.findChild<DesignerPage*>()->Attachment()), "x");
     LocalStubProvider stub;
     qv::ai::GenerationRequest request;
     request.prompt = "p";
