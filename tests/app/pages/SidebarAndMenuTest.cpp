@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QLabel>
+#include <QPixmap>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -47,6 +49,12 @@ TEST(SidebarTest, PageButtonsInOrderWithDesignerChecked) {
     EXPECT_EQ(texts, (std::vector<QString>{"Designer", "Plugin Setup", "Assets", "AI Provider", "Exporter"}));
     EXPECT_EQ(CheckedStates(sidebar), (std::vector<bool>{true, false, false, false, false}));
     EXPECT_EQ(sidebar.width(), 248);
+    // The built-in logo, 56 pixels high at any device pixel ratio.
+    QLabel* logo = sidebar.findChild<QLabel*>();
+    ASSERT_NE(logo, nullptr);
+    const QPixmap pixmap = logo->pixmap();
+    ASSERT_FALSE(pixmap.isNull());
+    EXPECT_EQ(qRound(pixmap.height() / pixmap.devicePixelRatio()), 56);
 }
 
 TEST(SidebarTest, SetCurrentPageChecksOnlyThatPage) {
