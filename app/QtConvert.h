@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <cstring>
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -34,12 +36,15 @@ inline QByteArray ToQt(const std::vector<uint8_t>& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-// The decoder's pixels are R, G, B, A bytes in memory order, straight alpha.
-inline QImage ToQt(const qv::gfx::Image& image) {
-    if (image.width <= 0 || image.height <= 0) return {};
-    return QImage(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
-                  qsizetype(image.width) * 4, QImage::Format_RGBA8888)
-        .copy();
+// A null image when the picture is empty or Qt cannot hold it.
+inline QImage ToQt(const qv::gfx::Image& picture) {
+    if (picture.width <= 0 || picture.height <= 0) return {};
+    QImage image(picture.width, picture.height, QImage::Format_RGBA8888);
+    if (image.isNull()) return {};
+    const size_t rowBytes = static_cast<size_t>(picture.width) * 4;
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(image.scanLine(y), picture.pixels.data() + static_cast<size_t>(y) * picture.width, rowBytes);
+    return image;
 }
 
 } // namespace qv::designer
