@@ -72,6 +72,10 @@ public:
     void RefreshAssets();
     qv::Path UiGenDir() const;
 
+    // True while a generation or extraction job runs; commands that replace,
+    // change or read the session are refused meanwhile.
+    bool IsJobRunning() const;
+
     // Export and IDE launch.
     bool ExportForIde();
     bool EnsureVsCodeExtensions();

@@ -29,6 +29,8 @@ qv::ai::ImageDecoder RatioDecoder(float width, float height) {
     };
 }
 
+bool MainWindow::IsJobRunning() const { return false; }
+
 void MainWindow::OnGenerate() { ReportNotAvailable("Generate"); }
 
 void MainWindow::OnAttachReference() { ReportNotAvailable("Attaching a reference image"); }
