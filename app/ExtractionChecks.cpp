@@ -52,7 +52,8 @@ constexpr ExtractionTexts kTexts[] = {
     {kBackgroundInstruction, false, "Extracting background...", "Background added to Assets > UI Backgrounds",
      "Background extraction failed: ", "Could not save the extracted background into Assets > UI Backgrounds",
      "Please wait a few seconds before extracting another background",
-     "This variation was generated with Nano Banana 3, which only produces fixed sizes. To extract a background "
+     "This variation was generated with Nano Banana 3, which only produces fixed sizes. To extract a "
+     "background "
      "at the exact same size, please select 'nano-banana-3 (edit)' in the Model Picker."},
     {kElementsInstruction, true, "Extracting UI elements...", "UI Elements added to Assets > UI Elements",
      "UI elements extraction failed: ", "Could not save the extracted UI elements into Assets > UI Elements",
@@ -91,23 +92,28 @@ ExtractionCheck ByMessageBox(const char* title, const char* text) {
 
 } // namespace
 
-const ExtractionTexts& TextsOf(ExtractionKind kind) { return kTexts[static_cast<int>(kind)]; }
+const ExtractionTexts& TextsOf(ExtractionKind kind) {
+    return kTexts[static_cast<int>(kind)];
+}
 
 ExtractionCheck CheckExtraction(ExtractionKind kind, const ExtractionInputs& inputs, int row,
                                 const qv::ai::GenerationSession& session, const VariationImages& images,
                                 std::chrono::nanoseconds& stamp) {
     const ExtractionTexts& texts = TextsOf(kind);
     if (!inputs.providerConnected) return ByStatus(kNotConnectedText);
-    if (!inputs.modelId.contains(QStringLiteral("/edit"))) return ByMessageBox(kEditModelTitle, kEditModelText);
+    if (!inputs.modelId.contains(QStringLiteral("/edit")))
+        return ByMessageBox(kEditModelTitle, kEditModelText);
 
     const auto& variations = session.Variations();
-    if (row < 0 || static_cast<size_t>(row) >= variations.size()) return Refused(ExtractionRefusal::Shown::Nothing, {}, {});
+    if (row < 0 || static_cast<size_t>(row) >= variations.size())
+        return Refused(ExtractionRefusal::Shown::Nothing, {}, {});
     const qv::ai::Variation& variation = variations[static_cast<size_t>(row)];
 
     const bool variationFixedSize =
         variation.model.rfind(kFixedSizePrefix, 0) == 0 || variation.ratioPreset >= kFirstFixedSizePreset;
     if (variationFixedSize != inputs.modelIsFixedSize)
-        return ByMessageBox(kMatchingModelTitle, variationFixedSize ? texts.fixedSizeMismatch : kNotFixedSizeText);
+        return ByMessageBox(kMatchingModelTitle,
+                            variationFixedSize ? texts.fixedSizeMismatch : kNotFixedSizeText);
 
     if (kind == ExtractionKind::Elements) {
         bool transparent = false;

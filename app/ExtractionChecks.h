@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "ai/GenerationTypes.h"
+#include "app/JobRunner.h"
 
 class QWidget;
 
@@ -20,6 +21,10 @@ namespace qv::designer {
 class VariationImages;
 
 enum class ExtractionKind { Background = 0, Elements = 1 };
+
+inline JobKind JobKindOf(ExtractionKind kind) {
+    return kind == ExtractionKind::Background ? JobKind::BackgroundExtraction : JobKind::ElementsExtraction;
+}
 
 // The fixed texts of one kind of extraction.
 struct ExtractionTexts {

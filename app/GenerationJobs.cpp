@@ -30,7 +30,8 @@ qv::ai::ImageDecoder RatioFrameDecoder(float width, float height) {
     };
 }
 
-qv::Result<std::vector<uint8_t>> GenerationReference(const QString& modelId, const std::vector<uint8_t>& attachment,
+qv::Result<std::vector<uint8_t>> GenerationReference(const QString& modelId,
+                                                     const std::vector<uint8_t>& attachment,
                                                      const qv::ai::GenerationSession& session,
                                                      const VariationImages& images) {
     if (!attachment.empty()) return attachment;
@@ -44,8 +45,9 @@ qv::Result<std::vector<uint8_t>> GenerationReference(const QString& modelId, con
     return qv::Error{kEditModelNeedsImage, 0};
 }
 
-GenerationJobInput MakeGenerationInput(const QString& prompt, const QString& modelId, float width, float height,
-                                       const QString& quality, std::vector<uint8_t> reference, int ratioPreset) {
+GenerationJobInput MakeGenerationInput(const QString& prompt, const QString& modelId, float width,
+                                       float height, const QString& quality, std::vector<uint8_t> reference,
+                                       int ratioPreset) {
     GenerationJobInput input;
     input.prompt = ToQv(prompt);
     input.model = ToQv(modelId);
@@ -64,8 +66,8 @@ int TruncatedSide(float side) {
 }
 
 qv::Result<uint32_t> RunGeneration(qv::ai::GenerationSession& session, const GenerationJobInput& input) {
-    return session.Generate(input.prompt, input.model, input.width, input.height, input.quality, input.reference,
-                            input.ratioPreset);
+    return session.Generate(input.prompt, input.model, input.width, input.height, input.quality,
+                            input.reference, input.ratioPreset);
 }
 
 QString GenerationDoneText(uint32_t id) {

@@ -44,12 +44,14 @@ struct GenerationJobInput {
 // for an edit model without one, the picture of the selected variation, or
 // of the last one when none is selected. An edit model with neither fails
 // with kEditModelNeedsImage.
-qv::Result<std::vector<uint8_t>> GenerationReference(const QString& modelId, const std::vector<uint8_t>& attachment,
+qv::Result<std::vector<uint8_t>> GenerationReference(const QString& modelId,
+                                                     const std::vector<uint8_t>& attachment,
                                                      const qv::ai::GenerationSession& session,
                                                      const VariationImages& images);
 
-GenerationJobInput MakeGenerationInput(const QString& prompt, const QString& modelId, float width, float height,
-                                       const QString& quality, std::vector<uint8_t> reference, int ratioPreset);
+GenerationJobInput MakeGenerationInput(const QString& prompt, const QString& modelId, float width,
+                                       float height, const QString& quality, std::vector<uint8_t> reference,
+                                       int ratioPreset);
 
 // The body of a generation job: one call of the session.
 qv::Result<uint32_t> RunGeneration(qv::ai::GenerationSession& session, const GenerationJobInput& input);

@@ -26,11 +26,15 @@ constexpr KindTexts kKindTexts[] = {
     {"Please wait until the current UI elements extraction has finished", "UI elements extraction stopped"},
 };
 
-const KindTexts& TextsOf(JobKind kind) { return kKindTexts[static_cast<int>(kind)]; }
+const KindTexts& TextsOf(JobKind kind) {
+    return kKindTexts[static_cast<int>(kind)];
+}
 
 } // namespace
 
-QString JobRunner::BusyText() const { return running ? QString::fromUtf8(TextsOf(*running).busy) : QString(); }
+QString JobRunner::BusyText() const {
+    return running ? QString::fromUtf8(TextsOf(*running).busy) : QString();
+}
 
 bool JobRunner::RefuseWhileBusy(const StatusSink& status) const {
     if (!Busy()) return false;
@@ -50,13 +54,16 @@ bool JobRunner::DeferWhileBusy(const QString& key, std::function<void()> action)
     return true;
 }
 
-std::unique_ptr<JobRunner::Job> JobRunner::Begin(JobKind kind, std::function<void()> endLoading, StatusSink status) {
+std::unique_ptr<JobRunner::Job> JobRunner::Begin(JobKind kind, std::function<void()> endLoading,
+                                                 StatusSink status) {
     if (Busy()) return nullptr;
     running = kind;
     return std::make_unique<Job>(*this, kind, std::move(endLoading), std::move(status));
 }
 
-QString JobRunner::FallbackText(JobKind kind) { return QString::fromUtf8(TextsOf(kind).fallback); }
+QString JobRunner::FallbackText(JobKind kind) {
+    return QString::fromUtf8(TextsOf(kind).fallback);
+}
 
 void JobRunner::End() {
     running.reset();
@@ -77,11 +84,15 @@ JobRunner::Job::~Job() {
     runner.End();
 }
 
+void JobRunner::Job::EndLoading() {
+    if (loadingEnded) return;
+    loadingEnded = true;
+    if (endLoading) endLoading();
+}
+
 void JobRunner::Job::Finish(const QString& statusText) {
-    if (!finished) {
-        finished = true;
-        if (endLoading) endLoading();
-    }
+    finished = true;
+    EndLoading();
     if (status) status(statusText);
 }
 

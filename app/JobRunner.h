@@ -70,9 +70,10 @@ public:
     template <typename T>
     qv::Result<T> Run(std::function<qv::Result<T>()> body);
 
-    // Ends the loading state (the first call only) and shows the outcome.
+    // Ends the loading state; only the first call (of this or Finish) acts.
+    void EndLoading();
+    // Ends the loading state when it is still on and shows the outcome.
     void Finish(const QString& statusText);
-    bool Finished() const { return finished; }
 
 private:
     static void RunOnOwnThread(const std::function<void()>& work);
@@ -82,6 +83,7 @@ private:
     JobKind kind;
     std::function<void()> endLoading;
     StatusSink status;
+    bool loadingEnded = false;
     bool finished = false;
 };
 

@@ -7,7 +7,9 @@ namespace qv::designer {
 
 namespace {
 
-bool BothPositive(float width, float height) { return width > 0 && height > 0; }
+bool BothPositive(float width, float height) {
+    return width > 0 && height > 0;
+}
 
 } // namespace
 
@@ -42,7 +44,8 @@ std::vector<VariationStripCard> BuildStripCards(const qv::ai::GenerationSession&
             height = fallbackHeight;
         }
         VariationStripCard card;
-        card.fileName = ToQt(VariationImages::FileName(stem, variation.id, VariationImages::Extension(bytes)));
+        card.fileName =
+            ToQt(VariationImages::FileName(stem, variation.id, VariationImages::Extension(bytes)));
         card.prompt = ToQt(variation.prompt);
         card.row = row;
         card.image = bytes;
@@ -54,7 +57,8 @@ std::vector<VariationStripCard> BuildStripCards(const qv::ai::GenerationSession&
 }
 
 std::vector<VariationGalleryCard> BuildGalleryCards(const qv::ai::GenerationSession& session,
-                                                    const VariationImages& images, std::string_view pluginName,
+                                                    const VariationImages& images,
+                                                    std::string_view pluginName,
                                                     const VariationImages::Progress& progress) {
     QString name = ToQt(std::string(pluginName)).trimmed();
     if (name.isEmpty()) name = QStringLiteral("Untitled");

@@ -48,7 +48,8 @@ std::vector<VariationStripCard> BuildStripCards(const qv::ai::GenerationSession&
 // Oldest first, labelled with the trimmed plug-in name, the id and the
 // stored size when there is one.
 std::vector<VariationGalleryCard> BuildGalleryCards(const qv::ai::GenerationSession& session,
-                                                    const VariationImages& images, std::string_view pluginName,
+                                                    const VariationImages& images,
+                                                    std::string_view pluginName,
                                                     const VariationImages::Progress& progress = {});
 
 // Whether some variation's picture decodes, oldest first.
@@ -62,8 +63,8 @@ std::vector<Card> AsPageCards(std::vector<Source>&& cards) {
     out.reserve(cards.size());
     for (Source& card : cards) {
         if constexpr (requires { card.fileName; }) {
-            out.push_back(Card{std::move(card.fileName), std::move(card.prompt), card.row, std::move(card.image),
-                               card.width, card.height});
+            out.push_back(Card{std::move(card.fileName), std::move(card.prompt), card.row,
+                               std::move(card.image), card.width, card.height});
         } else {
             out.push_back(Card{std::move(card.label), std::move(card.image)});
         }

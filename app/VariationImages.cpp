@@ -1,5 +1,7 @@
 #include "app/VariationImages.h"
 
+#include <optional>
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -45,12 +47,16 @@ bool SessionCanRead(const qv::Path& historyPath) {
     return scratch.Load(historyPath).ok;
 }
 
-bool IsRegularFile(const qv::Path& path) {
+// The size of a regular file; nothing for anything else.
+std::optional<uint64_t> RegularFileSize(const qv::Path& path) {
     auto info = qv::File::Info(path);
-    return info.ok && info.value.exists && info.value.kind == 1;
+    if (!info.ok || !info.value.exists || info.value.kind != 1) return std::nullopt;
+    return info.value.size;
 }
 
-qv::Path KeptPath(const qv::Path& path) { return qv::Path(path.Text() + kKeptSuffix); }
+qv::Path KeptPath(const qv::Path& path) {
+    return qv::Path(path.Text() + kKeptSuffix);
+}
 
 // A regular file at path whose bytes differ from bytes is renamed to
 // "<file name>.bak" (replacing an older one). False when something is in the
@@ -80,7 +86,8 @@ QString VariationImages::SaveReport::StatusText() const {
     QStringList parts;
     if (!historyWritten) parts << QStringLiteral("Could not save variation history");
     if (!unavailableFolder.Text().empty())
-        parts << QStringLiteral("Could not create the variation image folder %1").arg(ToQt(unavailableFolder));
+        parts
+            << QStringLiteral("Could not create the variation image folder %1").arg(ToQt(unavailableFolder));
     if (unwrittenPictures.size() == 1) {
         parts << QStringLiteral("Could not save variation image %1").arg(ToQt(unwrittenPictures.front()));
     } else if (!unwrittenPictures.empty()) {
@@ -135,7 +142,8 @@ bool VariationImages::PictureSize(const std::vector<uint8_t>& bytes, int& width,
     return true;
 }
 
-const std::vector<uint8_t>& VariationImages::Image(const qv::ai::GenerationSession& session, uint32_t id) const {
+const std::vector<uint8_t>& VariationImages::Image(const qv::ai::GenerationSession& session,
+                                                   uint32_t id) const {
     static const std::vector<uint8_t> kNone;
     if (const std::vector<uint8_t>* cached = Cached(id)) return *cached;
     if (const qv::ai::Variation* variation = session.Find(id)) return variation->png;
@@ -152,9 +160,16 @@ VariationImages::SaveReport VariationImages::Save(const qv::ai::GenerationSessio
                                                   std::string_view pluginName) {
     SaveReport report;
     bool historyMayBeReplaced = true;
-    if (IsRegularFile(historyPath) && !SessionCanRead(historyPath))
-        historyMayBeReplaced = qv::File::Rename(historyPath, KeptPath(historyPath)).ok;
+    if (auto size = RegularFileSize(historyPath)) {
+        const bool known = history.file == historyPath && history.size == *size;
+        if (!known && !SessionCanRead(historyPath))
+            historyMayBeReplaced = qv::File::Rename(historyPath, KeptPath(historyPath)).ok;
+    }
     report.historyWritten = historyMayBeReplaced && session.Save(historyPath).ok;
+    history = {};
+    if (report.historyWritten) {
+        if (auto size = RegularFileSize(historyPath)) history = Written{historyPath, *size};
+    }
 
     bool anyPicture = false;
     for (const qv::ai::Variation& variation : session.Variations())
@@ -181,9 +196,7 @@ bool VariationImages::WritePicture(uint32_t id, const qv::Path& folder, const qv
     const char* extension = Extension(bytes);
     const qv::Path path = folder.Child(FileName(stem, id, extension));
     if (auto known = written.find(id); known != written.end() && known->second.file == path) {
-        auto info = qv::File::Info(path);
-        if (info.ok && info.value.exists && info.value.kind == 1 && info.value.size == known->second.size)
-            return true;
+        if (RegularFileSize(path) == known->second.size) return true;
     }
 
     bool identical = false;
@@ -203,8 +216,11 @@ VariationImages::LoadOutcome VariationImages::Load(qv::ai::GenerationSession& se
     cache.clear();
     written.clear();
     cacheFolder = {};
+    history = {};
     if (!qv::File::Exists(historyPath)) return LoadOutcome::NoHistory;
-    return session.Load(historyPath).ok ? LoadOutcome::Loaded : LoadOutcome::Unreadable;
+    if (!session.Load(historyPath).ok) return LoadOutcome::Unreadable;
+    if (auto size = RegularFileSize(historyPath)) history = Written{historyPath, *size};
+    return LoadOutcome::Loaded;
 }
 
 void VariationImages::Reload(const qv::ai::GenerationSession& session, const qv::Path& assetsBase,

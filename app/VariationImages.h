@@ -82,8 +82,8 @@ public:
     // a "png" that exists hides the "jpg"). After the project moved to
     // another folder or name, a picture still held from the previous folder
     // is kept, so the next save writes it into the new one.
-    void Reload(const qv::ai::GenerationSession& session, const qv::Path& assetsBase, std::string_view pluginName,
-                const Progress& progress = {});
+    void Reload(const qv::ai::GenerationSession& session, const qv::Path& assetsBase,
+                std::string_view pluginName, const Progress& progress = {});
 
 private:
     struct Written {
@@ -97,9 +97,11 @@ private:
     std::unordered_map<uint32_t, std::vector<uint8_t>> cache;
     // The folder the cache was filled from; empty after a load.
     qv::Path cacheFolder;
-    // The file known to hold each variation's picture, so that saves after
-    // every setup edit do not read and rewrite unchanged pictures.
+    // The file known to hold each variation's picture, and the history file
+    // last read or written, so that the saves after every setup edit neither
+    // read back nor rewrite what is already there.
     std::unordered_map<uint32_t, Written> written;
+    Written history;
 };
 
 } // namespace qv::designer

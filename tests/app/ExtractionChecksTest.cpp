@@ -1,6 +1,9 @@
 #include "app/ExtractionChecks.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/VariationImages.h"
@@ -62,13 +65,15 @@ TEST(ExtractionChecksTest, RefusalsComeInTheirOrderWithTheirTexts) {
     offline.providerConnected = false;
     offline.modelId = "not-an-edit";
     const char* kFixedBackground =
-        "This variation was generated with Nano Banana 3, which only produces fixed sizes. To extract a background "
+        "This variation was generated with Nano Banana 3, which only produces fixed sizes. To extract a "
+        "background "
         "at the exact same size, please select 'nano-banana-3 (edit)' in the Model Picker.";
     const char* kFixedElements =
         "This variation was generated with Nano Banana 3, which only produces fixed sizes. To extract its UI "
         "elements at the exact same size, please select 'nano-banana-3 (edit)' in the Model Picker.";
-    const char* kNotFixed = "This variation was not generated with Nano Banana 3, so a Nano Banana model cannot "
-                            "reproduce its exact size. Please select a non-Nano edit model in the Model Picker.";
+    const char* kNotFixed =
+        "This variation was not generated with Nano Banana 3, so a Nano Banana model cannot "
+        "reproduce its exact size. Please select a non-Nano edit model in the Model Picker.";
     const char* kTransparent = "Extract UI Elements needs a model with transparent PNG output. Please select "
                                "'gpt-image-2 (edit)' or 'nano-banana-3 (edit)' in the Model Picker.";
     const Case kCases[] = {
@@ -149,7 +154,8 @@ TEST(ExtractionChecksTest, AVariationWithoutAPictureStillTakesTheStamp) {
     EXPECT_EQ(stamp, clock.now);
 
     clock.now += 2s;
-    check = CheckExtraction(ExtractionKind::Background, checks.Inputs(), 0, checks.rig.session, checks.images, stamp);
+    check = CheckExtraction(ExtractionKind::Background, checks.Inputs(), 0, checks.rig.session, checks.images,
+                            stamp);
     EXPECT_EQ(check.refusal.text, "Please wait a few seconds before extracting another background");
 }
 
@@ -157,8 +163,8 @@ TEST(ExtractionChecksTest, RequestCarriesTheInstructionThePictureAndItsSize) {
     InstalledClock clock;
     ChecksRig checks;
     std::chrono::nanoseconds stamp{0};
-    const ExtractionCheck background =
-        CheckExtraction(ExtractionKind::Background, checks.Inputs(), 0, checks.rig.session, checks.images, stamp);
+    const ExtractionCheck background = CheckExtraction(ExtractionKind::Background, checks.Inputs(), 0,
+                                                       checks.rig.session, checks.images, stamp);
     ASSERT_TRUE(background.accepted);
     EXPECT_EQ(background.request.prompt.rfind("Recreate this exact plugin panel", 0), 0u);
     EXPECT_FALSE(background.request.transparent);
@@ -192,10 +198,40 @@ TEST(ExtractionChecksTest, UndecodablePictureWithoutStoredSizeTakesTheSelectedSi
     inputs.selectedWidth = 1344.9f;
     inputs.selectedHeight = 756.9f;
     std::chrono::nanoseconds stamp{0};
-    const ExtractionCheck check = CheckExtraction(ExtractionKind::Background, inputs, 0, rig.session, images, stamp);
+    const ExtractionCheck check =
+        CheckExtraction(ExtractionKind::Background, inputs, 0, rig.session, images, stamp);
     ASSERT_TRUE(check.accepted);
     EXPECT_EQ(check.request.width, 1344);
     EXPECT_EQ(check.request.height, 756);
+}
+
+TEST(ExtractionChecksTest, RefusalsAreShownAsTheirKindSays) {
+    QStringList statuses;
+    auto status = [&](const QString& text) { statuses << text; };
+    PresentRefusal({ExtractionRefusal::Shown::Nothing, {}, {}}, nullptr, status);
+    PresentRefusal({ExtractionRefusal::Shown::Status, {}, "Please wait"}, nullptr, status);
+    EXPECT_EQ(statuses, QStringList({"Please wait"}));
+
+    QString title;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        title = box->windowTitle();
+        text = box->text();
+        format = box->textFormat();
+        box->accept();
+    });
+    poll.start(0);
+    PresentRefusal({ExtractionRefusal::Shown::MessageBox, "Edit Model Required", "<b>x</b>"}, nullptr,
+                   status);
+    poll.stop();
+    EXPECT_EQ(title, "Edit Model Required");
+    EXPECT_EQ(text, "<b>x</b>");
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(statuses.size(), 1);
 }
 
 } // namespace

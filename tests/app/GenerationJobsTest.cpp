@@ -25,9 +25,8 @@ TEST(GenerationJobsTest, RatioDecoderGivesABlankFrame360Wide) {
         float width, height;
         int rows;
     };
-    const Case kCases[] = {{3, 2, 240},       {0, 0, 240},         {1344, 756, 202},
-                           {756, 1344, 640},  {512, 2048, 1440},   {2000, 1, 1},
-                           {std::nanf(""), 2, 240}, {1, 1e9f, 36000}};
+    const Case kCases[] = {{3, 2, 240},       {0, 0, 240},  {1344, 756, 202},        {756, 1344, 640},
+                           {512, 2048, 1440}, {2000, 1, 1}, {std::nanf(""), 2, 240}, {1, 1e9f, 36000}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
         auto frame = RatioFrameDecoder(c.width, c.height)({0x89, 'P', 'N', 'G'});
@@ -62,8 +61,7 @@ TEST(GenerationJobsTest, ReferenceIsTheAttachmentElseForEditModelsTheChosenVaria
 }
 
 TEST(GenerationJobsTest, InputTruncatesTheSelectedSize) {
-    const GenerationJobInput input =
-        MakeGenerationInput(" a pad ", "m", 1344.9f, 756.5f, "high", {9}, 7);
+    const GenerationJobInput input = MakeGenerationInput(" a pad ", "m", 1344.9f, 756.5f, "high", {9}, 7);
     EXPECT_EQ(input.prompt, " a pad ");
     EXPECT_EQ(input.width, 1344);
     EXPECT_EQ(input.height, 756);
@@ -88,7 +86,8 @@ TEST(GenerationJobsTest, StubGenerationEndsInThePictureAndTheHistoryFiles) {
 
     int loadingEnded = 0;
     QString status;
-    auto job = runner.Begin(JobKind::Generation, [&] { ++loadingEnded; }, [&](const QString& t) { status = t; });
+    auto job = runner.Begin(
+        JobKind::Generation, [&] { ++loadingEnded; }, [&](const QString& t) { status = t; });
     pipeline.imageDecoder = RatioFrameDecoder(1344, 756);
     auto reference = GenerationReference("openai/gpt-image-2", {}, session, images);
     ASSERT_TRUE(reference.ok);

@@ -22,7 +22,8 @@
 
 namespace qv::designer::fixture {
 
-inline std::vector<uint8_t> EncodedPicture(int width, int height, const char* format, QColor color = Qt::red) {
+inline std::vector<uint8_t> EncodedPicture(int width, int height, const char* format,
+                                           QColor color = Qt::red) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;

@@ -45,6 +45,9 @@ TEST(JobRunnerTest, BodyRunsOnAThreadOfItsOwnAndItsResultComesBack) {
     EXPECT_EQ(result.value, 7u);
     EXPECT_NE(worker, gui);
 
+    job->EndLoading();
+    EXPECT_EQ(seen.loadingEnded, 1);
+    EXPECT_TRUE(seen.statuses.isEmpty());
     job->Finish("done");
     job->Finish("saved later");
     EXPECT_EQ(seen.loadingEnded, 1);

@@ -24,15 +24,16 @@ TEST(VariationImagesTest, NamesFollowTheSanitisedStem) {
         const char* name;
         const char* stem;
     };
-    constexpr Case kCases[] = {{" My Synth! ", "My_Synth_"}, {"   ", "Untitled"}, {"!!!", "_"},
-                               {"Pad Lab", "Pad_Lab"},      {"a.b-c_d", "a.b-c_d"}, {"Grüße", "Gr_e"}};
+    constexpr Case kCases[] = {{" My Synth! ", "My_Synth_"}, {"   ", "Untitled"},    {"!!!", "_"},
+                               {"Pad Lab", "Pad_Lab"},       {"a.b-c_d", "a.b-c_d"}, {"Grüße", "Gr_e"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(VariationImages::FileStem(c.name), c.stem);
     }
     EXPECT_EQ(VariationImages::HistoryPath(qv::Path("/p/Pad Lab.qvproj"), "Other", qv::Path("/w")).Text(),
               "/p/Pad_Lab.aigen");
-    EXPECT_EQ(VariationImages::HistoryPath(qv::Path(), " My Synth! ", qv::Path("/w")).Text(), "/w/My_Synth_.aigen");
+    EXPECT_EQ(VariationImages::HistoryPath(qv::Path(), " My Synth! ", qv::Path("/w")).Text(),
+              "/w/My_Synth_.aigen");
     EXPECT_EQ(VariationImages::FolderFor(qv::Path("/b"), " My Synth! ").Text(),
               "/b/UI Generation/My_Synth_DesigneUi");
     EXPECT_EQ(VariationImages::FileName("My_Synth_", 12, "png"), "My_Synth_-12.png");
@@ -43,8 +44,8 @@ TEST(VariationImagesTest, ExtensionIsSniffedFromTheBytes) {
         std::vector<uint8_t> bytes;
         const char* extension;
     };
-    const Case kCases[] = {{{0xFF, 0xD8, 0xFF, 0xE0}, "jpg"}, {{0xFF, 0xD8}, "png"},
-                           {{'G', 'I', 'F', '8'}, "png"},      {{}, "png"}};
+    const Case kCases[] = {
+        {{0xFF, 0xD8, 0xFF, 0xE0}, "jpg"}, {{0xFF, 0xD8}, "png"}, {{'G', 'I', 'F', '8'}, "png"}, {{}, "png"}};
     for (const Case& c : kCases) EXPECT_STREQ(VariationImages::Extension(c.bytes), c.extension);
 }
 
@@ -192,7 +193,8 @@ TEST(VariationImagesTest, FailedWritesAreReportedAndTheRestIsWritten) {
     ASSERT_TRUE(qv::File::CreateDirectories(history).ok);
     report = images.Save(rig.session, history, base, "S");
     EXPECT_FALSE(report.historyWritten);
-    EXPECT_EQ(report.StatusText(), "Could not save variation history; Could not save variation image S-1.png");
+    EXPECT_EQ(report.StatusText(),
+              "Could not save variation history; Could not save variation image S-1.png");
 
     // No folder for the pictures at all.
     const qv::Path blocked = base.Child("blocked");
