@@ -40,10 +40,10 @@ public:
     // true; when idle returns false and the caller goes on at once.
     bool DeferWhileBusy(const QString& key, std::function<void()> action);
 
-    // Starts a job's loading state: the returned job ends it exactly once,
-    // when Finish is called or at the latest when it is destroyed, and only
-    // then lets the next job begin and the deferred actions run. Null when
-    // another job runs; the caller has then shown nothing yet.
+    // Takes the runner for one job. The loading state that the caller shows
+    // next is ended through endLoading exactly once: by EndLoading or Finish,
+    // or at the latest when the job is destroyed, which also lets the next
+    // job begin and runs the deferred actions. Null while another job runs.
     std::unique_ptr<Job> Begin(JobKind kind, std::function<void()> endLoading, StatusSink status);
 
     // What a job shows when it ends without an outcome of its own.

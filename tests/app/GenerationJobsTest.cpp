@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "app/ExtractionChecks.h"
 #include "app/JobRunner.h"
 #include "app/LocalStubProvider.h"
 #include "app/VariationCards.h"
@@ -124,6 +125,37 @@ TEST(GenerationJobsTest, StubGenerationEndsInThePictureAndTheHistoryFiles) {
     failed.reset();
     EXPECT_EQ(loadingEnded, 2);
     EXPECT_EQ(session.Variations().size(), 1u);
+}
+
+TEST(GenerationJobsTest, ExtractionSendsTheVariationPictureAndReturnsTheResult) {
+    InstalledClock clock;
+    SessionRig rig;
+    const auto picture = EncodedPicture(30, 20, "PNG");
+    rig.Add(picture);
+    VariationImages images;
+    ExtractionInputs inputs;
+    inputs.providerConnected = true;
+    inputs.modelId = "openai/gpt-image-2/edit";
+    std::chrono::nanoseconds stamp{0};
+    const ExtractionCheck check =
+        CheckExtraction(ExtractionKind::Elements, inputs, 0, rig.session, images, stamp);
+    ASSERT_TRUE(check.accepted);
+
+    const auto sheet = EncodedPicture(30, 20, "PNG", Qt::transparent);
+    rig.provider.pictures.push_back(sheet);
+    JobRunner runner;
+    auto job = runner.Begin(JobKindOf(ExtractionKind::Elements), {}, {});
+    auto result = job->Run<qv::ai::PipelineResult>(
+        [&pipeline = rig.pipeline, request = check.request] { return RunExtraction(pipeline, request); });
+    ASSERT_TRUE(result.ok) << result.error.message;
+    EXPECT_EQ(result.value.png, sheet);
+    ASSERT_EQ(rig.provider.requests.size(), 2u);
+    const qv::ai::GenerationRequest& sent = rig.provider.requests.back();
+    EXPECT_TRUE(sent.transparent);
+    EXPECT_EQ(sent.referencePng, picture);
+    EXPECT_EQ(sent.prompt, TextsOf(ExtractionKind::Elements).instruction);
+    EXPECT_EQ(sent.width, 30);
+    EXPECT_EQ(rig.session.Variations().size(), 1u) << "an extraction adds no variation";
 }
 
 } // namespace

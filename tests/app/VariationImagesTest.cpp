@@ -91,6 +91,36 @@ TEST(VariationImagesTest, HistoryAndPicturesRoundTrip) {
     EXPECT_EQ(gallery[1].label, "Synth!-2  (1024 x 1536)");
 }
 
+// The pages' own cards, with the same fields in the same order.
+struct StripCard {
+    QString fileName;
+    QString prompt;
+    int row = -1;
+    std::vector<uint8_t> image;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+struct GalleryCard {
+    QString label;
+    std::vector<uint8_t> image;
+};
+
+TEST(VariationImagesTest, CardsCopyIntoThePagesOwnTypes) {
+    std::vector<VariationStripCard> strip{{"S-2.png", "pad", 1, {1, 2}, 30.0f, 20.0f}};
+    const auto pageStrip = AsPageCards<StripCard>(std::move(strip));
+    ASSERT_EQ(pageStrip.size(), 1u);
+    EXPECT_EQ(pageStrip[0].fileName, "S-2.png");
+    EXPECT_EQ(pageStrip[0].prompt, "pad");
+    EXPECT_EQ(pageStrip[0].row, 1);
+    EXPECT_EQ(pageStrip[0].image, (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(pageStrip[0].height, 20.0f);
+    std::vector<VariationGalleryCard> gallery{{"S-2", {3}}};
+    const auto pageGallery = AsPageCards<GalleryCard>(std::move(gallery));
+    ASSERT_EQ(pageGallery.size(), 1u);
+    EXPECT_EQ(pageGallery[0].label, "S-2");
+    EXPECT_EQ(pageGallery[0].image, (std::vector<uint8_t>{3}));
+}
+
 TEST(VariationImagesTest, PngHidesJpegAndUndecodablePicturesGetNoCard) {
     QTemporaryDir dir;
     const qv::Path base = PathIn(dir);
