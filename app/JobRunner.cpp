@@ -56,8 +56,9 @@ bool JobRunner::DeferWhileBusy(const QString& key, std::function<void()> action)
 
 std::unique_ptr<JobRunner::Job> JobRunner::Begin(JobKind kind, std::function<void()> endLoading,
                                                  StatusSink status) {
-    if (Busy()) return nullptr;
+    if (running) return nullptr;
     running = kind;
+    working = true;
     return std::make_unique<Job>(*this, kind, std::move(endLoading), std::move(status));
 }
 
@@ -67,6 +68,7 @@ QString JobRunner::FallbackText(JobKind kind) {
 
 void JobRunner::End() {
     running.reset();
+    working = false;
     // An action may itself defer again only while another job runs, which
     // cannot start from here; take the list first all the same.
     auto actions = std::move(deferred);
@@ -106,6 +108,7 @@ void JobRunner::Job::RunOnOwnThread(const std::function<void()>& work) {
         environment.SleepFor(kPause);
     }
     thread->wait();
+    runner.working = false;
 }
 
 qv::String JobRunner::Job::DescribeException(std::exception_ptr failure) {

@@ -17,9 +17,10 @@ enum class JobKind { Generation = 0, BackgroundExtraction = 1, ElementsExtractio
 
 // Runs the designer's long jobs (a generation, an extraction) one at a time,
 // each on a thread of its own, while the GUI thread keeps processing events.
-// The job uses the session and the pipeline without locks, so while it runs
-// every command that would replace or read them asks Busy() first and is
-// refused with BusyText(), or is deferred until the job has ended.
+// The job uses the session and the pipeline without locks, so until its
+// result is taken every command that would replace or read them asks Busy()
+// first and is refused with BusyText(), or is deferred until the job has
+// ended (after its result has been handed out).
 class JobRunner {
 public:
     using StatusSink = std::function<void(const QString& text)>;
@@ -30,7 +31,8 @@ public:
     JobRunner(const JobRunner&) = delete;
     JobRunner& operator=(const JobRunner&) = delete;
 
-    bool Busy() const { return running.has_value(); }
+    // From Begin until the job's result is taken.
+    bool Busy() const { return working; }
     // The status text of a command refused while a job runs; empty when idle.
     QString BusyText() const;
     // When a job runs, shows BusyText() and returns true; else returns false.
@@ -43,7 +45,8 @@ public:
     // Takes the runner for one job. The loading state that the caller shows
     // next is ended through endLoading exactly once: by EndLoading or Finish,
     // or at the latest when the job is destroyed, which also lets the next
-    // job begin and runs the deferred actions. Null while another job runs.
+    // job begin and runs the deferred actions. Null while another job holds
+    // the runner.
     std::unique_ptr<Job> Begin(JobKind kind, std::function<void()> endLoading, StatusSink status);
 
     // What a job shows when it ends without an outcome of its own.
@@ -52,7 +55,9 @@ public:
 private:
     void End();
 
+    // The kind of the job that holds the runner, from Begin until it is destroyed.
     std::optional<JobKind> running;
+    bool working = false;
     std::vector<std::pair<QString, std::function<void()>>> deferred;
 };
 
@@ -76,7 +81,7 @@ public:
     void Finish(const QString& statusText);
 
 private:
-    static void RunOnOwnThread(const std::function<void()>& work);
+    void RunOnOwnThread(const std::function<void()>& work);
     static qv::String DescribeException(std::exception_ptr failure);
 
     JobRunner& runner;

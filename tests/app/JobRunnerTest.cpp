@@ -102,6 +102,10 @@ TEST(JobRunnerTest, CommandsWhileAJobRunsAreRefusedOrDeferred) {
     EXPECT_TRUE(secondRefused);
     EXPECT_EQ(refusal, "Please wait until the current generation has finished");
     EXPECT_TRUE(events.isEmpty()) << "deferred until the job has ended";
+    // With the result taken, handing it out may read the session again.
+    EXPECT_FALSE(runner.Busy());
+    EXPECT_FALSE(runner.DeferWhileBusy("settings", [&] { events << "while handing out"; }));
+    EXPECT_FALSE(runner.Begin(JobKind::Generation, {}, {})) << "one job at a time";
     job->Finish("Variation #1 generated");
     EXPECT_TRUE(events.isEmpty());
     job.reset();
