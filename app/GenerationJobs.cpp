@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "ai/GenerationSession.h"
 #include "app/QtConvert.h"
 #include "app/VariationImages.h"
@@ -72,6 +75,21 @@ qv::Result<uint32_t> RunGeneration(qv::ai::GenerationSession& session, const Gen
 
 QString GenerationDoneText(uint32_t id) {
     return QStringLiteral("Variation #%1 generated").arg(id);
+}
+
+qv::Result<ReferencePicture> ReadReferencePicture(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return qv::Error{"Could not read the selected image", 0};
+    ReferencePicture picture;
+    picture.bytes = ToBytes(file.readAll());
+    file.close();
+    if (picture.bytes.empty()) return qv::Error{"The selected image is empty", 0};
+    int width = 0;
+    int height = 0;
+    if (!VariationImages::PictureSize(picture.bytes, width, height))
+        return qv::Error{"The selected image cannot be read as a picture", 0};
+    picture.name = QFileInfo(path).fileName();
+    return picture;
 }
 
 qv::Result<qv::ai::PipelineResult> RunExtraction(qv::ai::AiPipeline& pipeline,

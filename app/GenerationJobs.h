@@ -23,6 +23,8 @@ inline constexpr const char* kGenerating = "Generating...";
 inline constexpr const char* kEditModelNeedsImage = "Generate an image first before using the edit model";
 inline constexpr const char* kGenerationFailedChat = "? Generation failed: ";
 inline constexpr const char* kGenerationFailedStatus = "Generation failed: ";
+inline constexpr const char* kAttachReferenceCaption = "Attach Plugin UI Reference";
+inline constexpr const char* kAttachReferenceFilter = "Images (*.png *.jpg *.jpeg *.webp *.bmp)";
 
 // The pipeline's decoder for every generation: it never reads the bytes and
 // hands the decomposer a blank frame 360 pixels wide with the chosen aspect
@@ -63,6 +65,17 @@ QString GenerationDoneText(uint32_t id);
 // A page's size in whole pixels, truncated toward zero; 0 for a value that
 // does not fit an int.
 int TruncatedSide(float side);
+
+// A reference picture chosen from a file, and its name without the folder.
+struct ReferencePicture {
+    std::vector<uint8_t> bytes;
+    QString name;
+};
+
+// Reads a chosen reference file. It must decode within the core decoder's
+// limits, so a damaged or oversized file is refused here rather than sent
+// to the provider or shown.
+qv::Result<ReferencePicture> ReadReferencePicture(const QString& path);
 
 // The body of an extraction job: one call of the pipeline.
 qv::Result<qv::ai::PipelineResult> RunExtraction(qv::ai::AiPipeline& pipeline,

@@ -71,6 +71,34 @@ TEST(GenerationJobsTest, InputTruncatesTheSelectedSize) {
     EXPECT_EQ(TruncatedSide(-3.7f), -3);
 }
 
+TEST(GenerationJobsTest, ReferenceFileMustBeAReadablePicture) {
+    QTemporaryDir dir;
+    const qv::Path folder = fixture::PathIn(dir);
+    const auto picture = EncodedPicture(6, 4, "PNG");
+    ASSERT_TRUE(qv::File::WriteAllBytes(folder.Child("panel one.png"), picture).ok);
+    ASSERT_TRUE(qv::File::WriteAllBytes(folder.Child("empty.png"), {}).ok);
+    ASSERT_TRUE(qv::File::WriteAllBytes(folder.Child("damaged.png"), {0x89, 'P', 'N', 'G', 1, 2}).ok);
+
+    auto read = ReadReferencePicture(dir.filePath("panel one.png"));
+    ASSERT_TRUE(read.ok) << read.error.message;
+    EXPECT_EQ(read.value.bytes, picture);
+    EXPECT_EQ(read.value.name, "panel one.png");
+
+    struct Case {
+        const char* file;
+        const char* error;
+    };
+    constexpr Case kCases[] = {{"missing.png", "Could not read the selected image"},
+                               {"empty.png", "The selected image is empty"},
+                               {"damaged.png", "The selected image cannot be read as a picture"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.file);
+        auto refused = ReadReferencePicture(dir.filePath(c.file));
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.error.message, c.error);
+    }
+}
+
 // The window's road without the window: a prompt on the offline stub becomes
 // a variation, its picture file and the history file.
 TEST(GenerationJobsTest, StubGenerationEndsInThePictureAndTheHistoryFiles) {
