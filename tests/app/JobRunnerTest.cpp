@@ -119,5 +119,33 @@ TEST(JobRunnerTest, CommandsWhileAJobRunsAreRefusedOrDeferred) {
     EXPECT_TRUE(runner.Begin(JobKind::ElementsExtraction, {}, {}));
 }
 
+// Records the waits of the loop and lets the job end after the first.
+class CountingEnvironment : public ShellEnvironment {
+public:
+    void SleepFor(std::chrono::milliseconds duration) const override {
+        sleeps.push_back(duration);
+        slept = true;
+    }
+    mutable std::vector<std::chrono::milliseconds> sleeps;
+    mutable std::atomic<bool> slept{false};
+};
+
+TEST(JobRunnerTest, TheWaitSleepsThroughTheShellEnvironment) {
+    auto owned = std::make_unique<CountingEnvironment>();
+    CountingEnvironment* environment = owned.get();
+    ShellEnvironment::Install(std::move(owned));
+    JobRunner runner;
+    auto job = runner.Begin(JobKind::Generation, {}, {});
+    auto result = job->Run<int>([environment]() -> qv::Result<int> {
+        while (!environment->slept) std::this_thread::yield();
+        return 3;
+    });
+    EXPECT_EQ(result.value, 3);
+    ASSERT_FALSE(environment->sleeps.empty());
+    EXPECT_EQ(environment->sleeps.front(), std::chrono::milliseconds(16));
+    job.reset();
+    ShellEnvironment::Install(nullptr);
+}
+
 } // namespace
 } // namespace qv::designer
