@@ -4,10 +4,12 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include "core/Path.h"
 #include "core/String.h"
+#include "core/gfx/Canvas.h"
 
 // The one place where the shell turns Qt's text, paths and bytes into the
 // libraries' types and back.
@@ -30,6 +32,14 @@ inline std::vector<uint8_t> ToBytes(const QByteArray& bytes) {
 
 inline QByteArray ToQt(const std::vector<uint8_t>& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// The decoder's pixels are R, G, B, A bytes in memory order, straight alpha.
+inline QImage ToQt(const qv::gfx::Image& image) {
+    if (image.width <= 0 || image.height <= 0) return {};
+    return QImage(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
+                  qsizetype(image.width) * 4, QImage::Format_RGBA8888)
+        .copy();
 }
 
 } // namespace qv::designer
