@@ -7,6 +7,7 @@
 #include "app/QtConvert.h"
 #include "app/ShellEnvironment.h"
 #include "app/VariationImages.h"
+#include "app/library/AssetsPage.h"
 
 namespace qv::designer {
 
@@ -50,13 +51,12 @@ constexpr const char* kElementsInstruction =
 
 constexpr ExtractionTexts kTexts[] = {
     {kBackgroundInstruction, false, "Extracting background...", "Background added to Assets > UI Backgrounds",
-     "Background extraction failed: ", "Could not save the extracted background into Assets > UI Backgrounds",
-     "Please wait a few seconds before extracting another background",
+     "Background extraction failed: ", "Please wait a few seconds before extracting another background",
      "This variation was generated with Nano Banana 3, which only produces fixed sizes. To extract a "
      "background "
      "at the exact same size, please select 'nano-banana-3 (edit)' in the Model Picker."},
     {kElementsInstruction, true, "Extracting UI elements...", "UI Elements added to Assets > UI Elements",
-     "UI elements extraction failed: ", "Could not save the extracted UI elements into Assets > UI Elements",
+     "UI elements extraction failed: ",
      "Please wait a few seconds before extracting another set of UI elements",
      "This variation was generated with Nano Banana 3, which only produces fixed sizes. To extract its UI "
      "elements at the exact same size, please select 'nano-banana-3 (edit)' in the Model Picker."},
@@ -169,6 +169,19 @@ void PresentRefusal(const ExtractionRefusal& refusal, QWidget* parent,
         return;
     }
     }
+}
+
+bool FileExtractionResult(AssetsPage& page, ExtractionKind kind, const std::vector<uint8_t>& bytes) {
+    if (kind == ExtractionKind::Background) {
+        if (!page.SaveBackground(bytes)) return false;
+        page.AddBackground(bytes);
+        page.RefreshBackgrounds();
+    } else {
+        if (!page.SaveElements(bytes)) return false;
+        page.AddElements(bytes);
+        page.RefreshElements();
+    }
+    return true;
 }
 
 } // namespace qv::designer

@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace qv::designer {
+class AssetsPage;
+}
+
 namespace qv::ai {
 class GenerationSession;
 }
@@ -32,8 +36,7 @@ struct ExtractionTexts {
     bool transparent;
     const char* working;
     const char* added;
-    const char* failed;  // followed by the error's message
-    const char* unsaved; // the result could not be written into the asset library
+    const char* failed; // followed by the error's message
     const char* tooSoon;
     const char* fixedSizeMismatch;
 };
@@ -85,5 +88,11 @@ ExtractionCheck CheckExtraction(ExtractionKind kind, const ExtractionInputs& inp
 // with one OK button, its text shown as plain text.
 void PresentRefusal(const ExtractionRefusal& refusal, QWidget* parent,
                     const std::function<void(const QString& text)>& setStatus);
+
+// Files an extraction result in the asset library as the kind's next
+// numbered file, and only once it is saved adds it to the gallery and
+// rebuilds that. False when it could not be saved; the page has then said
+// why in its status message.
+bool FileExtractionResult(AssetsPage& page, ExtractionKind kind, const std::vector<uint8_t>& bytes);
 
 } // namespace qv::designer

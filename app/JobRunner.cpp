@@ -95,7 +95,7 @@ void JobRunner::Job::EndLoading() {
 void JobRunner::Job::Finish(const QString& statusText) {
     finished = true;
     EndLoading();
-    if (status) status(statusText);
+    if (status && !statusText.isEmpty()) status(statusText);
 }
 
 void JobRunner::Job::RunOnOwnThread(const std::function<void()>& work) {

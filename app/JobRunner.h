@@ -77,7 +77,8 @@ public:
 
     // Ends the loading state; only the first call (of this or Finish) acts.
     void EndLoading();
-    // Ends the loading state when it is still on and shows the outcome.
+    // Ends the loading state when it is still on and shows the outcome; an
+    // empty text keeps the status that the outcome has shown already.
     void Finish(const QString& statusText);
 
 private:

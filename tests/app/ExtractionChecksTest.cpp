@@ -1,12 +1,15 @@
 #include "app/ExtractionChecks.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/VariationImages.h"
+#include "app/library/AssetsPage.h"
 #include "tests/app/HistoryFixture.h"
 #include "tests/app/PrintQString.h"
 
@@ -203,6 +206,33 @@ TEST(ExtractionChecksTest, UndecodablePictureWithoutStoredSizeTakesTheSelectedSi
     ASSERT_TRUE(check.accepted);
     EXPECT_EQ(check.request.width, 1344);
     EXPECT_EQ(check.request.height, 756);
+}
+
+bool ShowsCaption(const QWidget& page, const QString& caption) {
+    for (const QLabel* label : page.findChildren<QLabel*>())
+        if (label->text() == caption) return true;
+    return false;
+}
+
+TEST(ExtractionChecksTest, ResultsReachTheAssetLibraryOnlyWhenSaved) {
+    QTemporaryDir dir;
+    const qv::Path base = fixture::PathIn(dir);
+    AssetsPage page;
+    page.SetProjectContext({}, "Synth", base);
+    const auto plate = EncodedPicture(12, 8, "PNG");
+    ASSERT_TRUE(FileExtractionResult(page, ExtractionKind::Background, plate));
+    EXPECT_EQ(fixture::ReadBytes(base.Child("UI Generation/Ui Backgrounds/Synth-bg-1.png")), plate);
+    EXPECT_TRUE(ShowsCaption(page, "Synth-bg"));
+
+    // A file where the elements folder belongs: nothing saved, nothing shown.
+    const qv::Path elements = base.Child("UI Generation/Ui Elements");
+    ASSERT_TRUE(qv::File::RemoveAll(elements).ok);
+    ASSERT_TRUE(qv::File::WriteAllText(elements, "in the way").ok);
+    QSignalSpy status(&page, &AssetsPage::statusMessage);
+    EXPECT_FALSE(FileExtractionResult(page, ExtractionKind::Elements, plate));
+    EXPECT_EQ(status.count(), 1);
+    page.RefreshElements();
+    EXPECT_FALSE(ShowsCaption(page, "Synth-el"));
 }
 
 TEST(ExtractionChecksTest, RefusalsAreShownAsTheirKindSays) {

@@ -50,6 +50,7 @@ TEST(JobRunnerTest, BodyRunsOnAThreadOfItsOwnAndItsResultComesBack) {
     EXPECT_TRUE(seen.statuses.isEmpty());
     job->Finish("done");
     job->Finish("saved later");
+    job->Finish(QString());
     EXPECT_EQ(seen.loadingEnded, 1);
     EXPECT_EQ(seen.statuses, QStringList({"done", "saved later"}));
     job.reset();

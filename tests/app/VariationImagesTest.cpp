@@ -1,9 +1,11 @@
 #include "app/VariationImages.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "app/VariationCards.h"
+#include "app/library/AssetsPage.h"
 #include "tests/app/HistoryFixture.h"
 #include "tests/app/PrintQString.h"
 
@@ -85,10 +87,17 @@ TEST(VariationImagesTest, HistoryAndPicturesRoundTrip) {
     EXPECT_EQ(strip[1].width, 30.0f); // no stored size: the decoded one
     EXPECT_EQ(strip[1].height, 20.0f);
 
-    const auto gallery = BuildGalleryCards(read.session, readImages, " Synth! ");
+    auto gallery = BuildGalleryCards(read.session, readImages, " Synth! ");
     ASSERT_EQ(gallery.size(), 2u);
     EXPECT_EQ(gallery[0].label, "Synth!-1");
     EXPECT_EQ(gallery[1].label, "Synth!-2  (1024 x 1536)");
+
+    AssetsPage page;
+    page.SetProjectContext({}, "Synth", base);
+    page.RefreshAssets(AsPageCards<AssetsPage::VariationCard>(std::move(gallery)));
+    QStringList captions;
+    for (const QLabel* label : page.findChildren<QLabel*>()) captions << label->text();
+    EXPECT_TRUE(captions.contains("Synth!-2  (1024 x 1536)"));
 }
 
 // The pages' own cards, with the same fields in the same order.
