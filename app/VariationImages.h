@@ -80,8 +80,9 @@ public:
 
     // Refills the cache from the picture files ("png" first, then "jpg";
     // a "png" that exists hides the "jpg"). After the project moved to
-    // another folder or name, a picture still held from the previous folder
-    // is kept, so the next save writes it into the new one.
+    // another folder or name, or when its folder cannot be created, the
+    // pictures still held are kept, so the next save writes them into the
+    // new folder.
     void Reload(const qv::ai::GenerationSession& session, const qv::Path& assetsBase,
                 std::string_view pluginName, const Progress& progress = {});
 

@@ -265,12 +265,17 @@ TEST(VariationImagesTest, RenamingOrMovingTheProjectKeepsEveryPicture) {
     EXPECT_TRUE(images.Save(rig.session, base.Child("New.aigen"), base, "New").Complete());
     EXPECT_EQ(ReadBytes(Picture(base, "New", "New-1.png")), picture);
 
-    // A move reloads from the new folder before it saves: the picture stays.
+    // A move reloads from the new folder before it saves: the picture stays,
+    // and another project's file of the same name there is kept aside.
     const qv::Path moved = base.Child("moved");
+    const auto foreign = EncodedPicture(8, 8, "PNG", Qt::yellow);
+    const qv::Path movedFolder = VariationImages::EnsureFolder(moved, "New");
+    ASSERT_TRUE(qv::File::WriteAllBytes(movedFolder.Child("New-1.png"), foreign).ok);
     images.Reload(rig.session, moved, "New");
     EXPECT_EQ(images.Image(rig.session, 1), picture);
     EXPECT_TRUE(images.Save(rig.session, moved.Child("New.aigen"), moved, "New").Complete());
     EXPECT_EQ(ReadBytes(Picture(moved, "New", "New-1.png")), picture);
+    EXPECT_EQ(ReadBytes(Picture(moved, "New", "New-1.png.bak")), foreign);
     EXPECT_EQ(ReadBytes(Picture(base, "Old", "Old-1.png")), picture);
 }
 
