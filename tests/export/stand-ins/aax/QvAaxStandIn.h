@@ -2,10 +2,12 @@
 
 // Stand-in for the AAX SDK, written from what the generated entry source
 // expects of it so that its AAX section can be compiled where the SDK is not
-// at hand. Declarations only: nothing here links or runs.
+// at hand. Declarations, and templates that hand on to declared functions;
+// the format harness defines those as recording fakes.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #define AAX_CALLBACK
 #define AAX_FIELD_INDEX(contextType, member) \
@@ -135,8 +137,13 @@ public:
                                      AAX_IPropertyMap* properties = nullptr,
                                      int32_t(AAX_CALLBACK* init)(const Context*, AAX_EComponentInstanceInitAction) = nullptr,
                                      int32_t(AAX_CALLBACK* background)() = nullptr, AAX_CSelector* outId = nullptr) {
-        return process && properties && init && background && outId ? AAX_SUCCESS : AAX_SUCCESS;
+        return AddProcessProcNative(reinterpret_cast<void*>(process), properties, reinterpret_cast<void*>(init),
+                                    reinterpret_cast<void*>(background), outId);
     }
+
+protected:
+    virtual AAX_Result AddProcessProcNative(void* process, AAX_IPropertyMap* properties, void* init, void* background,
+                                            AAX_CSelector* outId) = 0;
 };
 
 class AAX_IEffectDescriptor {
@@ -217,23 +224,26 @@ public:
 
 class AAX_CPacket {
 public:
+    explicit AAX_CPacket(void* data = nullptr) : mData(data) {}
     template <typename T>
     T* GetPtr() {
         return static_cast<T*>(mData);
     }
 
 private:
-    void* mData = nullptr;
+    void* mData;
 };
 
 class AAX_CPacketDispatcher {
 public:
+    using Handler = std::function<AAX_Result(AAX_CPacket&)>;
     AAX_Result RegisterPacket(AAX_CParamID id, AAX_CFieldIndex port);
     template <typename Worker>
     AAX_Result RegisterPacket(AAX_CParamID id, AAX_CFieldIndex port, Worker* worker,
                               AAX_Result (Worker::*handler)(AAX_CPacket&)) {
-        return id && port >= 0 && worker && handler ? AAX_SUCCESS : AAX_SUCCESS;
+        return RegisterPacketHandler(id, port, [worker, handler](AAX_CPacket& packet) { return (worker->*handler)(packet); });
     }
+    AAX_Result RegisterPacketHandler(AAX_CParamID id, AAX_CFieldIndex port, Handler handler);
 };
 
 class AAX_IEffectParameters {

@@ -66,14 +66,20 @@ public:
     virtual OSStatus StopNote(MusicDeviceGroupID group, NoteInstanceID noteInstanceID, UInt32 offsetSampleFrame) = 0;
 };
 
+// The real factories return the component's plug-in interface; these hand
+// back the new object as its base, for the format harness to look at.
 template <typename Implementor>
 class AUBaseFactory {
 public:
-    static void* Factory(const AudioComponentDescription* /*description*/) { return nullptr; }
+    static void* Factory(const AudioComponentDescription* /*description*/) {
+        return static_cast<AUBase*>(new Implementor(nullptr));
+    }
 };
 
 template <typename Implementor>
 class AUMusicDeviceFactory {
 public:
-    static void* Factory(const AudioComponentDescription* /*description*/) { return nullptr; }
+    static void* Factory(const AudioComponentDescription* /*description*/) {
+        return static_cast<AUBase*>(new Implementor(nullptr));
+    }
 };
