@@ -17,7 +17,7 @@ namespace {
 
 // The placeholders in the order their values are computed. Filling is one pass
 // over the template, so the order only names the values.
-constexpr std::array<std::string_view, 41> kPlaceholders = {
+constexpr std::array<std::string_view, 40> kPlaceholders = {
     "@@PLUGIN_ID@@",          "@@PLUGIN_NAME@@",       "@@PLUGIN_VENDOR@@",     "@@PLUGIN_VERSION@@",
     "@@PLUGIN_URL@@",         "@@PLUGIN_DESCRIPTION@@", "@@PLUGIN_EMAIL@@",     "@@NUM_INPUTS@@",
     "@@NUM_OUTPUTS@@",        "@@PARAM_NAMES@@",       "@@PARAM_DEFAULTS@@",    "@@PARAM_DEFAULT_NORM@@",
@@ -28,7 +28,6 @@ constexpr std::array<std::string_view, 41> kPlaceholders = {
     "@@EVENT_INPUT@@",        "@@AAX_MANUF_ID@@",      "@@AAX_PROD_ID@@",       "@@AAX_PLUGIN_ID@@",
     "@@AAX_PLUGIN_ID_AS@@",   "@@AAX_CATEGORY@@",      "@@AAX_STEM_IN@@",       "@@AAX_STEM_OUT@@",
     "@@AAX_NAMES@@",          "@@AAX_PAGES@@",         "@@AAX_PACKAGE_VERSION@@", "@@PLUGIN_FILE_NAME@@",
-    "@@CLASS_SUFFIX@@",
 };
 
 struct ChannelLayout {
@@ -239,21 +238,6 @@ int32_t PackageVersion(const String& version) {
     for (; i < version.size() && version[i] >= '0' && version[i] <= '9'; ++i)
         value = std::min<int64_t>(value * 10 + (version[i] - '0'), std::numeric_limits<int32_t>::max());
     return i == 0 || value < 1 ? 1 : static_cast<int32_t>(value);
-}
-
-// The plug-in id as an identifier suffix: every byte outside [A-Za-z0-9_]
-// becomes "_", and a leading digit gets a "_" in front, as CMake's
-// string(MAKE_C_IDENTIFIER) does, so the helper module can name the same
-// classes in the bundle's property list.
-String ClassSuffix(const String& id) {
-    String out;
-    out.reserve(id.size() + 1);
-    if (!id.empty() && id[0] >= '0' && id[0] <= '9') out += '_';
-    for (const char c : id) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-        out += keep ? c : '_';
-    }
-    return out;
 }
 
 // Half up, truncated: the root's size as whole design pixels.
@@ -544,7 +528,6 @@ std::vector<EntryToken> EntrySourceTokens(const ExportRequest& request) {
         fileName + "Pages.xml",
         Decimal(PackageVersion(d.version)),
         fileName,
-        ClassSuffix(d.bundleId),
     };
     std::vector<EntryToken> tokens;
     tokens.reserve(kPlaceholders.size());

@@ -127,7 +127,7 @@ TEST(EntrySource, CommentHeaderCannotBeLeftByTheName) {
 TEST(EntrySource, TokensInTableOrder) {
     const std::vector<EntryToken> tokens = EntrySourceTokens(Request());
     const std::vector<std::string_view> names = EntryPlaceholders();
-    ASSERT_EQ(tokens.size(), 41u);
+    ASSERT_EQ(tokens.size(), 40u);
     ASSERT_EQ(names.size(), tokens.size());
     for (size_t i = 0; i < tokens.size(); ++i) EXPECT_EQ(tokens[i].placeholder, names[i]);
     EXPECT_EQ(names.front(), "@@PLUGIN_ID@@");
@@ -172,28 +172,6 @@ TEST(EntrySourceTokens, IdentityValues) {
     d.midiInput = true;
     EXPECT_EQ(Tokens(request)["@@MIDI_INPUT@@"], "true");
     EXPECT_EQ(Tokens(request)["@@EVENT_INPUT@@"], "\t\taddEventInput(STR16(\"Event In\"), 1);\n");
-}
-
-TEST(EntrySourceTokens, ClassSuffixIsTheIdAsAnIdentifier) {
-    struct Case {
-        const char* id;
-        const char* suffix;
-    };
-    constexpr Case kCases[] = {
-        {"com.quorvel.tests.halfgain", "com_quorvel_tests_halfgain"},
-        {"com.a-b_c.Z9", "com_a_b_c_Z9"},
-        {"9lives.fx", "_9lives_fx"},
-        {"caf\xC3\xA9 x", "caf___x"},
-        {"", ""},
-    };
-    ExportRequest request = Request();
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.id);
-        request.project.description.bundleId = c.id;
-        EXPECT_EQ(Tokens(request)["@@CLASS_SUFFIX@@"], c.suffix);
-    }
-    const String source = PluginEntrySource(Request());
-    EXPECT_NE(source.find("#define QV_CLASS_SUFFIX com_quorvel_tests_halfgain\n"), String::npos);
 }
 
 TEST(EntrySourceTokens, ParameterDefaultsFollowTheUnityGainRule) {

@@ -8,13 +8,21 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #define QV_EDITOR_SCAFFOLD 1
 #if defined(__APPLE__) && defined(__OBJC__)
 #define QV_EDITOR_MACOS 1
 #include <Cocoa/Cocoa.h>
 #endif
+
+// The helper module defines the suffix from the plug-in id.
+#ifndef QV_EDITOR_CLASS_SUFFIX
+#define QV_EDITOR_CLASS_SUFFIX QvDefault
+#endif
+#define QV_STANDIN_CAT_IMPL(a, b) a##b
+#define QV_STANDIN_CAT(a, b) QV_STANDIN_CAT_IMPL(a, b)
+#define QvEditorNSView QV_STANDIN_CAT(QvEditorNSView_, QV_EDITOR_CLASS_SUFFIX)
+#define QvAUView QV_STANDIN_CAT(QvAUView_, QV_EDITOR_CLASS_SUFFIX)
 
 namespace {
 
@@ -26,7 +34,7 @@ struct QvEditorParams {
     double (*value)(void* ctx, uint32_t index) = nullptr;
     double (*minValue)(void* ctx, uint32_t index) = nullptr;
     double (*maxValue)(void* ctx, uint32_t index) = nullptr;
-    void (*setValue)(void* ctx, uint32_t index, double value) = nullptr;
+    void (*setValue)(void* ctx, uint32_t index, double real) = nullptr;
     void (*editBegin)(void* ctx, uint32_t index) = nullptr;
     void (*editEnd)(void* ctx, uint32_t index) = nullptr;
     int (*spectrumBands)(void* ctx, float* outDb, int maxBands) = nullptr;
@@ -38,7 +46,7 @@ struct QvEditorParams {
 
 struct QvEditorState {
 #if defined(QV_EDITOR_MACOS)
-    NSView* view = nullptr;
+    void* view = nullptr;
 #endif
     int width = 640;
     int height = 360;
@@ -47,15 +55,15 @@ struct QvEditorState {
     QvEditorParams params;
 };
 
-inline bool QvEditorCreateWindow(QvEditorState* /*state*/, void* /*parent*/) { return false; }
-inline void QvEditorDestroyWindow(QvEditorState* /*state*/) {}
-inline void QvEditorRequestPaint(QvEditorState* /*state*/) {}
-inline void QvEditorShowWindow(QvEditorState* /*state*/, bool /*show*/) {}
+inline bool QvEditorCreateWindow(QvEditorState& /*state*/, void* /*parent*/) { return false; }
+inline void QvEditorDestroyWindow(QvEditorState& /*state*/) {}
+inline void QvEditorRequestPaint(QvEditorState& /*state*/) {}
+inline void QvEditorShowWindow(QvEditorState& /*state*/, bool /*show*/) {}
 
 } // namespace
 
 #if defined(QV_EDITOR_MACOS)
-@interface QV_CLASS_NAME(QvEditorNSView) : NSView
+@interface QvEditorNSView : NSView
 - (instancetype)initWithState:(QvEditorState*)state;
 @end
 #endif
