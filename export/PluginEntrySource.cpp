@@ -1,10 +1,13 @@
 #include "export/PluginEntrySource.h"
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 #include "core/NumberConversion.h"
 #include "export/ExportGenerators.h"
@@ -15,19 +18,67 @@ namespace qv::exporting {
 
 namespace {
 
-// The placeholders in the order their values are computed. Filling is one pass
-// over the template, so the order only names the values.
-constexpr std::array<std::string_view, 40> kPlaceholders = {
-    "@@PLUGIN_ID@@",          "@@PLUGIN_NAME@@",       "@@PLUGIN_VENDOR@@",     "@@PLUGIN_VERSION@@",
-    "@@PLUGIN_URL@@",         "@@PLUGIN_DESCRIPTION@@", "@@PLUGIN_EMAIL@@",     "@@NUM_INPUTS@@",
-    "@@NUM_OUTPUTS@@",        "@@PARAM_NAMES@@",       "@@PARAM_DEFAULTS@@",    "@@PARAM_DEFAULT_NORM@@",
-    "@@PARAM_MINS@@",         "@@PARAM_MAXS@@",        "@@PARAM_STEPS@@",       "@@PARAM_UNITS@@",
-    "@@NUM_PARAMS@@",         "@@UI_IMAGES@@",         "@@NUM_UI_IMAGES@@",     "@@DESIGN_W@@",
-    "@@DESIGN_H@@",           "@@IS_SYNTH@@",          "@@MIDI_INPUT@@",        "@@FEATURES@@",
-    "@@VST3_UID@@",           "@@VST3_CATEGORY@@",     "@@ARR_IN@@",            "@@ARR_OUT@@",
-    "@@EVENT_INPUT@@",        "@@AAX_MANUF_ID@@",      "@@AAX_PROD_ID@@",       "@@AAX_PLUGIN_ID@@",
-    "@@AAX_PLUGIN_ID_AS@@",   "@@AAX_CATEGORY@@",      "@@AAX_STEM_IN@@",       "@@AAX_STEM_OUT@@",
-    "@@AAX_NAMES@@",          "@@AAX_PAGES@@",         "@@AAX_PACKAGE_VERSION@@", "@@PLUGIN_FILE_NAME@@",
+// The placeholders in the order of their table. Filling is one pass over the
+// template, so the order only names the values.
+enum Placeholder : size_t {
+    PluginId,
+    PluginName,
+    PluginVendor,
+    PluginVersion,
+    PluginUrl,
+    PluginDescriptionText,
+    PluginEmail,
+    NumInputs,
+    NumOutputs,
+    ParamNames,
+    ParamDefaults,
+    ParamDefaultNorm,
+    ParamMins,
+    ParamMaxs,
+    ParamSteps,
+    ParamUnits,
+    NumParams,
+    UiImages,
+    NumUiImages,
+    DesignW,
+    DesignH,
+    IsSynth,
+    MidiInput,
+    Features,
+    Vst3Uid,
+    Vst3Category,
+    ArrIn,
+    ArrOut,
+    EventInput,
+    AaxManufId,
+    AaxProdId,
+    AaxPluginId,
+    AaxPluginIdAs,
+    AaxCategory,
+    AaxStemIn,
+    AaxStemOut,
+    AaxNames,
+    AaxPages,
+    AaxPackageVersion,
+    PluginFileNameText,
+    kPlaceholderCount
+};
+
+constexpr std::array<std::string_view, kPlaceholderCount> kPlaceholders = {
+    "@@PLUGIN_ID@@",        "@@PLUGIN_NAME@@",    "@@PLUGIN_VENDOR@@",
+    "@@PLUGIN_VERSION@@",   "@@PLUGIN_URL@@",     "@@PLUGIN_DESCRIPTION@@",
+    "@@PLUGIN_EMAIL@@",     "@@NUM_INPUTS@@",     "@@NUM_OUTPUTS@@",
+    "@@PARAM_NAMES@@",      "@@PARAM_DEFAULTS@@", "@@PARAM_DEFAULT_NORM@@",
+    "@@PARAM_MINS@@",       "@@PARAM_MAXS@@",     "@@PARAM_STEPS@@",
+    "@@PARAM_UNITS@@",      "@@NUM_PARAMS@@",     "@@UI_IMAGES@@",
+    "@@NUM_UI_IMAGES@@",    "@@DESIGN_W@@",       "@@DESIGN_H@@",
+    "@@IS_SYNTH@@",         "@@MIDI_INPUT@@",     "@@FEATURES@@",
+    "@@VST3_UID@@",         "@@VST3_CATEGORY@@",  "@@ARR_IN@@",
+    "@@ARR_OUT@@",          "@@EVENT_INPUT@@",    "@@AAX_MANUF_ID@@",
+    "@@AAX_PROD_ID@@",      "@@AAX_PLUGIN_ID@@",  "@@AAX_PLUGIN_ID_AS@@",
+    "@@AAX_CATEGORY@@",     "@@AAX_STEM_IN@@",    "@@AAX_STEM_OUT@@",
+    "@@AAX_NAMES@@",        "@@AAX_PAGES@@",      "@@AAX_PACKAGE_VERSION@@",
+    "@@PLUGIN_FILE_NAME@@",
 };
 
 struct ChannelLayout {
@@ -54,12 +105,12 @@ const ChannelLayout& LayoutFor(uint32_t channels) {
     return kDefaultLayout;
 }
 
-struct AaxCategory {
+struct AaxCategoryRow {
     std::string_view piece;
     std::string_view category;
 };
 
-constexpr AaxCategory kAaxCategories[] = {
+constexpr AaxCategoryRow kAaxCategories[] = {
     {"eq", "AAX_ePlugInCategory_EQ"},
     {"equalizer", "AAX_ePlugInCategory_EQ"},
     {"equalization", "AAX_ePlugInCategory_EQ"},
@@ -99,9 +150,13 @@ constexpr AaxCategory kAaxCategories[] = {
 constexpr std::string_view kClapMainFeatures[] = {"audio-effect", "instrument", "note-effect", "analyzer",
                                                   "note-detector"};
 
-bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsTrimmed(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-bool CopiedAsIs(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\'; }
+bool CopiedAsIs(unsigned char byte) {
+    return byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\';
+}
 
 // EscapeCppString appended to out; runs of plain bytes are copied at once.
 void AppendEscaped(String& out, std::string_view text) {
@@ -114,15 +169,26 @@ void AppendEscaped(String& out, std::string_view text) {
         const char c = text[run];
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
         default: {
             // Exactly three octal digits, so a following digit is never read
             // as part of the escape.
-            const char octal[4] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+            const char octal[4] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                                   static_cast<char>('0' + ((byte >> 3) & 7)),
                                    static_cast<char>('0' + (byte & 7))};
             out.append(octal, 4);
         }
@@ -179,14 +245,20 @@ String Hex32(uint32_t value) {
 
 int32_t KindOf(int32_t nodeKind) {
     switch (nodeKind) {
-    case QvuNode::Knob: return 1;
-    case QvuNode::Slider: return 2;
-    case QvuNode::Button: return 3;
-    default: return 0;
+    case QvuNode::Knob:
+        return 1;
+    case QvuNode::Slider:
+        return 2;
+    case QvuNode::Button:
+        return 3;
+    default:
+        return 0;
     }
 }
 
-bool IsParameterNode(const QvuNode& node) { return node.kind == QvuNode::Knob || node.kind == QvuNode::Slider; }
+bool IsParameterNode(const QvuNode& node) {
+    return node.kind == QvuNode::Knob || node.kind == QvuNode::Slider;
+}
 
 uint64_t Fnv1a(uint64_t hash, std::string_view bytes) {
     for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3ull;
@@ -241,37 +313,40 @@ int32_t PackageVersion(const String& version) {
 }
 
 // Half up, truncated: the root's size as whole design pixels.
-int32_t DesignSize(float size) { return number::SaturateToInt32(static_cast<double>(size) + 0.5); }
+int32_t DesignSize(float size) {
+    return number::SaturateToInt32(static_cast<double>(size) + 0.5);
+}
 
-String JoinQuoted(const std::vector<ParamInfo>& rows, String ParamInfo::*field) {
-    if (rows.empty()) return "\"\"";
-    String out;
-    out.reserve(rows.size() * 24);
+void AppendQuotedList(String& out, const std::vector<ParamInfo>& rows, String ParamInfo::*field) {
+    if (rows.empty()) {
+        out += "\"\"";
+        return;
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i) out += ", ";
         out += '"';
         AppendEscaped(out, rows[i].*field);
         out += '"';
     }
-    return out;
 }
 
 template <typename Value>
-String JoinNumbers(const std::vector<ParamInfo>& rows, Value value, const char* empty) {
-    if (rows.empty()) return empty;
-    String out;
-    out.reserve(rows.size() * 16);
+void AppendNumberList(String& out, const std::vector<ParamInfo>& rows, Value value, const char* empty) {
+    if (rows.empty()) {
+        out += empty;
+        return;
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i) out += ", ";
         AppendG9(out, value(rows[i]));
     }
-    return out;
 }
 
-String ImageRows(const std::vector<UiImageInfo>& images) {
-    if (images.empty()) return "{\"\" , 0, 0, 0, 0, 0, 0, -1, 0}";
-    String out;
-    out.reserve(images.size() * 96);
+void AppendImageRows(String& out, const std::vector<UiImageInfo>& images) {
+    if (images.empty()) {
+        out += "{\"\" , 0, 0, 0, 0, 0, 0, -1, 0}";
+        return;
+    }
     for (size_t i = 0; i < images.size(); ++i) {
         const UiImageInfo& image = images[i];
         if (i) out += ", ";
@@ -287,7 +362,108 @@ String ImageRows(const std::vector<UiImageInfo>& images) {
         AppendDecimal(out, image.kind);
         out += '}';
     }
-    return out;
+}
+
+// Everything the placeholders are filled from. The per-row lists are written
+// straight into the output, the other values are short texts made once.
+struct EntryValues {
+    std::vector<ParamInfo> params;
+    std::vector<UiImageInfo> images;
+    std::array<String, kPlaceholderCount> texts;
+};
+
+EntryValues ComputeValues(const ExportRequest& request) {
+    const plugin::PluginDescription& d = request.project.description;
+    EntryValues v;
+    CollectParamInfos(request.uiRoot, v.params);
+    int paramCounter = 0;
+    CollectUiImages(request.uiRoot, 0, 0, v.images, paramCounter);
+    const bool hasImages = !v.images.empty();
+    auto& t = v.texts;
+
+    t[PluginId] = EscapeCppString(d.bundleId);
+    t[PluginName] = EscapeCppString(d.name);
+    t[PluginVendor] = EscapeCppString(d.vendor);
+    t[PluginVersion] = d.version.empty() ? String("1.0.0") : EscapeCppString(d.version);
+    t[PluginUrl] = EscapeCppString(d.website);
+    t[PluginDescriptionText] = EscapeCppString(d.pluginDescription);
+    t[PluginEmail] = EscapeCppString(d.email);
+    t[NumInputs] = Decimal(d.numInputs);
+    t[NumOutputs] = Decimal(d.numOutputs);
+    t[NumParams] = Decimal(v.params.size());
+    t[NumUiImages] = Decimal(v.images.size());
+    t[DesignW] = Decimal(hasImages ? DesignSize(request.uiRoot.w) : 0);
+    t[DesignH] = Decimal(hasImages ? DesignSize(request.uiRoot.h) : 0);
+    t[IsSynth] = d.isSynth ? "true" : "false";
+    t[MidiInput] = d.midiInput ? "true" : "false";
+    for (const String& feature : ClapFeatures(d)) {
+        t[Features] += "\t\"";
+        AppendEscaped(t[Features], feature);
+        t[Features] += "\",\n";
+    }
+    t[Vst3Uid] = Vst3ClassId(d);
+    t[Vst3Category] = Vst3PrimaryCategory(d);
+    t[ArrIn] = String(LayoutFor(d.numInputs).vst3);
+    t[ArrOut] = String(LayoutFor(d.numOutputs).vst3);
+    if (d.isSynth || d.midiInput) t[EventInput] = "\t\taddEventInput(STR16(\"Event In\"), 1);\n";
+    t[AaxManufId] = Hex32(d.aaxManufacturerId);
+    t[AaxProdId] = Hex32(d.aaxProductId);
+    const uint32_t nativeId = AaxNativeId(d);
+    t[AaxPluginId] = Hex32(nativeId);
+    t[AaxPluginIdAs] = Hex32((nativeId & 0xFFFFFF00u) | ((nativeId & 0xFFu) == 0x41u ? 0x42u : 0x41u));
+    t[AaxCategory] = AaxCategoryExpr(d);
+    t[AaxStemIn] = String(LayoutFor(d.numInputs).aax);
+    t[AaxStemOut] = String(LayoutFor(d.numOutputs).aax);
+    if (d.name.size() > 31) {
+        t[AaxNames] = "\t\terr = plugInDescriptor->AddName(\"";
+        AppendEscaped(t[AaxNames], std::string_view(d.name).substr(0, 31));
+        t[AaxNames] += "\");\n";
+    }
+    t[PluginFileNameText] = EscapeCppString(plugin::FileNameElement(d.name));
+    t[AaxPages] = t[PluginFileNameText] + "Pages.xml";
+    t[AaxPackageVersion] = Decimal(PackageVersion(d.version));
+    return v;
+}
+
+void AppendValue(String& out, const EntryValues& v, size_t placeholder) {
+    switch (placeholder) {
+    case ParamNames:
+        AppendQuotedList(out, v.params, &ParamInfo::name);
+        break;
+    case ParamDefaults:
+        AppendNumberList(
+            out, v.params,
+            [](const ParamInfo& p) {
+                return std::fma(p.maxValue - p.minValue, p.defaultNormalized, p.minValue);
+            },
+            "0.5");
+        break;
+    case ParamDefaultNorm:
+        AppendNumberList(
+            out, v.params, [](const ParamInfo& p) { return p.defaultNormalized; }, "0.5");
+        break;
+    case ParamMins:
+        AppendNumberList(
+            out, v.params, [](const ParamInfo& p) { return p.minValue; }, "0");
+        break;
+    case ParamMaxs:
+        AppendNumberList(
+            out, v.params, [](const ParamInfo& p) { return p.maxValue; }, "1");
+        break;
+    case ParamSteps:
+        AppendNumberList(
+            out, v.params, [](const ParamInfo& p) { return p.stepValue; }, "0");
+        break;
+    case ParamUnits:
+        AppendQuotedList(out, v.params, &ParamInfo::unit);
+        break;
+    case UiImages:
+        AppendImageRows(out, v.images);
+        break;
+    default:
+        out += v.texts[placeholder];
+        break;
+    }
 }
 
 // The template cut once at its placeholders: literal text and the index of
@@ -311,7 +487,7 @@ const std::vector<TemplatePiece>& TemplatePieces() {
                     break;
                 }
             }
-            if (match == kPlaceholders.size()) {
+            if (match == kPlaceholderCount) {
                 at = text.find("@@", at + 1);
                 continue;
             }
@@ -424,10 +600,12 @@ std::vector<String> ClapFeatures(const plugin::PluginDescription& description) {
     std::vector<String> features;
     for (String piece : SplitTrim(description.clapFeatures, ',')) {
         if (AsciiLowered(piece) == "synth") piece = "instrument";
-        if (std::find(features.begin(), features.end(), piece) == features.end()) features.push_back(std::move(piece));
+        if (std::find(features.begin(), features.end(), piece) == features.end())
+            features.push_back(std::move(piece));
     }
     const bool hasMain = std::any_of(features.begin(), features.end(), [](const String& f) {
-        return std::find(std::begin(kClapMainFeatures), std::end(kClapMainFeatures), f) != std::end(kClapMainFeatures);
+        return std::find(std::begin(kClapMainFeatures), std::end(kClapMainFeatures), f) !=
+               std::end(kClapMainFeatures);
     });
     if (!hasMain) features.insert(features.begin(), description.isSynth ? "instrument" : "audio-effect");
     return features;
@@ -441,7 +619,7 @@ String AaxCategoryExpr(const plugin::PluginDescription& description) {
     };
     for (const String& piece : SplitTrim(description.aaxCategory, ',')) {
         const String lower = AsciiLowered(piece);
-        for (const AaxCategory& entry : kAaxCategories) {
+        for (const AaxCategoryRow& entry : kAaxCategories) {
             if (entry.piece == lower) {
                 add(entry.category);
                 break;
@@ -458,96 +636,37 @@ String AaxCategoryExpr(const plugin::PluginDescription& description) {
     return out;
 }
 
-std::vector<std::string_view> EntryPlaceholders() { return {kPlaceholders.begin(), kPlaceholders.end()}; }
+std::vector<std::string_view> EntryPlaceholders() {
+    return {kPlaceholders.begin(), kPlaceholders.end()};
+}
 
 std::vector<EntryToken> EntrySourceTokens(const ExportRequest& request) {
-    const plugin::PluginDescription& d = request.project.description;
-    std::vector<ParamInfo> params;
-    CollectParamInfos(request.uiRoot, params);
-    std::vector<UiImageInfo> images;
-    int paramCounter = 0;
-    CollectUiImages(request.uiRoot, 0, 0, images, paramCounter);
-
-    String features;
-    for (const String& feature : ClapFeatures(d)) {
-        features += "\t\"";
-        features += EscapeCppString(feature);
-        features += "\",\n";
-    }
-    String aaxNames;
-    if (d.name.size() > 31) {
-        aaxNames = "\t\terr = plugInDescriptor->AddName(\"";
-        aaxNames += EscapeCppString(std::string_view(d.name).substr(0, 31));
-        aaxNames += "\");\n";
-    }
-    const String fileName = EscapeCppString(plugin::FileNameElement(d.name));
-    const uint32_t nativeId = AaxNativeId(d);
-    const uint32_t audioSuiteId = (nativeId & 0xFFFFFF00u) | ((nativeId & 0xFFu) == 0x41u ? 0x42u : 0x41u);
-    const bool hasImages = !images.empty();
-
-    String values[kPlaceholders.size()] = {
-        EscapeCppString(d.bundleId),
-        EscapeCppString(d.name),
-        EscapeCppString(d.vendor),
-        d.version.empty() ? String("1.0.0") : EscapeCppString(d.version),
-        EscapeCppString(d.website),
-        EscapeCppString(d.pluginDescription),
-        EscapeCppString(d.email),
-        Decimal(d.numInputs),
-        Decimal(d.numOutputs),
-        JoinQuoted(params, &ParamInfo::name),
-        JoinNumbers(params, [](const ParamInfo& p) {
-            return std::fma(p.maxValue - p.minValue, p.defaultNormalized, p.minValue);
-        }, "0.5"),
-        JoinNumbers(params, [](const ParamInfo& p) { return p.defaultNormalized; }, "0.5"),
-        JoinNumbers(params, [](const ParamInfo& p) { return p.minValue; }, "0"),
-        JoinNumbers(params, [](const ParamInfo& p) { return p.maxValue; }, "1"),
-        JoinNumbers(params, [](const ParamInfo& p) { return p.stepValue; }, "0"),
-        JoinQuoted(params, &ParamInfo::unit),
-        Decimal(params.size()),
-        ImageRows(images),
-        Decimal(images.size()),
-        Decimal(hasImages ? DesignSize(request.uiRoot.w) : 0),
-        Decimal(hasImages ? DesignSize(request.uiRoot.h) : 0),
-        d.isSynth ? "true" : "false",
-        d.midiInput ? "true" : "false",
-        std::move(features),
-        Vst3ClassId(d),
-        Vst3PrimaryCategory(d),
-        String(LayoutFor(d.numInputs).vst3),
-        String(LayoutFor(d.numOutputs).vst3),
-        d.isSynth || d.midiInput ? "\t\taddEventInput(STR16(\"Event In\"), 1);\n" : "",
-        Hex32(d.aaxManufacturerId),
-        Hex32(d.aaxProductId),
-        Hex32(nativeId),
-        Hex32(audioSuiteId),
-        AaxCategoryExpr(d),
-        String(LayoutFor(d.numInputs).aax),
-        String(LayoutFor(d.numOutputs).aax),
-        std::move(aaxNames),
-        fileName + "Pages.xml",
-        Decimal(PackageVersion(d.version)),
-        fileName,
-    };
+    const EntryValues values = ComputeValues(request);
     std::vector<EntryToken> tokens;
-    tokens.reserve(kPlaceholders.size());
-    for (size_t i = 0; i < kPlaceholders.size(); ++i) tokens.push_back({kPlaceholders[i], std::move(values[i])});
+    tokens.reserve(kPlaceholderCount);
+    for (size_t i = 0; i < kPlaceholderCount; ++i) {
+        EntryToken token{kPlaceholders[i], {}};
+        AppendValue(token.value, values, i);
+        tokens.push_back(std::move(token));
+    }
     return tokens;
 }
 
 String PluginEntrySource(const ExportRequest& request) {
-    const std::vector<EntryToken> tokens = EntrySourceTokens(request);
+    const EntryValues values = ComputeValues(request);
     const std::vector<TemplatePiece>& pieces = TemplatePieces();
-    size_t size = 0;
-    for (const TemplatePiece& piece : pieces)
-        size += piece.text.size() + (piece.placeholder < tokens.size() ? tokens[piece.placeholder].value.size() : 0);
+    // A generous guess of the size, so the text is rarely moved as it grows.
+    size_t size = PluginEntryTemplate().size() + 4096;
+    for (const String& text : values.texts) size += text.size();
+    for (const ParamInfo& p : values.params) size += 2 * (p.name.size() + p.unit.size()) + 96;
+    for (const UiImageInfo& image : values.images) size += 2 * image.path.size() + 96;
     // One pass: a value is never scanned again, so text in it that looks like
     // a placeholder stays as the user wrote it.
     String out;
     out.reserve(size);
     for (const TemplatePiece& piece : pieces) {
         out += piece.text;
-        if (piece.placeholder < tokens.size()) out += tokens[piece.placeholder].value;
+        if (piece.placeholder < kPlaceholderCount) AppendValue(out, values, piece.placeholder);
     }
     return out;
 }

@@ -23,11 +23,21 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 #define main QvGeneratedMain
 #include "PluginEntry.cpp"
@@ -61,7 +71,8 @@ int Process() {
     constexpr uint32_t kBlocks[] = {1, 64, 511, 512, 513, 1024, 4096};
     for (int round = 0; round < 50; ++round) {
         for (uint32_t frames : kBlocks) {
-            QvTemplateProcess(synth, 48000.0, QvTemplateGain(kParamDefaults), ins, kChannels, outs, kChannels, frames);
+            QvTemplateProcess(synth, 48000.0, QvTemplateGain(kParamDefaults), ins, kChannels, outs, kChannels,
+                              frames);
             QvFeedAnalysis(analyzer, meter, outs, kChannels, frames);
             QvFeedAnalysis(analyzer, meter, outs, 1, frames);
         }
@@ -81,7 +92,8 @@ int Analysis() {
     Check(silent, "every band reads -90 dB before any sample");
 
     std::vector<float> sine(8192);
-    for (size_t i = 0; i < sine.size(); ++i) sine[i] = static_cast<float>(std::sin(6.283185307179586 * 1000.0 * i / 48000.0));
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = static_cast<float>(std::sin(6.283185307179586 * 1000.0 * i / 48000.0));
     analyzer.Push(sine.data(), static_cast<int>(sine.size()));
     analyzer.Process();
     // 48 logarithmic bands from 20 Hz to 20 kHz: 1 kHz lies in band 27.
@@ -90,7 +102,8 @@ int Analysis() {
     std::printf("1 kHz band %.2f dB, 40 Hz band %.2f dB\n", at, far);
     Check(at > -3.0f && at < 1.0f, "a full-scale sine reads near 0 dB in its band");
     Check(far < -40.0f, "a band far from the sine stays low");
-    Check(analyzer.BandLevelDb(-1, 48) == -90.0f && analyzer.BandLevelDb(48, 48) == -90.0f, "bands outside the count");
+    Check(analyzer.BandLevelDb(-1, 48) == -90.0f && analyzer.BandLevelDb(48, 48) == -90.0f,
+          "bands outside the count");
 
     QvSpectrumAnalyzer slow;
     slow.Init(2048, 40.0);

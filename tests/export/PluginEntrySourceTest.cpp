@@ -48,13 +48,15 @@ ExportRequest Request() {
 
 std::map<std::string, std::string> Tokens(const ExportRequest& request) {
     std::map<std::string, std::string> out;
-    for (const EntryToken& token : EntrySourceTokens(request)) out[std::string(token.placeholder)] = token.value;
+    for (const EntryToken& token : EntrySourceTokens(request))
+        out[std::string(token.placeholder)] = token.value;
     return out;
 }
 
 size_t Count(std::string_view text, std::string_view what) {
     size_t count = 0;
-    for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) ++count;
+    for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size()))
+        ++count;
     return count;
 }
 
@@ -76,7 +78,8 @@ TEST(EntrySourceTemplate, HoldsOnlyKnownPlaceholdersAtMostAsOftenAsTheyAreFilled
     const std::string text(PluginEntryTemplate());
     const std::vector<std::string_view> known = EntryPlaceholders();
     const std::regex placeholder("@@[A-Z0-9_]+@@");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator();
+         ++it) {
         EXPECT_NE(std::find(known.begin(), known.end(), it->str()), known.end()) << it->str();
     }
     const std::map<std::string_view, size_t> several = {
@@ -111,7 +114,8 @@ TEST(EntrySource, ExpandsNoPlaceholderTextInsideAValue) {
     const std::vector<EntryToken> tokens = EntrySourceTokens(request);
     for (std::string_view p : EntryPlaceholders()) {
         size_t fromValues = 0;
-        for (const EntryToken& token : tokens) fromValues += Count(text, token.placeholder) * Count(token.value, p);
+        for (const EntryToken& token : tokens)
+            fromValues += Count(text, token.placeholder) * Count(token.value, p);
         EXPECT_EQ(Count(source, p), fromValues) << p;
     }
 }
@@ -260,10 +264,9 @@ TEST(EntrySourceTokens, ImageRowsArePlacedAbsolutely) {
     panel.children = {image, Node(QvuNode::Slider), Node(QvuNode::Slider), knob, button};
     request.uiRoot.children = {panel};
     auto t = Tokens(request);
-    EXPECT_EQ(t["@@UI_IMAGES@@"],
-              "{\"UI Generation/a \\\"b\\\".png\", 15, 25, 30, 41, 15, 20.5, -1, 0}, "
-              "{\"k.png\", 6, 7, 64, 64, 32, 32, 2, 1}, "
-              "{\"b.png\", 5, 5, 40, 20, 0, 3.25, -1, 3}");
+    EXPECT_EQ(t["@@UI_IMAGES@@"], "{\"UI Generation/a \\\"b\\\".png\", 15, 25, 30, 41, 15, 20.5, -1, 0}, "
+                                  "{\"k.png\", 6, 7, 64, 64, 32, 32, 2, 1}, "
+                                  "{\"b.png\", 5, 5, 40, 20, 0, 3.25, -1, 3}");
     EXPECT_EQ(t["@@NUM_UI_IMAGES@@"], "3");
     EXPECT_EQ(t["@@DESIGN_W@@"], "800");
     EXPECT_EQ(t["@@DESIGN_H@@"], "450");
@@ -271,7 +274,8 @@ TEST(EntrySourceTokens, ImageRowsArePlacedAbsolutely) {
 
 TEST(EntrySourceTokens, NumbersIgnoreTheProcessLocaleAndStayFinite) {
     ExportRequest request = Request();
-    QvuNode knob = Knob("K", -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 0.3f);
+    QvuNode knob =
+        Knob("K", -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 0.3f);
     knob.stepValue = 0.125f;
     knob.image = "k.png";
     knob.w = std::numeric_limits<float>::infinity();
@@ -292,6 +296,18 @@ TEST(EntrySourceTokens, NumbersIgnoreTheProcessLocaleAndStayFinite) {
         EXPECT_EQ(value.find("inf"), std::string::npos) << name;
         EXPECT_EQ(value.find("nan"), std::string::npos) << name;
     }
+}
+
+TEST(EntrySourceTokens, NumbersAreFormattedAsNineSignificantDigits) {
+    ExportRequest request = Request();
+    request.uiRoot.children.clear();
+    for (float step : {16777216.0f, 1e9f, -0.0f, 1.5e-5f, 0.1f, 123456789.0f}) {
+        QvuNode knob = Knob("K", 0, 1, 0.5f);
+        knob.stepValue = step;
+        request.uiRoot.children.push_back(knob);
+    }
+    EXPECT_EQ(Tokens(request)["@@PARAM_STEPS@@"],
+              "16777216, 1e+09, -0, 1.49999996e-05, 0.100000001, 123456792");
 }
 
 TEST(EntrySourceTokens, AaxIdentifiers) {
@@ -334,8 +350,13 @@ TEST(EntrySourceTokens, PackageVersion) {
         const char* version;
         const char* package;
     };
-    constexpr Case kCases[] = {{"2.3.4", "2"}, {"0.9", "1"}, {"10", "10"}, {"", "1"},
-                               {"v2", "1"},    {"007.1", "7"}, {"99999999999.0", "2147483647"}};
+    constexpr Case kCases[] = {{"2.3.4", "2"},
+                               {"0.9", "1"},
+                               {"10", "10"},
+                               {"", "1"},
+                               {"v2", "1"},
+                               {"007.1", "7"},
+                               {"99999999999.0", "2147483647"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.version);
         ExportRequest request = Request();
@@ -351,10 +372,10 @@ TEST(EntrySourceTokens, ChannelLayouts) {
         const char* stem;
     };
     constexpr Case kCases[] = {
-        {0, "kStereo", "Stereo"}, {1, "kMono", "Mono"},     {2, "kStereo", "Stereo"},
-        {3, "k30Cine", "LCR"},    {4, "k31Cine", "LCRS"},   {5, "k50", "5_0"},
+        {0, "kStereo", "Stereo"}, {1, "kMono", "Mono"},       {2, "kStereo", "Stereo"},
+        {3, "k30Cine", "LCR"},    {4, "k31Cine", "LCRS"},     {5, "k50", "5_0"},
         {6, "k51", "5_1"},        {7, "kStereo", "7_0_SDDS"}, {8, "k71Cine", "7_1_SDDS"},
-        {9, "kStereo", "Stereo"}, {12, "kStereo", "7_1_4"}, {13, "kStereo", "Stereo"},
+        {9, "kStereo", "Stereo"}, {12, "kStereo", "7_1_4"},   {13, "kStereo", "Stereo"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.channels);
@@ -375,8 +396,12 @@ TEST(EntrySourceTokens, Vst3PrimaryCategory) {
         const char* category;
         const char* primary;
     };
-    constexpr Case kCases[] = {{"Fx, Instrument", "Fx"},     {"Instrument|Synth", "Fx"}, {" instrument ", "Instrument"},
-                               {"Delay, ANALYZER", "Analyzer"}, {"", "Fx"},            {"Reverb", "Fx"}};
+    constexpr Case kCases[] = {{"Fx, Instrument", "Fx"},
+                               {"Instrument|Synth", "Fx"},
+                               {" instrument ", "Instrument"},
+                               {"Delay, ANALYZER", "Analyzer"},
+                               {"", "Fx"},
+                               {"Reverb", "Fx"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.category);
         ExportRequest request = Request();
@@ -442,7 +467,9 @@ TEST(EscapeCppString, EscapesForTheInsideOfALiteral) {
         {"q\"b\\", "q\\\"b\\\\"},
         {"\r\t\n", "\\r\\t\\n"},
         {std::string_view("\x01\x7f\0", 3), "\\001\\177\\000"},
-        {"\xC3\xA9" "7", "\\303\\2517"},
+        {"\xC3\xA9"
+         "7",
+         "\\303\\2517"},
         {"*/ ?", "*/ ?"},
     };
     for (const Case& c : kCases) {

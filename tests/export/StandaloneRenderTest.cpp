@@ -26,12 +26,14 @@ struct ProgramRun {
     std::string err;
 };
 
-std::string Program(const std::string& fixture) { return std::string(QV_ENTRY_DIR) + "/" + fixture + "/plugin"; }
+std::string Program(const std::string& fixture) {
+    return std::string(QV_ENTRY_DIR) + "/" + fixture + "/plugin";
+}
 
 // Runs a fixture's program in a folder; the screenshot variable is unset
 // unless given.
 ProgramRun RunProgram(const std::string& fixture, const std::vector<std::string>& args, const TempFolder& cwd,
-               std::optional<std::string> screenshot = std::nullopt) {
+                      std::optional<std::string> screenshot = std::nullopt) {
     TempFolder streams;
     const std::string outPath = streams / "stdout";
     const std::string errPath = streams / "stderr";
@@ -50,8 +52,10 @@ ProgramRun RunProgram(const std::string& fixture, const std::vector<std::string>
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             chdir(folder.c_str()) != 0)
             _exit(127);
-        if (screenshot) setenv("QV_EDITOR_SCREENSHOT", screenshot->c_str(), 1);
-        else unsetenv("QV_EDITOR_SCREENSHOT");
+        if (screenshot)
+            setenv("QV_EDITOR_SCREENSHOT", screenshot->c_str(), 1);
+        else
+            unsetenv("QV_EDITOR_SCREENSHOT");
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -65,8 +69,12 @@ ProgramRun RunProgram(const std::string& fixture, const std::vector<std::string>
     return run;
 }
 
-std::string Le16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+std::string Le16(uint32_t v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string Le32(uint32_t v) {
+    return Le16(v & 0xFFFF) + Le16(v >> 16);
+}
 std::string Chunk(const char* id, const std::string& body) {
     std::string chunk = std::string(id, 4) + Le32(static_cast<uint32_t>(body.size())) + body;
     if (body.size() % 2) chunk.push_back('\0');
@@ -106,7 +114,9 @@ int Sample(const std::string& wav, size_t index) {
     return static_cast<int16_t>(p[0] | (p[1] << 8));
 }
 
-int Truncated16(float value) { return static_cast<int>(std::clamp(value, -1.0f, 1.0f) * 32767.0f); }
+int Truncated16(float value) {
+    return static_cast<int>(std::clamp(value, -1.0f, 1.0f) * 32767.0f);
+}
 
 TEST(StandaloneRender, EffectWithoutInputRendersOneSecondOfSineTimesTheGain) {
     TempFolder cwd;
@@ -130,14 +140,15 @@ TEST(StandaloneRender, EffectWithoutInputRendersOneSecondOfSineTimesTheGain) {
 TEST(StandaloneRender, EffectAppliesTheGainToFloatInput) {
     TempFolder cwd;
     // An odd-sized chunk ahead of the format is followed by its pad byte.
-    cwd.Write("in.wav", Riff(Chunk("LIST", "abc") + Fmt(3, 2, 44100, 32) +
-                             Chunk("data", Floats({0.5f, -0.5f, 0.25f, -0.25f, 3.0f, -3.0f, 0.125f, 0.0f, 1.0f,
-                                                   -1.0f}))));
+    cwd.Write(
+        "in.wav",
+        Riff(Chunk("LIST", "abc") + Fmt(3, 2, 44100, 32) +
+             Chunk("data", Floats({0.5f, -0.5f, 0.25f, -0.25f, 3.0f, -3.0f, 0.125f, 0.0f, 1.0f, -1.0f}))));
     const ProgramRun run = RunProgram("effect", {"in.wav", "out.wav"}, cwd);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Half Gain standalone: wrote out.wav (44100 Hz, 2 ch, 0.00 s)\n");
-    EXPECT_EQ(ReadFile(cwd / "out.wav"),
-              Header(44100, 2, 5) + Shorts({8191, -8191, 4095, -4095, 32767, -32767, 2047, 0, 16383, -16383}));
+    EXPECT_EQ(ReadFile(cwd / "out.wav"), Header(44100, 2, 5) + Shorts({8191, -8191, 4095, -4095, 32767,
+                                                                       -32767, 2047, 0, 16383, -16383}));
 }
 
 TEST(StandaloneRender, PcmInputWithADataChunkPastTheEndIsCutToTheFile) {
@@ -148,7 +159,8 @@ TEST(StandaloneRender, PcmInputWithADataChunkPastTheEndIsCutToTheFile) {
     const ProgramRun run = RunProgram("effect", {"in.wav", "out.wav"}, cwd);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Half Gain standalone: wrote out.wav (22050 Hz, 1 ch, 0.00 s)\n");
-    EXPECT_EQ(ReadFile(cwd / "out.wav"), Header(22050, 1, 3) + Shorts({8191, -16383, Truncated16(100 / 32768.0f * 0.5f)}));
+    EXPECT_EQ(ReadFile(cwd / "out.wav"),
+              Header(22050, 1, 3) + Shorts({8191, -16383, Truncated16(100 / 32768.0f * 0.5f)}));
 }
 
 TEST(StandaloneRender, RefusesWhatItCannotRead) {
@@ -166,8 +178,8 @@ TEST(StandaloneRender, RefusesWhatItCannotRead) {
         {"format chunk cut short", Riff(Chunk("junk", "1234") + "fmt " + Le32(16) + std::string(12, '\1'))},
         {"chunk size past the end", Riff(std::string("LIST") + Le32(0xFFFFFFF0u) + Fmt(1, 2, 48000, 16) +
                                          Chunk("data", Shorts({1, 2})))},
-        {"chunk size at the 32-bit limit", Riff(std::string("LIST") + Le32(0xFFFFFFFFu) + Fmt(1, 2, 48000, 16) +
-                                                Chunk("data", Shorts({1, 2})))},
+        {"chunk size at the 32-bit limit", Riff(std::string("LIST") + Le32(0xFFFFFFFFu) +
+                                                Fmt(1, 2, 48000, 16) + Chunk("data", Shorts({1, 2})))},
         {"no data chunk", Riff(Fmt(1, 2, 48000, 16) + Chunk("junk", std::string(16, '\0')))},
         {"no channels", Riff(Fmt(1, 0, 48000, 16) + Chunk("data", Shorts({1, 2})))},
         {"no sample rate", Riff(Fmt(1, 2, 0, 16) + Chunk("data", Shorts({1, 2})))},
@@ -216,14 +228,16 @@ TEST(StandaloneRender, SynthPlaysTheDemoMelodyOnEveryChannel) {
     ASSERT_EQ(wav.size(), 44u + kFrames * 4);
     EXPECT_EQ(wav.substr(0, 44), Header(48000, 2, kFrames));
     size_t differing = 0;
-    for (size_t frame = 0; frame < kFrames; ++frame) differing += Sample(wav, 2 * frame) != Sample(wav, 2 * frame + 1);
+    for (size_t frame = 0; frame < kFrames; ++frame)
+        differing += Sample(wav, 2 * frame) != Sample(wav, 2 * frame + 1);
     EXPECT_EQ(differing, 0u);
     // Middle C at velocity 0.9; the knob's 0.5 of 0 to 1 is unity gain.
     const double freq = 440.0 * std::pow(2.0, -9.0 / 12.0);
     for (size_t frame : {0, 10, 1000, 19199}) {
         SCOPED_TRACE(frame);
         const double phase = std::fmod(freq * static_cast<double>(frame + 1) / 48000.0, 1.0);
-        EXPECT_NEAR(Sample(wav, 2 * frame), Truncated16(static_cast<float>(std::sin(6.283185307179586 * phase) * 0.9)), 3);
+        EXPECT_NEAR(Sample(wav, 2 * frame),
+                    Truncated16(static_cast<float>(std::sin(6.283185307179586 * phase) * 0.9)), 3);
     }
 }
 
@@ -242,15 +256,39 @@ TEST(StandaloneRender, MonoEffectRendersOnItsOneOutput) {
     TempFolder cwd;
     const ProgramRun run = RunProgram("sliced", {}, cwd);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Sliced Panel standalone: wrote Sliced Panel_standalone.wav (48000 Hz, 1 ch, 1.00 s)\n");
+    EXPECT_EQ(run.out,
+              "Sliced Panel standalone: wrote Sliced Panel_standalone.wav (48000 Hz, 1 ch, 1.00 s)\n");
     const std::string wav = ReadFile(cwd / "Sliced Panel_standalone.wav");
     ASSERT_EQ(wav.size(), 44u + 48000 * 2);
     const double sine = 0.5 * std::sin(6.283185307179586 * 440.0 * 30 / 48000.0);
     EXPECT_NEAR(Sample(wav, 30), Truncated16(static_cast<float>(sine)), 1);
 }
 
+TEST(StandaloneRender, WithoutParametersOrOutputsTheSineIsStereoAtUnityGain) {
+    TempFolder cwd;
+    const ProgramRun run = RunProgram("bare", {}, cwd);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Bare standalone: wrote Bare_standalone.wav (48000 Hz, 2 ch, 1.00 s)\n");
+    const std::string wav = ReadFile(cwd / "Bare_standalone.wav");
+    ASSERT_EQ(wav.size(), 44u + 48000 * 4);
+    const double sine = 0.5 * std::sin(6.283185307179586 * 440.0 * 77 / 48000.0);
+    EXPECT_NEAR(Sample(wav, 2 * 77 + 1), Truncated16(static_cast<float>(sine)), 1);
+}
+
+// Built without QV_EDITOR_HAS_X11 the editor is the stub, whose offscreen
+// render fails; nothing is rendered to WAV in this mode.
+TEST(StandaloneRender, ScreenshotModeReportsTheStubEditorsFailure) {
+    TempFolder cwd;
+    const ProgramRun run = RunProgram("effect", {}, cwd, std::string("shot.png"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Half Gain editor screenshot: FAILED -> shot.png\n");
+    EXPECT_FALSE(std::filesystem::exists(cwd / "Half Gain_standalone.wav"));
+}
+
 TEST(StandaloneRender, HostileNameIsPrintedAsTextAndMadeSafeForTheFileName) {
-    const std::string name = "Evil \"Q\" \\ \xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 100% @@FEATURES@@ */ end\\";
+    const std::string name = "Evil \"Q\" \\ \xC3\x9Cn\xC3\xAF"
+                             "c\xC3\xB8"
+                             "d\xC3\xA9 100% @@FEATURES@@ */ end\\";
     const std::string file = qv::plugin::FileNameElement(name) + "_standalone.wav";
     TempFolder cwd;
     const ProgramRun run = RunProgram("hostile", {}, cwd, std::string());
