@@ -61,8 +61,12 @@ std::vector<Registration> gRegistrations;
 
 } // namespace
 
-AAX_CString::AAX_CString(const char* text) { gStrings[this] = text ? text : ""; }
-const char* AAX_CString::CString() const { return gStrings[this].c_str(); }
+AAX_CString::AAX_CString(const char* text) {
+    gStrings[this] = text ? text : "";
+}
+const char* AAX_CString::CString() const {
+    return gStrings[this].c_str();
+}
 
 template <typename T, int RealPrecision>
 AAX_CLinearTaperDelegate<T, RealPrecision>::AAX_CLinearTaperDelegate(T minValue, T maxValue) {
@@ -105,7 +109,9 @@ bool AAX_CParameter<T>::GetValueAsFloat(float* value) const {
     return true;
 }
 
-void AAX_CParameterManager::AddParameter(AAX_IParameter* parameter) { gParameterOrder.push_back(parameter); }
+void AAX_CParameterManager::AddParameter(AAX_IParameter* parameter) {
+    gParameterOrder.push_back(parameter);
+}
 AAX_IParameter* AAX_CParameterManager::GetParameterByID(AAX_CParamID id) {
     for (const AAX_IParameter* p : gParameterOrder)
         if (gParameters[p].id == id) return const_cast<AAX_IParameter*>(p);
@@ -119,15 +125,24 @@ AAX_Result AAX_CPacketDispatcher::RegisterPacket(AAX_CParamID id, AAX_CFieldInde
     gRegistrations.push_back({id, port, nullptr});
     return AAX_SUCCESS;
 }
-AAX_Result AAX_CPacketDispatcher::RegisterPacketHandler(AAX_CParamID id, AAX_CFieldIndex port, Handler handler) {
+AAX_Result AAX_CPacketDispatcher::RegisterPacketHandler(AAX_CParamID id, AAX_CFieldIndex port,
+                                                        Handler handler) {
     gRegistrations.push_back({id, port, std::move(handler)});
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::GetParameterNormalizedValue(AAX_CParamID, double*) const { return AAX_SUCCESS; }
-AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID, double) { return AAX_SUCCESS; }
-AAX_Result AAX_CEffectParameters::TouchParameter(AAX_CParamID) { return AAX_SUCCESS; }
-AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_CParamID) { return AAX_SUCCESS; }
+AAX_Result AAX_CEffectParameters::GetParameterNormalizedValue(AAX_CParamID, double*) const {
+    return AAX_SUCCESS;
+}
+AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID, double) {
+    return AAX_SUCCESS;
+}
+AAX_Result AAX_CEffectParameters::TouchParameter(AAX_CParamID) {
+    return AAX_SUCCESS;
+}
+AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_CParamID) {
+    return AAX_SUCCESS;
+}
 
 namespace {
 
@@ -135,7 +150,9 @@ bool Contains(const std::vector<std::string>& log, const std::string& entry) {
     return std::find(log.begin(), log.end(), entry) != log.end();
 }
 
-std::string FileNamePagesXml() { return std::string(kPluginFileName) + "Pages.xml"; }
+std::string FileNamePagesXml() {
+    return std::string(kPluginFileName) + "Pages.xml";
+}
 
 std::vector<std::string> gLog;
 
@@ -162,9 +179,10 @@ struct FakeComponent : AAX_IComponentDescriptor {
         return Log("private " + std::to_string(size), f);
     }
     AAX_IPropertyMap* NewPropertyMap() const override { return &properties; }
-    AAX_Result AddProcessProcNative(void* process, AAX_IPropertyMap* map, void* init, void*, AAX_CSelector*) override {
-        gLog.push_back(std::string("process") + (process ? " proc" : "") + (map == &properties ? " map" : "") +
-                       (init ? " init" : ""));
+    AAX_Result AddProcessProcNative(void* process, AAX_IPropertyMap* map, void* init, void*,
+                                    AAX_CSelector*) override {
+        gLog.push_back(std::string("process") + (process ? " proc" : "") +
+                       (map == &properties ? " map" : "") + (init ? " init" : ""));
         return AAX_SUCCESS;
     }
     static AAX_Result Log(const std::string& what, AAX_CFieldIndex f) {
@@ -233,7 +251,8 @@ void Describe() {
     Check(Contains(gLog, std::string("name ") + kPluginName), "the name is added");
     Check(Contains(gLog, std::string("effect ") + kPluginId), "the effect is added under the plug-in id");
     Check(Contains(gLog, "resource " + FileNamePagesXml()), "the page tables are named after the plug-in");
-    Check(Contains(gLog, "proc " + std::to_string(kAAX_ProcPtrID_Create_EffectParameters)), "parameters factory");
+    Check(Contains(gLog, "proc " + std::to_string(kAAX_ProcPtrID_Create_EffectParameters)),
+          "parameters factory");
     Check(!Contains(gLog, "proc " + std::to_string(kAAX_ProcPtrID_Create_EffectGUI)), "no editor on Linux");
     Check(Contains(gLog, "process proc map init"), "the process routine with its properties and init");
     Check(Contains(gLog, "data in 4 @" + std::to_string(ePortBypass)), "the bypass port");
@@ -255,7 +274,8 @@ void Describe() {
     FakeCollection empty;
     empty.giveDescriptor = false;
     gLog.clear();
-    Check(GetEffectDescriptions(&empty) == AAX_ERROR_NULL_OBJECT, "no descriptor gives the null-object error");
+    Check(GetEffectDescriptions(&empty) == AAX_ERROR_NULL_OBJECT,
+          "no descriptor gives the null-object error");
     Check(Contains(gLog, "manufacturer " + std::string(kPluginVendor)) && !gLog.empty() &&
               gLog.back().rfind("version ", 0) == 0,
           "the package data are set without a descriptor");
@@ -282,8 +302,10 @@ void Parameters() {
     for (uint32_t i = 0; i < kNumParams; ++i) {
         const FakeParameter& p = gParameters[gParameterOrder[i + 1]];
         Check(p.name == kParamNames[i], std::string("name of ") + kParamNames[i]);
-        Check(p.defaultValue == static_cast<float>(kParamDefaults[i]), std::string("default of ") + kParamNames[i]);
-        Check(p.minValue == static_cast<float>(kParamMins[i]) && p.maxValue == static_cast<float>(kParamMaxs[i]),
+        Check(p.defaultValue == static_cast<float>(kParamDefaults[i]),
+              std::string("default of ") + kParamNames[i]);
+        Check(p.minValue == static_cast<float>(kParamMins[i]) &&
+                  p.maxValue == static_cast<float>(kParamMaxs[i]),
               std::string("range of ") + kParamNames[i]);
         Check(p.type == AAX_eParameterType_Continuous, "continuous");
         Check(std::find(ids.begin(), ids.end(), p.id) == ids.end(), "unique id " + p.id);
@@ -297,7 +319,8 @@ void Parameters() {
     Check(gRegistrations.size() == kNumParams + 1, "one packet registration per parameter");
     if (kNumParams == 0 || gRegistrations.size() < 2 || !gRegistrations[1].handler) return;
     for (size_t i = 1; i < gRegistrations.size(); ++i)
-        Check(gRegistrations[i].id == ids[i - 1] && gRegistrations[i].port == ePortCoefs && gRegistrations[i].handler,
+        Check(gRegistrations[i].id == ids[i - 1] && gRegistrations[i].port == ePortCoefs &&
+                  gRegistrations[i].handler,
               "the packet of " + ids[i - 1]);
     Check(gRegistrations[1].port == ePortCoefs, "the packet port");
 
@@ -309,7 +332,8 @@ void Parameters() {
     gRegistrations[1].handler(packet);
     Check(coefs.mValues[0] == static_cast<float>(kParamMaxs[0]), "a value above the range is clamped");
     if (kNumParams > 1)
-        Check(coefs.mValues[1] == static_cast<float>(kParamDefaults[1]), "an unreadable value is the default");
+        Check(coefs.mValues[1] == static_cast<float>(kParamDefaults[1]),
+              "an unreadable value is the default");
 }
 
 void Process() {
@@ -328,9 +352,11 @@ void Process() {
     FakeMidiNode midi;
     alignas(TemplateSynth) unsigned char voiceBytes[sizeof(TemplateSynth)];
     std::memset(voiceBytes, 0xA5, sizeof voiceBytes);
-    QvAaxContext context{&bypass, &coefs, ins, outs, &frames, &midi,
-                         reinterpret_cast<TemplateSynth*>(voiceBytes), &sampleRate};
-    Check(QvAaxInstanceInit(&context, AAX_eComponentInstanceInitAction_AddingNewInstance) == AAX_SUCCESS, "init");
+    QvAaxContext context{
+        &bypass,    &coefs, ins, outs, &frames, &midi, reinterpret_cast<TemplateSynth*>(voiceBytes),
+        &sampleRate};
+    Check(QvAaxInstanceInit(&context, AAX_eComponentInstanceInitAction_AddingNewInstance) == AAX_SUCCESS,
+          "init");
     TemplateSynth* voice = context.mSynthP;
     Check(!voice->gate && voice->phase == 0.0, "a new instance's voice is silent");
     QvAaxContext* instances[] = {&context};
@@ -350,7 +376,8 @@ void Process() {
         for (uint32_t i = 0; i < kFrames; ++i) sounds |= out[i] != 0.0f;
         Check(sounds, "a synth plays while bypassed");
         if (kAaxOutputs > 1)
-            Check(std::equal(out.begin(), out.begin() + kFrames, out.begin() + kFrames), "every output the same");
+            Check(std::equal(out.begin(), out.begin() + kFrames, out.begin() + kFrames),
+                  "every output the same");
         AAX_CMidiPacket off{0, 3, {0x90, 50, 0, 0}, false};
         midi.stream = {1, &off};
         run();
@@ -363,7 +390,8 @@ void Process() {
         Check(std::all_of(out.begin(), out.end(), [](float s) { return s == 1.0f; }), "input times the gain");
         bypass = 1;
         run();
-        Check(std::all_of(out.begin(), out.end(), [](float s) { return s == 0.5f; }), "bypass passes the input");
+        Check(std::all_of(out.begin(), out.end(), [](float s) { return s == 0.5f; }),
+              "bypass passes the input");
         if constexpr (kMidiInput) {
             AAX_CMidiPacket on{0, 3, {0x90, 60, 64, 0}, false};
             midi.stream = {1, &on};
@@ -374,7 +402,8 @@ void Process() {
         bypass = 0;
         frames = 0;
         run();
-        Check(std::all_of(out.begin(), out.end(), [](float s) { return s == -9.0f; }), "an empty block writes nothing");
+        Check(std::all_of(out.begin(), out.end(), [](float s) { return s == -9.0f; }),
+              "an empty block writes nothing");
     }
 }
 
@@ -413,9 +442,13 @@ namespace {
 enum : CFTypeID { kStringType = 1, kNumberType, kArrayType, kDictionaryType };
 long gLiveObjects = 0;
 
-const QvStandInCFObject* Object(const void* ref) { return static_cast<const QvStandInCFObject*>(ref); }
+const QvStandInCFObject* Object(const void* ref) {
+    return static_cast<const QvStandInCFObject*>(ref);
+}
 
-void Retain(const void* ref) { ++const_cast<QvStandInCFObject*>(Object(ref))->references; }
+void Retain(const void* ref) {
+    ++const_cast<QvStandInCFObject*>(Object(ref))->references;
+}
 
 template <typename T>
 T* Make(CFTypeID type) {
@@ -430,10 +463,18 @@ T* Make(CFTypeID type) {
 const CFAllocatorRef kCFAllocatorDefault = nullptr;
 const CFArrayCallBacks kCFTypeArrayCallBacks = {0};
 
-CFTypeID CFGetTypeID(CFTypeRef object) { return Object(object)->type; }
-CFTypeID CFDictionaryGetTypeID() { return kDictionaryType; }
-CFTypeID CFArrayGetTypeID() { return kArrayType; }
-CFTypeID CFNumberGetTypeID() { return kNumberType; }
+CFTypeID CFGetTypeID(CFTypeRef object) {
+    return Object(object)->type;
+}
+CFTypeID CFDictionaryGetTypeID() {
+    return kDictionaryType;
+}
+CFTypeID CFArrayGetTypeID() {
+    return kArrayType;
+}
+CFTypeID CFNumberGetTypeID() {
+    return kNumberType;
+}
 
 void CFRelease(CFTypeRef ref) {
     auto* object = const_cast<QvStandInCFObject*>(Object(ref));
@@ -452,7 +493,8 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFString
 
 CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* value) {
     auto* n = Make<QvStandInCFNumber>(kNumberType);
-    n->number = type == kCFNumberDoubleType ? *static_cast<const double*>(value) : *static_cast<const float*>(value);
+    n->number =
+        type == kCFNumberDoubleType ? *static_cast<const double*>(value) : *static_cast<const float*>(value);
     return n;
 }
 
@@ -469,8 +511,12 @@ void CFArrayAppendValue(CFMutableArrayRef array, const void* value) {
     Retain(value);
     array->items.push_back(value);
 }
-CFIndex CFArrayGetCount(CFArrayRef array) { return static_cast<CFIndex>(array->items.size()); }
-const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index) { return array->items.at(static_cast<size_t>(index)); }
+CFIndex CFArrayGetCount(CFArrayRef array) {
+    return static_cast<CFIndex>(array->items.size());
+}
+const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index) {
+    return array->items.at(static_cast<size_t>(index));
+}
 
 const void* CFDictionaryGetValue(CFDictionaryRef dictionary, const void* key) {
     for (const auto& entry : dictionary->entries)
@@ -525,18 +571,30 @@ QV_SDK::AUOutputElement gOutputElement;
 
 } // namespace
 
-OSStatus QV_SDK::AUInputElement::PullInput(AudioUnitRenderActionFlags&, const AudioTimeStamp&, AudioUnitElement,
-                                           UInt32) {
+OSStatus QV_SDK::AUInputElement::PullInput(AudioUnitRenderActionFlags&, const AudioTimeStamp&,
+                                           AudioUnitElement, UInt32) {
     return noErr;
 }
-AudioBufferList& QV_SDK::AUInputElement::GetBufferList() { return gInput.list(); }
-AudioBufferList& QV_SDK::AUOutputElement::GetBufferList() { return gOutput.list(); }
-const AudioStreamBasicDescription& QV_SDK::AUOutputElement::GetStreamFormat() const { return gFormat; }
+AudioBufferList& QV_SDK::AUInputElement::GetBufferList() {
+    return gInput.list();
+}
+AudioBufferList& QV_SDK::AUOutputElement::GetBufferList() {
+    return gOutput.list();
+}
+const AudioStreamBasicDescription& QV_SDK::AUOutputElement::GetStreamFormat() const {
+    return gFormat;
+}
 
-QV_SDK::AUBase::AUBase(AudioComponentInstance, UInt32 numInputs, UInt32, UInt32) { gLastInputs = numInputs; }
+QV_SDK::AUBase::AUBase(AudioComponentInstance, UInt32 numInputs, UInt32, UInt32) {
+    gLastInputs = numInputs;
+}
 QV_SDK::AUBase::~AUBase() = default;
-bool QV_SDK::AUBase::SupportsTail() { return false; }
-Float64 QV_SDK::AUBase::GetTailTime() { return 1.0; }
+bool QV_SDK::AUBase::SupportsTail() {
+    return false;
+}
+Float64 QV_SDK::AUBase::GetTailTime() {
+    return 1.0;
+}
 QvAuStatus QV_SDK::AUBase::GetParameterList(AudioUnitScope, AudioUnitParameterID*, UInt32& count) {
     count = 0;
     return noErr;
@@ -565,23 +623,40 @@ QvAuStatus QV_SDK::AUBase::SaveState(CFPropertyListRef* outData) {
 }
 QvAuStatus QV_SDK::AUBase::RestoreState(CFPropertyListRef data) {
     CFStringRef key = CFStringCreateWithCString(nullptr, "version", kCFStringEncodingUTF8);
-    const bool ok = CFGetTypeID(data) == kDictionaryType && CFDictionaryGetValue(static_cast<CFDictionaryRef>(data), key);
+    const bool ok =
+        CFGetTypeID(data) == kDictionaryType && CFDictionaryGetValue(static_cast<CFDictionaryRef>(data), key);
     CFRelease(key);
     return ok ? noErr : kAudioUnitErr_InvalidPropertyValue;
 }
-OSStatus QV_SDK::AUBase::Render(AudioUnitRenderActionFlags&, const AudioTimeStamp&, UInt32) { return noErr; }
-bool QV_SDK::AUBase::HasInput(AudioUnitElement element) { return element == 0 && gLastInputs > 0; }
+OSStatus QV_SDK::AUBase::Render(AudioUnitRenderActionFlags&, const AudioTimeStamp&, UInt32) {
+    return noErr;
+}
+bool QV_SDK::AUBase::HasInput(AudioUnitElement element) {
+    return element == 0 && gLastInputs > 0;
+}
 #if QV_AU_NEW_API
-QV_SDK::AUInputElement& QV_SDK::AUBase::Input(AudioUnitElement) { return gInputElement; }
-QV_SDK::AUOutputElement& QV_SDK::AUBase::Output(AudioUnitElement) { return gOutputElement; }
+QV_SDK::AUInputElement& QV_SDK::AUBase::Input(AudioUnitElement) {
+    return gInputElement;
+}
+QV_SDK::AUOutputElement& QV_SDK::AUBase::Output(AudioUnitElement) {
+    return gOutputElement;
+}
 #else
-AUInputElement* AUBase::GetInput(AudioUnitElement) { return &gInputElement; }
-AUOutputElement* AUBase::GetOutput(AudioUnitElement) { return &gOutputElement; }
+AUInputElement* AUBase::GetInput(AudioUnitElement) {
+    return &gInputElement;
+}
+AUOutputElement* AUBase::GetOutput(AudioUnitElement) {
+    return &gOutputElement;
+}
 #endif
 
 QV_SDK::AUEffectBase::AUEffectBase(AudioComponentInstance instance, bool) : AUBase(instance, 1, 1) {}
-bool QV_SDK::AUEffectBase::CanScheduleParameters() const { return false; }
-bool QV_SDK::AUEffectBase::StreamFormatWritable(AudioUnitScope, AudioUnitElement) { return true; }
+bool QV_SDK::AUEffectBase::CanScheduleParameters() const {
+    return false;
+}
+bool QV_SDK::AUEffectBase::StreamFormatWritable(AudioUnitScope, AudioUnitElement) {
+    return true;
+}
 OSStatus QV_SDK::AUEffectBase::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList&,
                                                   AudioBufferList&, UInt32) {
     return -1;
@@ -590,8 +665,12 @@ OSStatus QV_SDK::AUEffectBase::ProcessBufferLists(AudioUnitRenderActionFlags&, c
 QV_SDK::MusicDeviceBase::MusicDeviceBase(AudioComponentInstance instance, UInt32 numInputs, UInt32 numOutputs,
                                          UInt32 numGroups)
     : AUBase(instance, numInputs, numOutputs, numGroups) {}
-OSStatus QV_SDK::MusicDeviceBase::HandleNoteOn(UInt8, UInt8, UInt8, UInt32) { return -1; }
-OSStatus QV_SDK::MusicDeviceBase::HandleNoteOff(UInt8, UInt8, UInt8, UInt32) { return -1; }
+OSStatus QV_SDK::MusicDeviceBase::HandleNoteOn(UInt8, UInt8, UInt8, UInt32) {
+    return -1;
+}
+OSStatus QV_SDK::MusicDeviceBase::HandleNoteOff(UInt8, UInt8, UInt8, UInt32) {
+    return -1;
+}
 
 namespace {
 
@@ -633,10 +712,11 @@ void Units() {
         const char* text;
         AudioUnitParameterUnit unit;
     };
-    const Case cases[] = {{"Hz", kAudioUnitParameterUnit_Hertz},      {"dB", kAudioUnitParameterUnit_Decibels},
-                          {"%", kAudioUnitParameterUnit_Percent},     {"s", kAudioUnitParameterUnit_Seconds},
-                          {"ms", kAudioUnitParameterUnit_Milliseconds}, {"db", kAudioUnitParameterUnit_Generic},
-                          {"", kAudioUnitParameterUnit_Generic},      {"Hz ", kAudioUnitParameterUnit_Generic}};
+    const Case cases[] = {
+        {"Hz", kAudioUnitParameterUnit_Hertz},        {"dB", kAudioUnitParameterUnit_Decibels},
+        {"%", kAudioUnitParameterUnit_Percent},       {"s", kAudioUnitParameterUnit_Seconds},
+        {"ms", kAudioUnitParameterUnit_Milliseconds}, {"db", kAudioUnitParameterUnit_Generic},
+        {"", kAudioUnitParameterUnit_Generic},        {"Hz ", kAudioUnitParameterUnit_Generic}};
     for (const Case& c : cases) Check(QvAuUnitOf(c.text) == c.unit, std::string("unit of '") + c.text + "'");
 }
 
@@ -647,7 +727,8 @@ void Parameters(Unit& unit) {
     Check(count == kNumParams && (kNumParams == 0 || (ids[0] == 1 && ids[kNumParams - 1] == kNumParams)),
           "the parameter list holds ids 1 to kNumParams");
     AudioUnitParameterInfo info{};
-    Check(unit.GetParameterInfo(kAudioUnitScope_Global, 1, info) == noErr && std::strcmp(info.name, kParamNames[0]) == 0 &&
+    Check(unit.GetParameterInfo(kAudioUnitScope_Global, 1, info) == noErr &&
+              std::strcmp(info.name, kParamNames[0]) == 0 &&
               info.flags == (kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable) &&
               info.defaultValue == static_cast<float>(kParamDefaults[0]) &&
               info.unit == QvAuUnitOf(kParamUnits[0]),
@@ -655,15 +736,16 @@ void Parameters(Unit& unit) {
     std::strcpy(info.name, "stale");
     info.flags = 7;
     const QvAuStatus outside = unit.GetParameterInfo(kAudioUnitScope_Global, kNumParams + 1, info);
-    Check(info.name[0] == '\0' && info.flags == 0 && (QV_AU_NEW_API ? outside == kAudioUnitErr_InvalidParameter
-                                                                     : outside == noErr),
+    Check(info.name[0] == '\0' && info.flags == 0 &&
+              (QV_AU_NEW_API ? outside == kAudioUnitErr_InvalidParameter : outside == noErr),
           "no info past the last parameter");
     unit.GetParameterInfo(1, 1, info);
     Check(info.name[0] == '\0' && info.flags == 0, "no info outside the global scope");
 
     AudioUnitParameterValue v = 0;
     Check(unit.GetParameter(0, kAudioUnitScope_Global, 0, v) == kAudioUnitErr_InvalidParameter &&
-              unit.SetParameter(kNumParams + 1, kAudioUnitScope_Global, 0, 1, 0) == kAudioUnitErr_InvalidParameter,
+              unit.SetParameter(kNumParams + 1, kAudioUnitScope_Global, 0, 1, 0) ==
+                  kAudioUnitErr_InvalidParameter,
           "ids outside 1 to kNumParams are refused");
     const struct {
         double in;
@@ -694,13 +776,15 @@ void State(Unit& unit) {
     if (kNumParams == 0) return;
     std::vector<double> shortList(kNumParams - 1, 0.0);
     CFPropertyListRef shortState = NumberListState(unit, shortList);
-    Check(unit.RestoreState(shortState) != noErr && Values(unit) == before, "a short list is refused, nothing changed");
+    Check(unit.RestoreState(shortState) != noErr && Values(unit) == before,
+          "a short list is refused, nothing changed");
     CFRelease(shortState);
 
     std::vector<double> withNaN(kNumParams, 0.0);
     withNaN.back() = std::numeric_limits<double>::quiet_NaN();
     CFPropertyListRef nanState = NumberListState(unit, withNaN);
-    Check(unit.RestoreState(nanState) != noErr && Values(unit) == before, "a value that is no number is refused");
+    Check(unit.RestoreState(nanState) != noErr && Values(unit) == before,
+          "a value that is no number is refused");
     CFRelease(nanState);
 
     CFPropertyListRef textState = NumberListState(unit, shortList, true);
@@ -754,7 +838,8 @@ int main() {
     const bool device = dynamic_cast<QvAUSynth*>(unit) != nullptr;
     Check(device == (kIsSynth || kMidiInput), "the music-device class for a synth or MIDI input");
     Check(device || dynamic_cast<QvAU*>(unit), "the effect class otherwise");
-    if (device) Check(gLastInputs == (kIsSynth ? 0u : 1u), "an instrument has no input, a MIDI effect keeps one");
+    if (device)
+        Check(gLastInputs == (kIsSynth ? 0u : 1u), "an instrument has no input, a MIDI effect keeps one");
     Check(unit->SupportsTail() && unit->GetTailTime() == 0.0, "a tail of 0");
     Parameters(*unit);
     State(*unit);

@@ -10,7 +10,7 @@
 #include <functional>
 
 #define AAX_CALLBACK
-#define AAX_FIELD_INDEX(contextType, member) \
+#define AAX_FIELD_INDEX(contextType, member)                                                                 \
     (static_cast<AAX_CFieldIndex>(offsetof(contextType, member) / sizeof(void*)))
 
 using AAX_Result = int32_t;
@@ -135,15 +135,18 @@ public:
     template <typename Context>
     AAX_Result AddProcessProc_Native(void(AAX_CALLBACK* process)(Context* const begin[], const void* end),
                                      AAX_IPropertyMap* properties = nullptr,
-                                     int32_t(AAX_CALLBACK* init)(const Context*, AAX_EComponentInstanceInitAction) = nullptr,
-                                     int32_t(AAX_CALLBACK* background)() = nullptr, AAX_CSelector* outId = nullptr) {
-        return AddProcessProcNative(reinterpret_cast<void*>(process), properties, reinterpret_cast<void*>(init),
-                                    reinterpret_cast<void*>(background), outId);
+                                     int32_t(AAX_CALLBACK* init)(const Context*,
+                                                                 AAX_EComponentInstanceInitAction) = nullptr,
+                                     int32_t(AAX_CALLBACK* background)() = nullptr,
+                                     AAX_CSelector* outId = nullptr) {
+        return AddProcessProcNative(reinterpret_cast<void*>(process), properties,
+                                    reinterpret_cast<void*>(init), reinterpret_cast<void*>(background),
+                                    outId);
     }
 
 protected:
-    virtual AAX_Result AddProcessProcNative(void* process, AAX_IPropertyMap* properties, void* init, void* background,
-                                            AAX_CSelector* outId) = 0;
+    virtual AAX_Result AddProcessProcNative(void* process, AAX_IPropertyMap* properties, void* init,
+                                            void* background, AAX_CSelector* outId) = 0;
 };
 
 class AAX_IEffectDescriptor {
@@ -208,8 +211,9 @@ public:
 template <typename T>
 class AAX_CParameter : public AAX_IParameter {
 public:
-    AAX_CParameter(AAX_CParamID id, const AAX_IString& name, T defaultValue, const AAX_ITaperDelegate<T>& taper,
-                   const AAX_IDisplayDelegate<T>& display, bool automatable);
+    AAX_CParameter(AAX_CParamID id, const AAX_IString& name, T defaultValue,
+                   const AAX_ITaperDelegate<T>& taper, const AAX_IDisplayDelegate<T>& display,
+                   bool automatable);
     void SetNumberOfSteps(uint32_t steps) override;
     void SetType(AAX_EParameterType type) override;
     bool GetValueAsFloat(float* value) const override;
@@ -241,7 +245,8 @@ public:
     template <typename Worker>
     AAX_Result RegisterPacket(AAX_CParamID id, AAX_CFieldIndex port, Worker* worker,
                               AAX_Result (Worker::*handler)(AAX_CPacket&)) {
-        return RegisterPacketHandler(id, port, [worker, handler](AAX_CPacket& packet) { return (worker->*handler)(packet); });
+        return RegisterPacketHandler(
+            id, port, [worker, handler](AAX_CPacket& packet) { return (worker->*handler)(packet); });
     }
     AAX_Result RegisterPacketHandler(AAX_CParamID id, AAX_CFieldIndex port, Handler handler);
 };

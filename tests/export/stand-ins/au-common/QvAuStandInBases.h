@@ -10,8 +10,8 @@
 
 class AUInputElement {
 public:
-    OSStatus PullInput(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, AudioUnitElement element,
-                       UInt32 frames);
+    OSStatus PullInput(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp,
+                       AudioUnitElement element, UInt32 frames);
     AudioBufferList& GetBufferList();
 };
 
@@ -23,7 +23,8 @@ public:
 
 class AUBase {
 public:
-    explicit AUBase(AudioComponentInstance instance, UInt32 numInputs, UInt32 numOutputs, UInt32 numGroups = 0);
+    explicit AUBase(AudioComponentInstance instance, UInt32 numInputs, UInt32 numOutputs,
+                    UInt32 numGroups = 0);
     virtual ~AUBase();
 
     virtual bool SupportsTail();
@@ -34,13 +35,15 @@ public:
                                                UInt32& outCount);
     virtual QV_STANDIN_STATUS GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
                                                AudioUnitParameterInfo& outInfo);
-    virtual QV_STANDIN_STATUS GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
-                                           AudioUnitParameterValue& outValue);
-    virtual QV_STANDIN_STATUS SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
-                                           AudioUnitParameterValue value, UInt32 bufferOffsetInFrames);
+    virtual QV_STANDIN_STATUS GetParameter(AudioUnitParameterID id, AudioUnitScope scope,
+                                           AudioUnitElement element, AudioUnitParameterValue& outValue);
+    virtual QV_STANDIN_STATUS SetParameter(AudioUnitParameterID id, AudioUnitScope scope,
+                                           AudioUnitElement element, AudioUnitParameterValue value,
+                                           UInt32 bufferOffsetInFrames);
     virtual QV_STANDIN_STATUS SaveState(CFPropertyListRef* outData);
     virtual QV_STANDIN_STATUS RestoreState(CFPropertyListRef data);
-    virtual OSStatus Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 frames);
+    virtual OSStatus Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp,
+                            UInt32 frames);
 
     bool HasInput(AudioUnitElement element);
     QV_STANDIN_ELEMENT_ACCESS
@@ -57,13 +60,15 @@ public:
 
 class MusicDeviceBase : public AUBase {
 public:
-    MusicDeviceBase(AudioComponentInstance instance, UInt32 numInputs, UInt32 numOutputs, UInt32 numGroups = 0);
+    MusicDeviceBase(AudioComponentInstance instance, UInt32 numInputs, UInt32 numOutputs,
+                    UInt32 numGroups = 0);
     virtual OSStatus HandleNoteOn(UInt8 channel, UInt8 note, UInt8 velocity, UInt32 startFrame);
     virtual OSStatus HandleNoteOff(UInt8 channel, UInt8 note, UInt8 velocity, UInt32 startFrame);
     virtual OSStatus StartNote(MusicDeviceInstrumentID instrument, MusicDeviceGroupID group,
                                NoteInstanceID* outNoteInstanceID, UInt32 offsetSampleFrame,
                                const MusicDeviceNoteParams& params) = 0;
-    virtual OSStatus StopNote(MusicDeviceGroupID group, NoteInstanceID noteInstanceID, UInt32 offsetSampleFrame) = 0;
+    virtual OSStatus StopNote(MusicDeviceGroupID group, NoteInstanceID noteInstanceID,
+                              UInt32 offsetSampleFrame) = 0;
 };
 
 // The real factories return the component's plug-in interface; these hand

@@ -55,7 +55,9 @@ struct QvEditorState {
     QvEditorParams params;
 };
 
-inline bool QvEditorCreateWindow(QvEditorState& /*state*/, void* /*parent*/) { return false; }
+inline bool QvEditorCreateWindow(QvEditorState& /*state*/, void* /*parent*/) {
+    return false;
+}
 inline void QvEditorDestroyWindow(QvEditorState& /*state*/) {}
 inline void QvEditorRequestPaint(QvEditorState& /*state*/) {}
 inline void QvEditorShowWindow(QvEditorState& /*state*/, bool /*show*/) {}

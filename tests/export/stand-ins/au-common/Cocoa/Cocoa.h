@@ -7,7 +7,8 @@
 #define nil nullptr
 #endif
 
-__attribute__((objc_root_class)) @interface NSObject {
+__attribute__((objc_root_class))
+@interface NSObject {
     Class isa;
 }
 + (instancetype)alloc;

@@ -4,8 +4,8 @@
 // elements reached by reference.
 
 #define QV_STANDIN_STATUS OSStatus
-#define QV_STANDIN_ELEMENT_ACCESS                 \
-    AUInputElement& Input(AudioUnitElement element); \
+#define QV_STANDIN_ELEMENT_ACCESS                                                                            \
+    AUInputElement& Input(AudioUnitElement element);                                                         \
     AUOutputElement& Output(AudioUnitElement element);
 #include <AudioToolbox/AudioToolbox.h>
 
