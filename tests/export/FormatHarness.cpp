@@ -358,7 +358,13 @@ void Process() {
     Check(QvAaxInstanceInit(&context, AAX_eComponentInstanceInitAction_AddingNewInstance) == AAX_SUCCESS,
           "init");
     TemplateSynth* voice = context.mSynthP;
-    Check(!voice->gate && voice->phase == 0.0, "a new instance's voice is silent");
+    if constexpr (kIsSynth || kMidiInput) {
+        Check(!voice->gate && voice->phase == 0.0, "a new instance's voice is silent");
+    } else {
+        Check(std::all_of(voiceBytes, voiceBytes + sizeof voiceBytes,
+                          [](unsigned char b) { return b == 0xA5; }),
+              "an effect without MIDI leaves the undescribed voice field alone");
+    }
     QvAaxContext* instances[] = {&context};
     auto run = [&] {
         std::fill(out.begin(), out.end(), -9.0f);
