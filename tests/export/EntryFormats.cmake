@@ -78,16 +78,16 @@ foreach(fixture effect synth midifx)
 endforeach()
 
 # Nothing of the AAX and Audio Unit sections reaches another format's build.
-set(qv_format_sections "${CMAKE_SOURCE_DIR}/export/template/80-Aax.cpp.in"
-                       "${CMAKE_SOURCE_DIR}/export/template/85-AudioUnit.cpp.in")
-add_test(NAME EntrySource.format_sections_isolated
-  COMMAND "${CMAKE_COMMAND}" "-DQV_CXX=${QV_SYSTEM_GXX}" "-DQV_SECTIONS=${qv_format_sections}"
-          "-DQV_FORMATS=NONE;STANDALONE;CLAP;VST3" -P "${CMAKE_CURRENT_SOURCE_DIR}/CheckSectionIsolation.cmake")
-add_test(NAME EntrySource.aax_section_isolated
-  COMMAND "${CMAKE_COMMAND}" "-DQV_CXX=${QV_SYSTEM_GXX}" "-DQV_SECTIONS=${CMAKE_SOURCE_DIR}/export/template/80-Aax.cpp.in"
-          "-DQV_FORMATS=AU" -P "${CMAKE_CURRENT_SOURCE_DIR}/CheckSectionIsolation.cmake")
-add_test(NAME EntrySource.au_section_isolated
-  COMMAND "${CMAKE_COMMAND}" "-DQV_CXX=${QV_SYSTEM_GXX}"
-          "-DQV_SECTIONS=${CMAKE_SOURCE_DIR}/export/template/85-AudioUnit.cpp.in"
-          "-DQV_FORMATS=AAX" -P "${CMAKE_CURRENT_SOURCE_DIR}/CheckSectionIsolation.cmake")
-
+set(qv_aax_section ${QV_ENTRY_TEMPLATE_PATHS})
+list(FILTER qv_aax_section INCLUDE REGEX "/80-Aax\\.cpp\\.in$")
+set(qv_au_section ${QV_ENTRY_TEMPLATE_PATHS})
+list(FILTER qv_au_section INCLUDE REGEX "/85-AudioUnit\\.cpp\\.in$")
+foreach(case "aax;${qv_aax_section};NONE,STANDALONE,CLAP,VST3,AU" "au;${qv_au_section};NONE,STANDALONE,CLAP,VST3,AAX")
+  list(GET case 0 name)
+  list(GET case 1 section)
+  list(GET case 2 formats)
+  string(REPLACE "," ";" formats "${formats}")
+  add_test(NAME EntrySource.${name}_section_isolated
+    COMMAND "${CMAKE_COMMAND}" "-DQV_CXX=${QV_SYSTEM_GXX}" "-DQV_SECTIONS=${section}" "-DQV_FORMATS=${formats}"
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/CheckSectionIsolation.cmake")
+endforeach()
