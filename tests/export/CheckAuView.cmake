@@ -1,5 +1,5 @@
 # Syntax-checks the Audio Unit's Cocoa view as Objective-C++ with clang and
-# checks that its class carries the plug-in's class suffix. Only against the
+# checks that its classes carry the plug-in's class suffix. Only against the
 # editor stand-in: the real editor scaffold's macOS replay needs the macOS
 # SDK's headers, so with it in the source the check reports itself skipped.
 #
@@ -24,4 +24,10 @@ string(FIND "${out}" "@interface QvAUView_${suffix} : QvEditorNSView_${suffix}" 
 string(FIND "${out}" "@implementation QvAUView_${suffix}" implemented)
 if(NOT rc EQUAL 0 OR declared EQUAL -1 OR implemented EQUAL -1)
   message(FATAL_ERROR "the Audio Unit view class does not carry the suffix ${suffix}")
+endif()
+# The Cocoa UI property names the factory class that the source defines.
+string(FIND "${out}" "@implementation QvAUViewFactory_${suffix}" factory)
+string(FIND "${out}" "\"QvAUViewFactory_${suffix}\"" named)
+if(factory EQUAL -1 OR named EQUAL -1)
+  message(FATAL_ERROR "the Cocoa UI property does not name the view factory QvAUViewFactory_${suffix}")
 endif()

@@ -616,6 +616,18 @@ QvAuStatus QV_SDK::AUBase::SetParameter(AudioUnitParameterID, AudioUnitScope, Au
                                         AudioUnitParameterValue, UInt32) {
     return -1;
 }
+#if QV_AU_NEW_API
+using QvStandInWritable = bool;
+#else
+using QvStandInWritable = Boolean;
+#endif
+QvAuStatus QV_SDK::AUBase::GetPropertyInfo(AudioUnitPropertyID, AudioUnitScope, AudioUnitElement, UInt32&,
+                                           QvStandInWritable&) {
+    return -1;
+}
+QvAuStatus QV_SDK::AUBase::GetProperty(AudioUnitPropertyID, AudioUnitScope, AudioUnitElement, void*) {
+    return -1;
+}
 QvAuStatus QV_SDK::AUBase::SaveState(CFPropertyListRef* outData) {
     auto* dictionary = Make<QvStandInCFDictionary>(kDictionaryType);
     const double version = 0;

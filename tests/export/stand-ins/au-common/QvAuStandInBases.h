@@ -3,8 +3,8 @@
 // The AudioUnitSDK base classes as the generated Audio Unit uses them. Both
 // SDK generations declare the same virtual functions; they differ in their
 // name space, their status type and how elements are reached, which the
-// including header sets through QV_STANDIN_STATUS and
-// QV_STANDIN_ELEMENT_ACCESS before including this file.
+// including header sets through QV_STANDIN_STATUS,
+// QV_STANDIN_WRITABLE and QV_STANDIN_ELEMENT_ACCESS before including this file.
 
 #include <AudioToolbox/AudioToolbox.h>
 
@@ -40,6 +40,11 @@ public:
     virtual QV_STANDIN_STATUS SetParameter(AudioUnitParameterID id, AudioUnitScope scope,
                                            AudioUnitElement element, AudioUnitParameterValue value,
                                            UInt32 bufferOffsetInFrames);
+    virtual QV_STANDIN_STATUS GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
+                                              AudioUnitElement element, UInt32& outDataSize,
+                                              QV_STANDIN_WRITABLE& outWritable);
+    virtual QV_STANDIN_STATUS GetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
+                                          AudioUnitElement element, void* outData);
     virtual QV_STANDIN_STATUS SaveState(CFPropertyListRef* outData);
     virtual QV_STANDIN_STATUS RestoreState(CFPropertyListRef data);
     virtual OSStatus Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp,

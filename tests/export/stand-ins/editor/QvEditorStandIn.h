@@ -19,10 +19,12 @@
 #ifndef QV_EDITOR_CLASS_SUFFIX
 #define QV_EDITOR_CLASS_SUFFIX QvDefault
 #endif
-#define QV_STANDIN_CAT_IMPL(a, b) a##b
-#define QV_STANDIN_CAT(a, b) QV_STANDIN_CAT_IMPL(a, b)
-#define QvEditorNSView QV_STANDIN_CAT(QvEditorNSView_, QV_EDITOR_CLASS_SUFFIX)
-#define QvAUView QV_STANDIN_CAT(QvAUView_, QV_EDITOR_CLASS_SUFFIX)
+#define QV_CAT_IMPL(a, b) a##b
+#define QV_CAT(a, b) QV_CAT_IMPL(a, b)
+#define QV_STRINGIFY_IMPL(a) #a
+#define QV_STRINGIFY(a) QV_STRINGIFY_IMPL(a)
+#define QvEditorNSView QV_CAT(QvEditorNSView_, QV_EDITOR_CLASS_SUFFIX)
+#define QvAUView QV_CAT(QvAUView_, QV_EDITOR_CLASS_SUFFIX)
 
 namespace {
 

@@ -18,6 +18,7 @@ using ComponentResult = SInt32;
 
 constexpr OSStatus noErr = 0;
 constexpr OSStatus kAudioUnitErr_InvalidParameter = -10878;
+constexpr OSStatus kAudioUnitErr_InvalidProperty = -10879;
 constexpr OSStatus kAudioUnitErr_InvalidPropertyValue = -10851;
 
 using AudioComponentInstance = struct QvStandInComponentInstance*;
@@ -25,6 +26,7 @@ using AudioUnit = AudioComponentInstance;
 using AudioUnitScope = UInt32;
 using AudioUnitElement = UInt32;
 using AudioUnitParameterID = UInt32;
+using AudioUnitPropertyID = UInt32;
 using AudioUnitParameterValue = Float32;
 using AudioUnitRenderActionFlags = UInt32;
 using MusicDeviceInstrumentID = UInt32;
@@ -32,6 +34,12 @@ using MusicDeviceGroupID = UInt32;
 using NoteInstanceID = UInt32;
 
 constexpr AudioUnitScope kAudioUnitScope_Global = 0;
+constexpr AudioUnitPropertyID kAudioUnitProperty_CocoaUI = 31;
+
+struct AudioUnitCocoaViewInfo {
+    CFURLRef mCocoaAUViewBundleLocation;
+    CFStringRef mCocoaAUViewClass[1];
+};
 
 enum AudioUnitParameterUnit : UInt32 {
     kAudioUnitParameterUnit_Generic = 0,

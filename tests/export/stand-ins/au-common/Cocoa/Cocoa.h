@@ -7,6 +7,11 @@
 #define nil nullptr
 #endif
 
+struct NSSize {
+    double width;
+    double height;
+};
+
 __attribute__((objc_root_class))
 @interface NSObject {
     Class isa;
@@ -14,6 +19,7 @@ __attribute__((objc_root_class))
 + (instancetype)alloc;
 - (instancetype)init;
 - (void)dealloc;
+- (instancetype)autorelease;
 @end
 
 @interface NSView : NSObject

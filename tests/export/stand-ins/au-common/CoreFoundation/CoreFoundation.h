@@ -16,6 +16,7 @@ using CFArrayRef = const struct QvStandInCFArray*;
 using CFMutableArrayRef = struct QvStandInCFArray*;
 using CFDictionaryRef = const struct QvStandInCFDictionary*;
 using CFMutableDictionaryRef = struct QvStandInCFDictionary*;
+using CFURLRef = const struct QvStandInCFURL*;
 using CFStringEncoding = uint32_t;
 
 enum CFNumberType : CFIndex { kCFNumberFloat32Type = 5, kCFNumberDoubleType = 13 };
@@ -43,3 +44,5 @@ const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index);
 CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType type, const void* value);
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* value);
 CFStringRef CFStringCreateWithCString(CFAllocatorRef allocator, const char* text, CFStringEncoding encoding);
+CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef allocator, const uint8_t* path,
+                                                 CFIndex length, Boolean isDirectory);

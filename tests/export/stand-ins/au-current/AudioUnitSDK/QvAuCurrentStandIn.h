@@ -4,6 +4,7 @@
 // elements reached by reference.
 
 #define QV_STANDIN_STATUS OSStatus
+#define QV_STANDIN_WRITABLE bool
 #define QV_STANDIN_ELEMENT_ACCESS                                                                            \
     AUInputElement& Input(AudioUnitElement element);                                                         \
     AUOutputElement& Output(AudioUnitElement element);
