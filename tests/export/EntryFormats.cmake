@@ -15,14 +15,14 @@ add_test(NAME EntrySource.midifx.compile
 set_tests_properties(EntrySource.midifx.compile PROPERTIES FIXTURES_REQUIRED entry_source_midifx)
 
 # The AAX and Audio Unit sections against stand-ins of their SDKs (the SDKs and
-# macOS are not at hand): an effect, a synth and a MIDI-controlled effect, the
-# Audio Unit with both SDK generations. The Windows AAX editor compiles where a
-# MinGW cross compiler is at hand, the Audio Unit's Cocoa view where clang can
-# parse Objective-C++.
+# macOS are not at hand): an effect, a synth, a MIDI-controlled effect and a
+# name that needs escaping, the Audio Unit with both SDK generations. The
+# Windows AAX editor compiles where a MinGW cross compiler is at hand, the
+# Audio Unit's Cocoa view where clang can parse Objective-C++.
 set(qv_stand_ins "${CMAKE_CURRENT_SOURCE_DIR}/stand-ins")
 set(qv_format_flags -std=c++17 -Wall -Wextra -Werror -fsyntax-only)
 find_program(QV_SYSTEM_CLANGXX NAMES clang++)
-foreach(fixture effect synth midifx)
+foreach(fixture effect synth midifx hostile)
   set(dir "${qv_entry_dir}/${fixture}")
   set(check "${dir}/check/PluginEntry.cpp")
   add_test(NAME EntrySource.${fixture}.prepare_formats
