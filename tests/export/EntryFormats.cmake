@@ -22,7 +22,7 @@ set_tests_properties(EntrySource.midifx.compile PROPERTIES FIXTURES_REQUIRED ent
 set(qv_stand_ins "${CMAKE_CURRENT_SOURCE_DIR}/stand-ins")
 set(qv_format_flags -std=c++17 -Wall -Wextra -Werror -fsyntax-only)
 find_program(QV_SYSTEM_CLANGXX NAMES clang++)
-foreach(fixture effect synth midifx hostile)
+foreach(fixture effect synth midifx hostile bare)
   set(dir "${qv_entry_dir}/${fixture}")
   set(check "${dir}/check/PluginEntry.cpp")
   add_test(NAME EntrySource.${fixture}.prepare_formats

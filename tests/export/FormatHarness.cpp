@@ -745,12 +745,13 @@ void Parameters(Unit& unit) {
     Check(count == kNumParams && (kNumParams == 0 || (ids[0] == 1 && ids[kNumParams - 1] == kNumParams)),
           "the parameter list holds ids 1 to kNumParams");
     AudioUnitParameterInfo info{};
-    Check(unit.GetParameterInfo(kAudioUnitScope_Global, 1, info) == noErr &&
-              std::strcmp(info.name, kParamNames[0]) == 0 &&
-              info.flags == (kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable) &&
-              info.defaultValue == static_cast<float>(kParamDefaults[0]) &&
-              info.unit == QvAuUnitOf(kParamUnits[0]),
-          "the first parameter's info");
+    if (kNumParams > 0)
+        Check(unit.GetParameterInfo(kAudioUnitScope_Global, 1, info) == noErr &&
+                  std::strcmp(info.name, kParamNames[0]) == 0 &&
+                  info.flags == (kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable) &&
+                  info.defaultValue == static_cast<float>(kParamDefaults[0]) &&
+                  info.unit == QvAuUnitOf(kParamUnits[0]),
+              "the first parameter's info");
     std::strcpy(info.name, "stale");
     info.flags = 7;
     const QvAuStatus outside = unit.GetParameterInfo(kAudioUnitScope_Global, kNumParams + 1, info);
@@ -773,6 +774,7 @@ void Parameters(Unit& unit) {
                   {std::numeric_limits<double>::quiet_NaN(), kParamMins[0]},
                   {(kParamMins[0] + kParamMaxs[0]) / 2, (kParamMins[0] + kParamMaxs[0]) / 2}};
     for (const auto& c : values) {
+        if (kNumParams == 0) break;
         unit.SetParameter(1, 3, 5, static_cast<AudioUnitParameterValue>(c.in), 0);
         unit.GetParameter(1, kAudioUnitScope_Global, 0, v);
         Check(v == static_cast<float>(c.out), "a host value is clamped: " + std::to_string(c.in));
@@ -843,7 +845,9 @@ void Render(void* created) {
         }
         device->Render(flags, stamp, kFrames);
     }
-    Check(gOutput.left == std::vector<float>(kFrames, 0.25f) && gOutput.right == gOutput.left,
+    // Without parameters the gain is 1.
+    const float expected = kNumParams > 0 ? 0.25f : 0.5f;
+    Check(gOutput.left == std::vector<float>(kFrames, expected) && gOutput.right == gOutput.left,
           "the input times the gain");
 }
 
