@@ -5,7 +5,7 @@
 namespace qv::ai {
 
 // Lays a regular grid of knobs or sliders over the image's area; reads only
-// the image's size, never its pixels. Stateless.
+// the image's size, never its pixels; at most 4096 controls. Stateless.
 class DefaultHeuristicDecomposer : public IUiDecomposer {
   public:
     ~DefaultHeuristicDecomposer() override = default;

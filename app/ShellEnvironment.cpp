@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace qv::designer {
 
@@ -29,6 +31,16 @@ QStringList ShellEnvironment::ExecutableSearchPath() const {
 }
 
 QString ShellEnvironment::Variable(const char* name) const { return qEnvironmentVariable(name); }
+
+QString ShellEnvironment::HostedServiceBaseUrl() const { return QStringLiteral("https://queue.fal.run"); }
+
+void ShellEnvironment::WaitProcessingEvents(std::chrono::milliseconds duration) const {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString ShellEnvironment::CodeHostingBaseUrl() const { return QStringLiteral("https://github.com"); }
 
 const ShellEnvironment& ShellEnvironment::Current() { return *Installed(); }
 

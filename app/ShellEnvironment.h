@@ -25,6 +25,14 @@ public:
     // An environment variable's value, empty when unset.
     virtual QString Variable(const char* name) const;
 
+    // The hosted image service's queue endpoint, the provider page's default.
+    virtual QString HostedServiceBaseUrl() const;
+    // Waits on the GUI thread with the event loop running, so the window
+    // keeps answering meanwhile.
+    virtual void WaitProcessingEvents(std::chrono::milliseconds duration) const;
+    // The code-hosting site that the SDK archives are downloaded from.
+    virtual QString CodeHostingBaseUrl() const;
+
     // The environment in force; the default one until a test installs another.
     static const ShellEnvironment& Current();
     // Replaces the environment in force; null restores the default.

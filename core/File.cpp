@@ -1,14 +1,19 @@
 #include "core/File.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "core/FileSync.h"
+
 #ifdef _WIN32
+#include <io.h>
 #include <process.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -75,15 +80,69 @@ Result<Buffer, Error> ReadWhole(const Path& path) {
     return content;
 }
 
-Result<void, Error> WriteWhole(const Path& path, const void* data, size_t size) {
+std::atomic<FileSyncFunction> syncOverride{nullptr};
+
+int Sync(int descriptor) {
+    if (const FileSyncFunction sync = syncOverride.load()) return sync(descriptor);
+#ifdef _WIN32
+    return _commit(descriptor);
+#else
+    return ::fsync(descriptor);
+#endif
+}
+
+// With `durable`, the bytes are on storage, not only in the system's cache,
+// when this returns; a rename over the old file may follow safely.
+Result<void, Error> WriteWhole(const Path& path, const void* data, size_t size, bool durable = false) {
     std::FILE* file = Open(path, true);
     if (!file) return Error{"cannot open for write", 1};
-    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    if (written && durable) {
+#ifdef _WIN32
+        const int descriptor = _fileno(file);
+#else
+        const int descriptor = fileno(file);
+#endif
+        written = std::fflush(file) == 0 && Sync(descriptor) == 0;
+    }
     // Buffered bytes reach the disk only at the close, which can fail too
     // (a full disk, a quota).
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) return Error{"write error", 3};
     return {};
+}
+
+// A rename lasts a power loss only once the folder's entries are on storage
+// too. A folder that cannot be opened for that (no read permission) keeps the
+// rename as the system has it; a file system that cannot flush folders
+// (EINVAL, ENOTSUP) is no failure either.
+Result<void, Error> SyncFolder([[maybe_unused]] const fs::path& folder) {
+#ifndef _WIN32
+    const fs::path name = folder.empty() ? fs::path(".") : folder;
+    const int descriptor = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return {};
+    const int synced = Sync(descriptor);
+    const int error = errno;
+    ::close(descriptor);
+    if (synced != 0 && error != EINVAL && error != ENOTSUP) return Error{"write error", 3};
+#endif
+    return {};
+}
+
+// The file a save through `path` writes: a chain of symbolic links is
+// followed to its end, which need not exist yet, so that a dangling link
+// gets the file it names and stays a link.
+Result<Path, Error> FinalTarget(const Path& path) {
+    constexpr int kMaxLinks = 40;
+    fs::path current = Native(path);
+    for (int links = 0; links < kMaxLinks; ++links) {
+        std::error_code error;
+        if (!fs::is_symlink(current, error)) return FromNative(current);
+        const fs::path next = fs::read_symlink(current, error);
+        if (error) return MakeError("read_symlink", error);
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return MakeError("read_symlink", std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
 long ProcessId() {
@@ -149,6 +208,10 @@ Result<void, Error> File::RemoveAll(const Path& path) {
 }
 
 Result<void, Error> File::Copy(const Path& from, const Path& to) {
+    // The system's copy puts a file that meets a folder inside it, one level
+    // below where the caller asked for it.
+    if (IsDirectory(to) && Exists(from) && !IsDirectory(from))
+        return MakeError("copy", std::make_error_code(std::errc::is_a_directory));
     std::error_code error;
     fs::copy(Native(from), Native(to), fs::copy_options::overwrite_existing, error);
     if (error) return MakeError("copy", error);
@@ -216,16 +279,15 @@ Result<void, Error> File::WriteAllBytes(const Path& path, const std::vector<uint
 Result<void, Error> File::WriteAllTextAtomically(const Path& path, std::string_view text) {
     // A save through a symbolic link replaces the file it points to, not the
     // link itself.
-    Path target = path;
-    std::error_code error;
-    if (fs::is_symlink(Native(path), error)) {
-        const fs::path resolved = fs::canonical(Native(path), error);
-        if (!error) target = FromNative(resolved);
-    }
+    auto resolved = FinalTarget(path);
+    if (!resolved.ok) return std::move(resolved.error);
+    const Path& target = resolved.value;
     static std::atomic<uint64_t> counter{0};
     const Path temporary = target.WithFilename(target.Filename() + ".tmp-" + std::to_string(ProcessId()) + "-" +
                                                std::to_string(counter.fetch_add(1)));
-    auto written = WriteAllText(temporary, text);
+    // Flushed before the rename, so that a power loss leaves the old file or
+    // the new one, never an empty one under the old name.
+    auto written = WriteWhole(temporary, text.data(), text.size(), true);
     if (!written.ok) {
         // When it could not be opened nothing was created; whatever stands
         // under that name is not ours to remove.
@@ -233,6 +295,7 @@ Result<void, Error> File::WriteAllTextAtomically(const Path& path, std::string_v
         return std::move(written.error);
     }
     // The new file keeps the permissions the old one had.
+    std::error_code error;
     const fs::file_status previous = fs::status(Native(target), error);
     if (!error && fs::is_regular_file(previous)) fs::permissions(Native(temporary), previous.permissions(), error);
     auto renamed = Rename(temporary, target);
@@ -240,7 +303,11 @@ Result<void, Error> File::WriteAllTextAtomically(const Path& path, std::string_v
         Remove(temporary);
         return std::move(renamed.error);
     }
-    return {};
+    return SyncFolder(Native(target).parent_path());
+}
+
+FileSyncFunction SetFileSyncForTesting(FileSyncFunction sync) {
+    return syncOverride.exchange(sync);
 }
 
 } // namespace qv

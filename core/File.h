@@ -27,6 +27,8 @@ public:
     static Result<void, Error> CreateDirectories(const Path& path);
     static Result<void, Error> Remove(const Path& path);
     static Result<void, Error> RemoveAll(const Path& path);
+    // Copies one file onto `to`, replacing a file there; a folder at `to` is
+    // an error, never a destination to copy into.
     static Result<void, Error> Copy(const Path& from, const Path& to);
     static Result<void, Error> Rename(const Path& from, const Path& to);
 
@@ -40,8 +42,10 @@ public:
     static Result<void, Error> WriteAllText(const Path& path, std::string_view text);
     static Result<void, Error> WriteAllBytes(const Path& path, const std::vector<uint8_t>& bytes);
 
-    // Writes a sibling temporary file and renames it over the target, so a
-    // failure leaves the old file as it was.
+    // Writes a sibling temporary file, flushes it to storage and renames it
+    // over the target, so a failure or a power loss leaves the old file as it
+    // was. Through a symbolic link, even a dangling one, the link's target is
+    // written and the link stays.
     static Result<void, Error> WriteAllTextAtomically(const Path& path, std::string_view text);
 };
 

@@ -285,25 +285,55 @@ public:
         }
     }
 
-    // Each \u unit is written alone in UTF-8; surrogate pairs are not joined.
+    static bool HexDigit(char h, uint32_t& digit) {
+        if (h >= '0' && h <= '9') {
+            digit = static_cast<uint32_t>(h - '0');
+        } else if (h >= 'a' && h <= 'f') {
+            digit = static_cast<uint32_t>(h - 'a' + 10);
+        } else if (h >= 'A' && h <= 'F') {
+            digit = static_cast<uint32_t>(h - 'A' + 10);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // The low half of a surrogate pair when a well-formed \u escape of one
+    // stands at pos; nothing is consumed.
+    bool PeekLowSurrogate(uint32_t& unit) const {
+        if (input.size() - pos < 6 || input[pos] != '\\' || input[pos + 1] != 'u') return false;
+        uint32_t value = 0;
+        for (uint64_t i = pos + 2; i < pos + 6; ++i) {
+            uint32_t digit = 0;
+            if (!HexDigit(input[i], digit)) return false;
+            value = value << 4 | digit;
+        }
+        if (value < 0xDC00 || value > 0xDFFF) return false;
+        unit = value;
+        return true;
+    }
+
+    // Writers that escape everything outside ASCII split a character above
+    // U+FFFF into two escaped surrogate halves; a high half directly followed
+    // by a low one is that one character. A lone half is kept as three bytes,
+    // as it always was.
     void AppendUnicodeEscape(qv::String& out) {
         if (input.size() - pos < 4) Fail("bad \\u escape");
         uint32_t unit = 0;
         for (int i = 0; i < 4; ++i) {
-            const char h = input[pos++];
             uint32_t digit = 0;
-            if (h >= '0' && h <= '9') {
-                digit = static_cast<uint32_t>(h - '0');
-            } else if (h >= 'a' && h <= 'f') {
-                digit = static_cast<uint32_t>(h - 'a' + 10);
-            } else if (h >= 'A' && h <= 'F') {
-                digit = static_cast<uint32_t>(h - 'A' + 10);
-            } else {
-                Fail("bad hex in \\u escape");
-            }
+            if (!HexDigit(input[pos++], digit)) Fail("bad hex in \\u escape");
             unit = unit << 4 | digit;
         }
-        if (unit < 0x80) {
+        uint32_t low = 0;
+        if (unit >= 0xD800 && unit <= 0xDBFF && PeekLowSurrogate(low)) {
+            pos += 6;
+            const uint32_t code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (unit < 0x80) {
             out.push_back(static_cast<char>(unit));
         } else if (unit < 0x800) {
             out.push_back(static_cast<char>(0xC0 | (unit >> 6)));

@@ -20,6 +20,12 @@ namespace qv::exporting {
 
 // CMake lists and the helper placeholder.
 String FormatTokens(const plugin::PluginDescription& description);
+// The name lower-cased with every byte outside [A-Za-z0-9_] as "_"; "_plugin"
+// is appended to an empty name and to one that CMake reserves.
+String CMakeTargetName(std::string_view name);
+// A value as one CMake argument: unchanged when CMake reads it that way
+// unquoted, else a quoted argument with its escapes.
+String CMakeArgument(std::string_view value);
 String CMakeSkeleton(const ExportRequest& request);
 String QvPluginCMakePlaceholder();
 

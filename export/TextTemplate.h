@@ -2,19 +2,20 @@
 
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "core/String.h"
 
 namespace qv::exporting {
 
-struct TemplateValue {
+struct TemplateMarker {
     std::string_view marker;
     std::string_view value;
 };
 
-// The template with every marker replaced by its value. One pass from the
-// start: inserted text is never scanned again, so a value that happens to
-// hold a marker stays as it is.
-String FillTemplate(std::string_view text, std::initializer_list<TemplateValue> values);
+// Replaces every marker of the template in one scan; markers start with "@". Inserted values are never
+// scanned again, so a value that holds marker text (a folder named "@CFG@")
+// is written as it is.
+String FillTemplate(std::string_view text, std::initializer_list<TemplateMarker> markers);
 
 } // namespace qv::exporting

@@ -12,6 +12,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include "core/gfx/BmpDecode.h"
 #include "core/gfx/Canvas.h"
 #include "core/gfx/ImageFormat.h"
 #include "core/gfx/StbDecode.h"
@@ -250,7 +251,7 @@ bool DecodeWebpBytes(const uint8_t* data, size_t size, Decoded& out) {
     return WebPDecodeRGBAInto(data, size, Bytes(out), stride * size_t(out.height), int(stride)) != nullptr;
 }
 
-// ---- GIF and BMP through stb_image ---------------------------------------
+// ---- GIF and BMP, through stb_image and our run-length reader ------------
 
 // stb_image fills what is missing with zeros; a short file must fail.
 bool SkipGifSubBlocks(const uint8_t* data, size_t size, size_t& pos) {
@@ -286,48 +287,36 @@ bool GifFirstFrameComplete(const uint8_t* data, size_t size) {
     }
 }
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-bool BmpPixelsComplete(const uint8_t* data, size_t size) {
-    if (size < 26) return false;
-    const uint64_t offset = Le32(data + 10);
-    const uint32_t header = Le32(data + 14);
-    uint64_t width = 0, height = 0, bits = 0, compression = 0;
-    if (header == 12) {
-        width = Le16(data + 18);
-        height = Le16(data + 20);
-        bits = Le16(data + 24);
-    } else {
-        if (size < 34) return false;
-        const int64_t w = int32_t(Le32(data + 18));
-        const int64_t h = int32_t(Le32(data + 22));
-        width = uint64_t(w < 0 ? -w : w);
-        height = uint64_t(h < 0 ? -h : h);
-        bits = Le16(data + 28);
-        compression = Le32(data + 30);
-    }
-    // Only uncompressed layouts have a size known in advance; stb_image
-    // refuses the compressed ones itself. It reads the field as a signed
-    // number, though, and decodes a negative one as uncompressed.
-    const bool stbDecodesUncompressed = compression == 0 || compression == 3 || compression == 6 ||
-                                        compression > uint64_t(INT32_MAX);
-    if (!stbDecodesUncompressed) return true;
-    if (!AcceptableSize(width, height) || bits > 32) return false;
-    const uint64_t stride = (width * bits + 31) / 32 * 4;
-    return offset + stride * height <= size;
+// stb_image's own size of the picture must be the one the header gave, which
+// the caller has checked against the limits.
+bool DecodeStbPixels(const uint8_t* data, size_t size, uint64_t width, uint64_t height, Decoded& out) {
+    int decodedWidth = 0, decodedHeight = 0;
+    uint8_t* rgba = StbDecodeRgba(data, size, decodedWidth, decodedHeight);
+    if (!rgba) return false;
+    const bool ok =
+        uint64_t(decodedWidth) == width && uint64_t(decodedHeight) == height && Allocate(out, width, height);
+    if (ok) std::memcpy(Bytes(out), rgba, out.pixels.size() * 4);
+    StbFree(rgba);
+    return ok;
 }
 
 bool DecodeStbBytes(const uint8_t* data, size_t size, Decoded& out) {
     int width = 0, height = 0;
     if (!StbInfo(data, size, width, height)) return false;
-    if (!AcceptableSize(uint64_t(width), uint64_t(height))) return false;
-    uint8_t* rgba = StbDecodeRgba(data, size, width, height);
-    if (!rgba) return false;
-    const bool ok = Allocate(out, uint64_t(width), uint64_t(height));
-    if (ok) std::memcpy(Bytes(out), rgba, out.pixels.size() * 4);
-    StbFree(rgba);
-    return ok;
+    if (width < 1 || height < 1 || !AcceptableSize(uint64_t(width), uint64_t(height))) return false;
+    return DecodeStbPixels(data, size, uint64_t(width), uint64_t(height), out);
+}
+
+// The size comes from the header: stb_image gives the height of a picture
+// stored top row first as a negative number.
+bool DecodeBmpBytes(const uint8_t* data, size_t size, Decoded& out) {
+    BmpLayout layout;
+    if (!ReadBmpLayout(data, size, layout) || !AcceptableSize(layout.width, layout.height)) return false;
+    if (IsRunLengthBmp(layout))
+        return Allocate(out, layout.width, layout.height) &&
+               DecodeRunLengthBmp(data, size, layout, Bytes(out));
+    return BmpPixelsComplete(data, size, layout) &&
+           DecodeStbPixels(data, size, layout.width, layout.height, out);
 }
 
 // stb_image paints what the first frame leaves uncovered in the background
@@ -347,7 +336,7 @@ bool DecodeByContent(const uint8_t* data, size_t size, Decoded& out) {
     case ImageFormat::Jpeg: return DecodeJpegBytes(data, size, out);
     case ImageFormat::Webp: return DecodeWebpBytes(data, size, out);
     case ImageFormat::Gif: return GifFirstFrameComplete(data, size) && DecodeGifBytes(data, size, out);
-    case ImageFormat::Bmp: return BmpPixelsComplete(data, size) && DecodeStbBytes(data, size, out);
+    case ImageFormat::Bmp: return DecodeBmpBytes(data, size, out);
     case ImageFormat::Unknown: break;
     }
     return false;

@@ -31,6 +31,13 @@ TEST(DefaultHeuristicDecomposerTest, LaysARowMajorGrid) {
         {"5: 3 columns and 2 rows", 5, true, 5, {18, 18, 84, 84}, {138, 18, 84, 84}, {138, 138, 84, 84}},
         {"0 gives one control", 0, true, 1, {36, 36, 288, 168}, {36, 36, 288, 168}, {36, 36, 288, 168}},
         {"-3 gives one control", -3, true, 1, {36, 36, 288, 168}, {36, 36, 288, 168}, {36, 36, 288, 168}},
+        {"1 control", 1, false, 1, {36, 36, 288, 168}, {36, 36, 288, 168}, {36, 36, 288, 168}},
+        {"4096 controls: 64 x 64 cells of 5.625 x 3.75", 4096, true, 4096, {0.5625f, 0.5625f, 4.5f, 2.625f},
+         {6.1875f, 0.5625f, 4.5f, 2.625f}, {354.9375f, 236.8125f, 4.5f, 2.625f}},
+        {"4097 is bounded to 4096", 4097, true, 4096, {0.5625f, 0.5625f, 4.5f, 2.625f},
+         {6.1875f, 0.5625f, 4.5f, 2.625f}, {354.9375f, 236.8125f, 4.5f, 2.625f}},
+        {"2^31 - 1 is bounded to 4096", INT32_MAX, true, 4096, {0.5625f, 0.5625f, 4.5f, 2.625f},
+         {6.1875f, 0.5625f, 4.5f, 2.625f}, {354.9375f, 236.8125f, 4.5f, 2.625f}},
     };
     qv::ai::DefaultHeuristicDecomposer decomposer;
     for (const Case& c : cases) {

@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/File.h"
+#include "core/FileSync.h"
 #include "tests/support/TestFiles.h"
+
+#ifdef __unix__
+#include <cerrno>
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -108,10 +115,29 @@ TEST_F(FileTest, CopyAndRename) {
     fs::create_directory(root_ / "dir");
     ASSERT_TRUE(qv::File::Copy(At("src"), At("dst")).ok);
     EXPECT_EQ(Read("dst"), "new");
-    ASSERT_TRUE(qv::File::Copy(At("src"), At("dir")).ok);
-    EXPECT_EQ(Read("dir/src"), "new");
     ASSERT_TRUE(qv::File::Copy(At("dir"), At("dir2")).ok);
     EXPECT_FALSE(qv::File::Exists(At("dir2")));
+
+    // A folder where the copy should go stays as it was, also through a link.
+    Write("dir/kept", "kept");
+    fs::create_directory_symlink(root_ / "dir", root_ / "dirlink");
+    for (const char* target : {"dir", "dirlink"}) {
+        SCOPED_TRACE(target);
+        auto onFolder = qv::File::Copy(At("src"), At(target));
+        ASSERT_FALSE(onFolder.ok);
+        ExpectSystemError(onFolder.error, "copy");
+        EXPECT_EQ(onFolder.error.code, int(std::errc::is_a_directory));
+        std::vector<std::string> inside;
+        for (const auto& entry : fs::directory_iterator(root_ / "dir"))
+            inside.push_back(entry.path().filename().string());
+        EXPECT_EQ(inside, std::vector<std::string>{"kept"});
+        EXPECT_EQ(Read("dir/kept"), "kept");
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(root_ / "dir")));
+    }
+    fs::remove(root_ / "dirlink");
+    auto missingOntoFolder = qv::File::Copy(At("nothing"), At("dir"));
+    ASSERT_FALSE(missingOntoFolder.ok);
+    EXPECT_EQ(missingOntoFolder.error.code, int(std::errc::no_such_file_or_directory));
 
     auto missing = qv::File::Copy(At("nothing"), At("x"));
     ASSERT_FALSE(missing.ok);
@@ -281,5 +307,113 @@ TEST_F(FileTest, AtomicWriteKeepsLinksAndPermissions) {
     EXPECT_EQ(fs::status(root_ / "real.json").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Names(), (std::vector<std::string>{"link.json", "real.json"}));
+}
+
+TEST_F(FileTest, AtomicWriteKeepsADanglingLinkALink) {
+    fs::create_symlink("missing.json", root_ / "link.json");
+    ASSERT_TRUE(qv::File::WriteAllTextAtomically(At("link.json"), "new").ok);
+    EXPECT_TRUE(fs::is_symlink(root_ / "link.json"));
+    EXPECT_EQ(Read("missing.json"), "new");
+
+    // A chain of links ends in the file that is written.
+    fs::create_symlink(root_ / "link.json", root_ / "outer.json");
+    ASSERT_TRUE(qv::File::WriteAllTextAtomically(At("outer.json"), "newer").ok);
+    EXPECT_TRUE(fs::is_symlink(root_ / "outer.json"));
+    EXPECT_TRUE(fs::is_symlink(root_ / "link.json"));
+    EXPECT_EQ(Read("missing.json"), "newer");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"link.json", "missing.json", "outer.json"}));
+}
+
+TEST_F(FileTest, AtomicWriteThroughABrokenLinkFailsAndKeepsIt) {
+    fs::create_symlink("no/folder.json", root_ / "into-nothing.json");
+    auto noFolder = qv::File::WriteAllTextAtomically(At("into-nothing.json"), "new");
+    ASSERT_FALSE(noFolder.ok);
+    EXPECT_EQ(noFolder.error.message, "cannot open for write");
+    EXPECT_TRUE(fs::is_symlink(root_ / "into-nothing.json"));
+
+    fs::create_symlink("loop-b", root_ / "loop-a");
+    fs::create_symlink("loop-a", root_ / "loop-b");
+    auto loop = qv::File::WriteAllTextAtomically(At("loop-a"), "new");
+    ASSERT_FALSE(loop.ok);
+    ExpectSystemError(loop.error, "read_symlink");
+    EXPECT_TRUE(fs::is_symlink(root_ / "loop-a"));
+    EXPECT_TRUE(fs::is_symlink(root_ / "loop-b"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"into-nothing.json", "loop-a", "loop-b"}));
+}
+
+namespace {
+
+// What the flushes of one atomic write saw, in their order.
+struct SyncWatch {
+    fs::path target;
+    std::vector<std::string> seen;
+    int failWith = 0;
+};
+SyncWatch* watch = nullptr;
+
+std::string Contents(const fs::path& path) {
+    return qv::test::ReadFile(path.string());
+}
+
+int WatchingSync(int descriptor) {
+    struct stat flushed {};
+    fstat(descriptor, &flushed);
+    std::string entry;
+    if (S_ISDIR(flushed.st_mode)) {
+        struct stat folder {};
+        stat(watch->target.parent_path().c_str(), &folder);
+        entry = flushed.st_ino == folder.st_ino ? "the target's folder" : "another folder";
+    } else {
+        // The file is open for writing only, so it is read by its name.
+        std::string bytes = "(not in the target's folder)";
+        for (const auto& item : fs::directory_iterator(watch->target.parent_path())) {
+            struct stat listed {};
+            if (stat(item.path().c_str(), &listed) == 0 && listed.st_ino == flushed.st_ino)
+                bytes = Contents(item.path());
+        }
+        entry = "a file holding '" + bytes + "'";
+    }
+    watch->seen.push_back(entry + ", target holding '" + Contents(watch->target) + "'");
+    if (watch->failWith == 0) return 0;
+    errno = watch->failWith;
+    return -1;
+}
+
+class SyncWatchScope {
+public:
+    explicit SyncWatchScope(SyncWatch& w) { watch = &w, previous_ = qv::SetFileSyncForTesting(WatchingSync); }
+    ~SyncWatchScope() { qv::SetFileSyncForTesting(previous_), watch = nullptr; }
+
+private:
+    qv::FileSyncFunction previous_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(FileTest, AtomicWriteFlushesTheFileBeforeTheRenameAndTheFolderAfter) {
+    Write("doc.json", "old");
+    SyncWatch seen{root_ / "doc.json", {}, 0};
+    {
+        SyncWatchScope scope(seen);
+        ASSERT_TRUE(qv::File::WriteAllTextAtomically(At("doc.json"), "new text").ok);
+    }
+    EXPECT_EQ(seen.seen, (std::vector<std::string>{"a file holding 'new text', target holding 'old'",
+                                                   "the target's folder, target holding 'new text'"}));
+}
+
+TEST_F(FileTest, AtomicWriteWhoseFlushFailsKeepsTheOldFile) {
+    Write("doc.json", "old");
+    SyncWatch seen{root_ / "doc.json", {}, EIO};
+    qv::Result<void> r;
+    {
+        SyncWatchScope scope(seen);
+        r = qv::File::WriteAllTextAtomically(At("doc.json"), "new text");
+    }
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.error.message, "write error");
+    EXPECT_EQ(r.error.code, 3);
+    EXPECT_EQ(seen.seen.size(), 1u);
+    EXPECT_EQ(Read("doc.json"), "old");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"doc.json"}));
 }
 #endif

@@ -77,6 +77,12 @@ int main(int argc, char** argv) {
         {"lossless.webp", EncodeWebpLossless(rgba, w, h)},
         {"animated.webp", EncodeAnimatedWebp(rgba, Sheet(w, h), w, h)},
         {"sheet.bmp", EncodeBmp(rgba, w, h)},
+        {"top-down.bmp", EncodeBmp(rgba, w, h, 3, true)},
+        // Runs, an absolute block, a jump and ends of line, in both depths.
+        {"rle8.bmp",
+         WrapRunLengthBmp(8, w, h, palette, {12, 1, 0, 0, 0, 3, 0, 1, 2, 0, 0, 2, 4, 1, 5, 2, 0, 0, 0, 1})},
+        {"rle4.bmp",
+         WrapRunLengthBmp(4, w, h, palette, {12, 0x12, 0, 0, 0, 3, 0x01, 0x20, 0, 2, 4, 1, 5, 0x21, 0, 1})},
         {"pixel.gif", gif},
     };
     const std::string manifest =

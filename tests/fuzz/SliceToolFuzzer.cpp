@@ -1,10 +1,10 @@
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include <stb/stb_image.h>
 
+#include "core/gfx/BmpDecode.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tools/slice/Analyze.h"
 #include "tools/slice/Image.h"
@@ -23,14 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // and gigabytes under the sanitizers and adds no new paths. The size is
     // read from the header, except for a JPEG: stb_image reads its tables
     // for that, and only the tool's loader refuses the ones that overrun.
+    // A BMP's size comes from the reading the tool shares with the designer,
+    // which knows run-length pictures and top-down heights.
     int w = 0, h = 0, channels = 0;
     qv::slice::Image probe;
-    const bool jpeg = !sheet.empty() && static_cast<uint8_t>(sheet[0]) == 0xFF;
-    const bool known = jpeg ? qv::slice::LoadPng(sheetPath.c_str(), probe)
-                            : stbi_info(sheetPath.c_str(), &w, &h, &channels) != 0;
-    if (jpeg) w = probe.width, h = probe.height;
-    // stb_image gives a top-down BMP's height as a negative number.
-    if (known && std::llabs(int64_t(w) * h) > (1 << 20)) return 0;
+    qv::gfx::BmpLayout bmp;
+    if (!sheet.empty() && static_cast<uint8_t>(sheet[0]) == 0xFF) {
+        if (qv::slice::LoadPng(sheetPath.c_str(), probe)) w = probe.width, h = probe.height;
+    } else if (qv::gfx::ReadBmpLayout(reinterpret_cast<const uint8_t*>(sheet.data()), sheet.size(), bmp)) {
+        if (uint64_t(bmp.width) * bmp.height > (1 << 20)) return 0;
+    } else if (!stbi_info(sheetPath.c_str(), &w, &h, &channels)) {
+        w = h = 0;
+    }
+    if (int64_t(w) * h > (1 << 20)) return 0;
     if (manifest.empty()) {
         const int32_t mergeDist = size > 1 ? static_cast<int8_t>(data[size - 2]) : 16;
         const int32_t alphaThresh = size > 0 ? data[size - 1] : 16;

@@ -6,10 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+
+#include "core/gfx/BmpDecode.h"
 
 // The header declares the in-memory encoder only in its implementation part.
 extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes, int x, int y, int n,
@@ -155,10 +159,80 @@ std::vector<uint8_t> PngWithoutLeadingEmptyData(const char* path) {
     return kept;
 }
 
+// The whole file when it begins as a BMP does, else nothing.
+std::vector<uint8_t> BmpFileBytes(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return {};
+    std::vector<uint8_t> bytes;
+    uint8_t block[8192];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        if (bytes.empty() && (got < 2 || block[0] != 'B' || block[1] != 'M')) break;
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+// Pixel indices are 32-bit; the decoder keeps its buffers below 2 GiB and
+// each side at most 2^24 pixels, which this restates for every format.
+bool SizeFits(int64_t w, int64_t h) {
+    constexpr int64_t kMaxSide = int64_t(1) << 24;
+    return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide &&
+           w * h <= std::numeric_limits<int32_t>::max() / 4;
+}
+
+// Takes over what stb_image decoded, or refuses it.
+bool Adopt(unsigned char* data, int w, int h, Image& image) {
+    if (!data) return false;
+    const bool fits = SizeFits(w, h);
+    if (fits) {
+        image.width = w;
+        image.height = h;
+        const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+        image.rgba.assign(data, data + size);
+    }
+    stbi_image_free(data);
+    return fits;
+}
+
+// A BMP goes through the reading the designer's decoder shares: it takes the
+// size from the header, reads run-length pictures, which stb_image cannot,
+// and refuses a file whose rows are cut short, where stb_image would fill in
+// zeros.
+bool LoadBmp(const std::vector<uint8_t>& bytes, Image& image) {
+    qv::gfx::BmpLayout layout;
+    if (!qv::gfx::ReadBmpLayout(bytes.data(), bytes.size(), layout)) return false;
+    if (!SizeFits(layout.width, layout.height)) return false;
+    if (qv::gfx::IsRunLengthBmp(layout)) {
+        std::vector<uint8_t> rgba;
+        try {
+            rgba.resize(static_cast<size_t>(layout.width) * layout.height * 4);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (!qv::gfx::DecodeRunLengthBmp(bytes.data(), bytes.size(), layout, rgba.data())) return false;
+        image.width = static_cast<int32_t>(layout.width);
+        image.height = static_cast<int32_t>(layout.height);
+        image.rgba = std::move(rgba);
+        return true;
+    }
+    if (!qv::gfx::BmpPixelsComplete(bytes.data(), bytes.size(), layout)) return false;
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    unsigned char* data =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    return Adopt(data, w, h, image);
+}
+
 } // namespace
 
 bool LoadPng(const char* path, Image& image) {
     if (RefusedJpeg(path)) return false;
+    const std::vector<uint8_t> bmp = BmpFileBytes(path);
+    if (!bmp.empty()) return LoadBmp(bmp, image);
     int w = 0;
     int h = 0;
     int channels = 0;
@@ -168,19 +242,7 @@ bool LoadPng(const char* path, Image& image) {
         data = stbi_load(path, &w, &h, &channels, 4);
     else if (png.size() <= static_cast<size_t>(std::numeric_limits<int>::max()))
         data = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 4);
-    if (!data) return false;
-    // Pixel indices are 32-bit; the decoder keeps its buffers below 2 GiB,
-    // which this restates for every format it reads.
-    if (w < 1 || h < 1 || static_cast<int64_t>(w) * h > std::numeric_limits<int32_t>::max() / 4) {
-        stbi_image_free(data);
-        return false;
-    }
-    image.width = w;
-    image.height = h;
-    const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    image.rgba.assign(data, data + size);
-    stbi_image_free(data);
-    return true;
+    return Adopt(data, w, h, image);
 }
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {

@@ -14,8 +14,8 @@ struct Image {
     std::vector<uint8_t> rgba;
 };
 
-// Decodes any format stb_image reads to 8-bit RGBA. On failure `image` is
-// left unchanged.
+// Decodes any format stb_image reads, and run-length BMP files, to 8-bit
+// RGBA. On failure `image` is left unchanged.
 bool LoadPng(const char* path, Image& image);
 
 // Encodes a block of w × h RGBA pixels (rows of w × 4 bytes) as PNG and writes

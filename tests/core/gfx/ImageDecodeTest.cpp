@@ -8,6 +8,7 @@
 
 #include "ImageEncoders.h"
 #include "core/gfx/Canvas.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -62,6 +63,42 @@ void ExpectSentinel(const Image& image) {
     EXPECT_EQ(image.pixels, std::vector<uint32_t>(7, 0xDEADBEEFu));
 }
 
+std::vector<uint8_t> Fixture(const char* name) {
+    const std::string bytes = qv::test::ReadFile(std::string(QV_GFX_TEST_DATA "/") + name);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Run-length pictures with every kind of code. ImageMagick reads them with
+// the colours checked below; where a stream skips pixels it shows palette
+// entry 0, browsers and we show them transparent.
+const std::vector<uint8_t> kRunLengthPalette = {10, 20, 30,  200, 0,   0, 0, 200, 0,
+                                                0,  0,  200, 200, 200, 0, 0, 200, 200};
+
+// 6 x 4, rows from the bottom: a run and an absolute block; a run, a jump
+// right, a run; a jump to the next row; a run, end of line, end of picture.
+const std::vector<uint8_t> kRle8Stream = {3, 1, 0, 3, 2, 3, 2, 0, 0, 0, //
+                                          2, 2, 0, 2, 2, 0, 2, 3, 0, 0, //
+                                          0, 2, 1, 1,                   //
+                                          4, 2, 0, 0,                   //
+                                          0, 1};
+
+// 7 x 3, rows from the bottom: two runs of alternating indices; an absolute
+// block of five with its padding byte, a jump right, a run of one; an
+// absolute block of three, end of picture.
+const std::vector<uint8_t> kRle4Stream = {5, 0x12, 2,    0x33, 0,    0,                            //
+                                          0, 5,    0x01, 0x23, 0x40, 0, 0, 2, 1, 0, 1, 0x50, 0, 0, //
+                                          0, 3,    0x32, 0x10, 0,    1};
+
+std::vector<uint8_t> Rle8(const std::vector<uint8_t>& stream, bool topDown = false) {
+    return enc::WrapRunLengthBmp(
+        8, 6, 4, std::vector<uint8_t>(kRunLengthPalette.begin(), kRunLengthPalette.begin() + 12), stream,
+        topDown);
+}
+
+std::vector<uint8_t> Rle4(const std::vector<uint8_t>& stream) {
+    return enc::WrapRunLengthBmp(4, 7, 3, kRunLengthPalette, stream);
+}
+
 // The smallest GIF: one red pixel.
 const std::vector<uint8_t> kGif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
                                    0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
@@ -78,6 +115,10 @@ TEST(ImageDecodeTest, DecodesEachFormatByContent) {
         {"progressive jpeg", enc::EncodeJpeg(kPicture, 2, 3, 100, true), Opaque(kPicture), 6},
         {"webp", enc::EncodeWebpLossless(kPicture, 2, 3), kPicture, 0},
         {"bmp", enc::EncodeBmp(kPicture, 2, 3), kPicture, 0},
+        {"24-bit bmp", enc::EncodeBmp(kPicture, 2, 3, 3), Opaque(kPicture), 0},
+        // ImageMagick reads both as this same picture.
+        {"top-down 24-bit bmp", enc::EncodeBmp(kPicture, 2, 3, 3, true), Opaque(kPicture), 0},
+        {"top-down 32-bit bmp", enc::EncodeBmp(kPicture, 2, 3, 4, true), kPicture, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +159,89 @@ TEST(ImageDecodeTest, EveryPngLayoutBecomesRgba8) {
         ASSERT_EQ(image.pixels.size(), 2u);
         const auto* bytes = reinterpret_cast<const uint8_t*>(image.pixels.data());
         EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 8), c.expected);
+    }
+}
+
+TEST(ImageDecodeTest, RunLengthBmpReadsAsImageMagickShowsIt) {
+    struct Pixel {
+        int x, y;
+        Rgba rgba;
+    };
+    constexpr Rgba kSkipped{0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int width, height;
+        std::vector<Pixel> pixels;
+    };
+    const Case cases[] = {
+        // Written by ImageMagick, whose runs cover each row's padding too.
+        {"rle8 by imagemagick",
+         Fixture("rle8-imagemagick.bmp"),
+         9,
+         4,
+         {{0, 0, {240, 210, 20, 255}},
+          {2, 0, {200, 30, 40, 255}},
+          {8, 0, {200, 30, 40, 255}},
+          {4, 1, {10, 100, 200, 255}},
+          {6, 2, {200, 30, 40, 255}},
+          {8, 3, {40, 200, 60, 255}}}},
+        {"rle8 with jumps and ends of line",
+         Rle8(kRle8Stream),
+         6,
+         4,
+         {{0, 3, {200, 0, 0, 255}},
+          {3, 3, {0, 200, 0, 255}},
+          {4, 3, {0, 0, 200, 255}},
+          {5, 3, {0, 200, 0, 255}},
+          {1, 2, {0, 200, 0, 255}},
+          {2, 2, kSkipped},
+          {4, 2, {0, 0, 200, 255}},
+          {3, 1, kSkipped},
+          {0, 0, kSkipped},
+          {1, 0, {0, 200, 0, 255}},
+          {4, 0, {0, 200, 0, 255}},
+          {5, 0, kSkipped}}},
+        {"rle8 stored top row first",
+         Rle8(kRle8Stream, true),
+         6,
+         4,
+         {{0, 0, {200, 0, 0, 255}},
+          {5, 0, {0, 200, 0, 255}},
+          {4, 1, {0, 0, 200, 255}},
+          {1, 3, {0, 200, 0, 255}}}},
+        {"rle4 with jumps and ends of line",
+         Rle4(kRle4Stream),
+         7,
+         3,
+         {{0, 2, {200, 0, 0, 255}},
+          {1, 2, {0, 200, 0, 255}},
+          {4, 2, {200, 0, 0, 255}},
+          {6, 2, {0, 0, 200, 255}},
+          {0, 1, {10, 20, 30, 255}},
+          {4, 1, {200, 200, 0, 255}},
+          {5, 1, kSkipped},
+          {6, 1, {0, 200, 200, 255}},
+          {0, 0, {0, 0, 200, 255}},
+          {2, 0, {200, 0, 0, 255}},
+          {3, 0, kSkipped},
+          {6, 0, kSkipped}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image = Sentinel();
+        ASSERT_TRUE(Image::DecodePng(c.bytes.data(), c.bytes.size(), image));
+        ASSERT_EQ(image.width, c.width);
+        ASSERT_EQ(image.height, c.height);
+        ASSERT_EQ(image.pixels.size(), size_t(c.width) * size_t(c.height));
+        for (const Pixel& p : c.pixels) {
+            SCOPED_TRACE(testing::Message() << "pixel " << p.x << ", " << p.y);
+            const Rgba got = PixelAt(image, p.x, p.y);
+            EXPECT_EQ(got.r, p.rgba.r);
+            EXPECT_EQ(got.g, p.rgba.g);
+            EXPECT_EQ(got.b, p.rgba.b);
+            EXPECT_EQ(got.a, p.rgba.a);
+        }
     }
 }
 
@@ -203,6 +327,17 @@ TEST(ImageDecodeTest, RefusesIncompleteOrForeignBytesAndKeepsOut) {
     bmpOddCompression[32] = 0xFE;
     bmpOddCompression[33] = 0xFF;
 
+    const auto magick = Fixture("rle8-imagemagick.bmp");
+    std::vector<uint8_t> rle8JumpOutside = kRle8Stream;
+    rle8JumpOutside[23] = 5; // the jump to the next row goes past the top
+    std::vector<uint8_t> rle4JumpRight = kRle4Stream;
+    rle4JumpRight[14] = 3; // the jump right goes past the row's end
+    auto rle8HugePalette = Rle8(kRle8Stream);
+    rle8HugePalette[46] = 0x01; // 257 colours, more than 8 bits can name
+    rle8HugePalette[47] = 0x01;
+    auto rle8DataPastTheEnd = Rle8(kRle8Stream);
+    rle8DataPastTheEnd[11] = 0x10;
+
     struct Case { const char* name; std::vector<uint8_t> bytes; };
     const Case cases[] = {
         {"png cut in its data", {png.begin(), png.begin() + long(png.size() / 2)}},
@@ -214,6 +349,31 @@ TEST(ImageDecodeTest, RefusesIncompleteOrForeignBytesAndKeepsOut) {
         {"webp cut", {webp.begin(), webp.begin() + long(webp.size() / 2)}},
         {"bmp cut", {bmp.begin(), bmp.end() - 1}},
         {"bmp cut, compression above 2^31", bmpOddCompression},
+        {"top-down bmp cut",
+         [] {
+             auto b = enc::EncodeBmp(Noise(64, 48), 64, 48, 4, true);
+             b.pop_back();
+             return b;
+         }()},
+        {"rle8 by imagemagick inside its last end of line", {magick.begin(), magick.end() - 3}},
+        {"rle8 cut in a run", {magick.begin(), magick.end() - 9}},
+        {"rle8 cut after its header", {magick.begin(), magick.begin() + 1078}},
+        {"rle4 cut in an absolute block",
+         [] {
+             auto b = Rle4(kRle4Stream);
+             b.resize(b.size() - 17);
+             return b;
+         }()},
+        {"rle4 cut in a jump",
+         [] {
+             auto b = Rle4(kRle4Stream);
+             b.resize(b.size() - 12);
+             return b;
+         }()},
+        {"rle8 jumps past the top", Rle8(rle8JumpOutside)},
+        {"rle4 jumps past the row's end", Rle4(rle4JumpRight)},
+        {"rle8 palette larger than its depth", rle8HugePalette},
+        {"rle8 data past the file's end", rle8DataPastTheEnd},
         {"gif cut in its data", {kGif.begin(), kGif.begin() + 39}},
         {"garbage", garbage},
         {"ico is not decoded", icoHeader},
@@ -246,7 +406,11 @@ TEST(ImageDecodeTest, RefusesPicturesAboveOneHundredMegapixels) {
         for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     put32(29, ~crc);
-    Image image = Sentinel();
-    EXPECT_FALSE(Image::DecodePng(png.data(), png.size(), image));
-    ExpectSentinel(image);
+    // A run-length BMP can claim any size in a few bytes.
+    auto rle = enc::WrapRunLengthBmp(8, 20000, 6000, {1, 2, 3}, {0, 1});
+    for (const auto* bytes : {&png, &rle}) {
+        Image image = Sentinel();
+        EXPECT_FALSE(Image::DecodePng(bytes->data(), bytes->size(), image));
+        ExpectSentinel(image);
+    }
 }

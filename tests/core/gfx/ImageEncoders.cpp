@@ -29,6 +29,10 @@ void PngWrite(png_structp png, png_bytep data, size_t n) {
 
 void PngFlush(png_structp) {}
 
+void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) out[at + i] = uint8_t(value >> (8 * i));
+}
+
 void AppendBytes(void* context, void* data, int n) {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
     auto* bytes = static_cast<uint8_t*>(data);
@@ -159,9 +163,46 @@ std::vector<uint8_t> EncodeWebpLossless(const std::vector<uint8_t>& rgba, int wi
     return out;
 }
 
-std::vector<uint8_t> EncodeBmp(const std::vector<uint8_t>& rgba, int width, int height) {
+std::vector<uint8_t> EncodeBmp(const std::vector<uint8_t>& rgba, int width, int height, int channels,
+                               bool topDown) {
+    std::vector<uint8_t> samples;
+    for (size_t i = 0; i < rgba.size(); i += 4) samples.insert(samples.end(), &rgba[i], &rgba[i] + channels);
     std::vector<uint8_t> out;
-    stbi_write_bmp_to_func(AppendBytes, &out, width, height, 4, rgba.data());
+    stbi_write_bmp_to_func(AppendBytes, &out, width, height, channels, samples.data());
+    if (topDown) {
+        const size_t offset = size_t(out[10]) | size_t(out[11]) << 8;
+        const size_t stride = (size_t(width) * size_t(channels) + 3) / 4 * 4;
+        std::vector<uint8_t> rows(out.begin() + long(offset), out.end());
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&out[offset + size_t(y) * stride], &rows[size_t(height - 1 - y) * stride], stride);
+        PutLe32(out, 22, uint32_t(-height));
+    }
+    return out;
+}
+
+std::vector<uint8_t> WrapRunLengthBmp(int bits, int width, int height, const std::vector<uint8_t>& palette,
+                                      const std::vector<uint8_t>& stream, bool topDown) {
+    const uint32_t colors = uint32_t(palette.size() / 3);
+    const uint32_t offset = 14 + 40 + colors * 4;
+    std::vector<uint8_t> out(offset);
+    out[0] = 'B';
+    out[1] = 'M';
+    PutLe32(out, 2, offset + uint32_t(stream.size()));
+    PutLe32(out, 10, offset);
+    PutLe32(out, 14, 40);
+    PutLe32(out, 18, uint32_t(width));
+    PutLe32(out, 22, uint32_t(topDown ? -height : height));
+    out[26] = 1;
+    out[28] = uint8_t(bits);
+    PutLe32(out, 30, bits == 8 ? 1 : 2);
+    PutLe32(out, 34, uint32_t(stream.size()));
+    PutLe32(out, 46, colors);
+    for (uint32_t i = 0; i < colors; ++i) {
+        out[54 + i * 4] = palette[i * 3 + 2];
+        out[54 + i * 4 + 1] = palette[i * 3 + 1];
+        out[54 + i * 4 + 2] = palette[i * 3];
+    }
+    out.insert(out.end(), stream.begin(), stream.end());
     return out;
 }
 

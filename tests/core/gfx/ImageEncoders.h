@@ -22,6 +22,13 @@ std::vector<uint8_t> EncodeAnimatedWebp(const std::vector<uint8_t>& first, const
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgba, int width, int height, int quality,
                                 bool progressive = false);
 std::vector<uint8_t> EncodeWebpLossless(const std::vector<uint8_t>& rgba, int width, int height);
-std::vector<uint8_t> EncodeBmp(const std::vector<uint8_t>& rgba, int width, int height);
+// channels 4 writes 32 bits with alpha, 3 writes 24 bits and drops alpha;
+// topDown stores the top row first, with the height as a negative number.
+std::vector<uint8_t> EncodeBmp(const std::vector<uint8_t>& rgba, int width, int height, int channels = 4,
+                               bool topDown = false);
+// A BMP around an RLE8 (bits 8) or RLE4 (bits 4) stream as given; palette
+// holds red, green, blue triples.
+std::vector<uint8_t> WrapRunLengthBmp(int bits, int width, int height, const std::vector<uint8_t>& palette,
+                                      const std::vector<uint8_t>& stream, bool topDown = false);
 
 } // namespace qv::gfx::testing

@@ -7,6 +7,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include "tests/core/gfx/ImageEncoders.h"
 #include "tests/tools/slice/ToolProcess.h"
 #include "tools/slice/Image.h"
 
@@ -320,6 +321,54 @@ TEST(SliceAnalyzeTest, LoadsEveryFormatAsRgba) {
         EXPECT_EQ(ga.status, 0);
         EXPECT_EQ(ga.err.substr(0, ga.err.find("components")),
                   "alpha>16: 75.0%\nalpha>64: 75.0%\nalpha>128: 50.0%\nalpha>200: 25.0%\nalpha>250: 25.0%\n");
+    }
+}
+
+TEST(SliceAnalyzeTest, LoadsTopDownAndRunLengthBmp) {
+    namespace enc = qv::gfx::testing;
+    auto save = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+        WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    };
+    TempDir dir;
+    // Red, green; blue, half-transparent white.
+    const std::vector<uint8_t> picture = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+    save(dir / "top-down.bmp", enc::EncodeBmp(picture, 2, 2, 4, true));
+    // 4 x 2, rows from the bottom: a red run and end of line; a jump right
+    // past the first pixel and a run longer than the rest of the row.
+    const std::vector<uint8_t> rle =
+        enc::WrapRunLengthBmp(8, 4, 2, {10, 20, 30, 200, 0, 0}, {4, 1, 0, 0, 0, 2, 1, 0, 9, 0, 0, 1});
+    save(dir / "rle8.bmp", rle);
+
+    Image topDown;
+    ASSERT_TRUE(LoadPng((dir / "top-down.bmp").c_str(), topDown));
+    ASSERT_EQ(topDown.width, 2);
+    ASSERT_EQ(topDown.height, 2);
+    EXPECT_EQ(topDown.rgba, picture);
+
+    Image runLength;
+    ASSERT_TRUE(LoadPng((dir / "rle8.bmp").c_str(), runLength));
+    ASSERT_EQ(runLength.width, 4);
+    ASSERT_EQ(runLength.height, 2);
+    EXPECT_EQ(std::vector<uint8_t>(runLength.rgba.begin(), runLength.rgba.begin() + 8),
+              (std::vector<uint8_t>{0, 0, 0, 0, 10, 20, 30, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(runLength.rgba.begin() + 16, runLength.rgba.begin() + 20),
+              (std::vector<uint8_t>{200, 0, 0, 255}));
+    const ToolRun run = RunTool({"analyze", dir / "rle8.bmp"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\"pixels\": 7"), std::string::npos) << run.out;
+
+    // Cut short, both are refused rather than filled in.
+    save(dir / "rle8-cut.bmp", {rle.begin(), rle.end() - 4});
+    const auto full = enc::EncodeBmp(picture, 2, 2, 4, true);
+    save(dir / "top-down-cut.bmp", {full.begin(), full.end() - 1});
+    for (const char* name : {"rle8-cut.bmp", "top-down-cut.bmp"}) {
+        SCOPED_TRACE(name);
+        Image kept;
+        EXPECT_FALSE(LoadPng((dir / name).c_str(), kept));
+        EXPECT_EQ(kept.width, 0);
+        const ToolRun cut = RunTool({"analyze", dir / name});
+        EXPECT_EQ(cut.status, 1);
+        EXPECT_EQ(cut.err, "error: cannot load " + (dir / name) + "\n");
     }
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include "core/Result.h"
+
+namespace qv::designer {
+
+// Reads the central directory of a zip archive and refuses it when any entry
+// could land outside the folder it is unpacked into: an absolute name, a ".."
+// step, or a symbolic link. Downloaded archives are checked before unzip
+// sees them.
+qv::Result<void> CheckZipEntries(const QString& archivePath);
+
+} // namespace qv::designer

@@ -1,0 +1,821 @@
+#include "app/pages/SetupPage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "app/QtConvert.h"
+#include "project/ExportValidation.h"
+#include "project/PluginDescription.h"
+#include "project/Project.h"
+#include "project/QvuNode.h"
+
+namespace qv::designer {
+namespace {
+
+constexpr const char* kBuildTypes[] = {"Release", "Debug"};
+constexpr const char* kAuMainTypes[] = {"kAudioUnitType_Effect", "kAudioUnitType_FormatConverter",
+                                        "kAudioUnitType_Generator", "kAudioUnitType_MIDIProcessor"};
+constexpr const char* kChannelLayouts[] = {"Mono", "Stereo", "2.1", "5.0", "5.1", "7.1", "7.1.4"};
+constexpr const char* kVst3Categories[] = {
+    "Fx",      "Instrument", "Analyzer", "Delay",  "Distortion", "Drum",     "Dynamics", "EQ",
+    "External", "Filter",    "Generator", "Mastering", "Modulation", "Mono", "Network", "Pitch Shift",
+    "Reverb",  "Sampler",    "Spatial",  "Stereo", "Surround",   "Synth",    "Tools"};
+constexpr const char* kAaxCategories[] = {"Effect",     "Delay",          "Dither", "Dynamics",     "EQ",
+                                          "HW",         "Generators",     "Harmonic", "MIDI",       "Modulation",
+                                          "NoiseReduction", "None",       "PitchShift", "Reverb", "SWGenerators",
+                                          "SoundField", "WrappedPlugin"};
+
+constexpr char kPageStyle[] = "QWidget { background:#ffffff; }";
+constexpr char kTitleStyle[] = "color:#202123; font-size:22px; font-weight:600;";
+constexpr char kScrollStyle[] =
+    "QScrollArea { background:transparent; }QScrollArea > QWidget > QWidget { background:transparent; }"
+    "QScrollBar:vertical { background:transparent; width:6px; }"
+    "QScrollBar::handle:vertical { background:#c8c8ce; border-radius:3px; min-height:30px; }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height:0; }"
+    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background:transparent; }";
+constexpr char kCardStyle[] = "QFrame { background:#f7f7f8; border:1px solid #d9d9e0; border-radius:14px; }"
+                              "QLabel { border:none; background:transparent; }";
+constexpr char kCardTitleStyle[] = "color:#10a37f; font-size:15px; font-weight:700;";
+constexpr char kLineEditStyle[] = "QLineEdit { background:#ffffff; border:1px solid #c2c2c8; border-radius:8px; "
+                                  "padding:8px 12px; color:#202123; font-size:14px; }"
+                                  "QLineEdit:focus { border:1px solid #10a37f; }";
+constexpr char kCheckBoxStyle[] = "QCheckBox { color:#202123; font-size:14px; }";
+constexpr char kSpinBoxStyle[] =
+    "QSpinBox { background:#ffffff; border:1px solid #c2c2c8; border-radius:8px; padding:6px 20px 6px 8px; "
+    "color:#202123; font-size:14px; }QSpinBox:focus { border:1px solid #10a37f; }"
+    "QSpinBox::up-button { subcontrol-origin:padding; subcontrol-position:top right; width:18px; border:none; "
+    "background:transparent; }"
+    "QSpinBox::down-button { subcontrol-origin:padding; subcontrol-position:bottom right; width:18px; "
+    "border:none; background:transparent; }"
+    "QSpinBox::up-button:hover { background:#eef0f2; border-top-right-radius:7px; }"
+    "QSpinBox::down-button:hover { background:#eef0f2; border-bottom-right-radius:7px; }"
+    "QSpinBox::up-arrow { image:%1; width:12px; height:8px; }"
+    "QSpinBox::down-arrow { image:%2; width:12px; height:8px; }";
+constexpr char kComboStyle[] =
+    "QComboBox { background:#ffffff; border:1px solid #c2c2c8; border-radius:8px; padding:8px 24px 8px 12px; "
+    "color:#202123; font-size:14px; }QComboBox:focus { border:1px solid #10a37f; }"
+    "QComboBox::drop-down { subcontrol-origin:padding; subcontrol-position:top right; width:20px; border:none; "
+    "background:transparent; }"
+    "QComboBox::drop-down:hover { background:#eef0f2; border-top-right-radius:7px; "
+    "border-bottom-right-radius:7px; }"
+    "QComboBox::down-arrow { image:%1; width:12px; height:8px; }";
+constexpr char kGreyNoteStyle[] = "QLabel { color:#6e6e6e; font-size:12px; border:none; background:transparent; }";
+constexpr char kFormatsStyle[] = "color:#10a37f; font-size:14px; font-weight:600;";
+constexpr char kCaptionStyle[] = "color:#202123; font-size:14px;";
+constexpr char kEmptyParametersText[] = "No parameters yet - generate or slice a UI with knobs/sliders.";
+constexpr char kEmptyParametersStyle[] =
+    "QLabel { color:#6e6e6e; font-size:13px; border:none; background:transparent; }";
+constexpr char kHeaderStyle[] =
+    "QLabel { color:#6e6e6e; font-size:12px; font-weight:600; border:none; background:transparent; }";
+constexpr char kRowEditStyle[] = "QLineEdit { background:#ffffff; border:1px solid #c2c2c8; border-radius:8px; "
+                                 "padding:6px 8px; color:#202123; font-size:14px; }"
+                                 "QLineEdit:focus { border:1px solid #10a37f; }";
+constexpr char kRowNumberStyle[] = "QDoubleSpinBox { background:#ffffff; border:1px solid #c2c2c8; "
+                                   "border-radius:8px; padding:6px 8px; color:#202123; font-size:14px; }"
+                                   "QDoubleSpinBox:focus { border:1px solid #10a37f; }";
+constexpr char kValidationStyle[] = "QLabel { font-size:13px; padding:8px 10px; border-radius:8px; }";
+constexpr char kValidStyle[] =
+    "QLabel { font-size:13px; padding:8px 10px; border-radius:8px; background:#e7f6ef; color:#0e6b45; }";
+constexpr char kInvalidStyle[] =
+    "QLabel { font-size:13px; padding:8px 10px; border-radius:8px; background:#fdecea; color:#a4262c; }";
+
+constexpr int kMaxPorts = 256;
+constexpr int kMaxSamples = std::numeric_limits<int>::max();
+constexpr double kMaxAaxId = std::numeric_limits<uint32_t>::max();
+constexpr double kParameterLimit = 1000000000.0;
+
+QPixmap MakeTrianglePixmap(bool up, const QColor& colour) {
+    QPixmap pixmap(24, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    if (up) {
+        path.moveTo(4, 11);
+        path.lineTo(20, 11);
+        path.lineTo(12, 5);
+    } else {
+        path.moveTo(4, 5);
+        path.lineTo(20, 5);
+        path.lineTo(12, 11);
+    }
+    path.closeSubpath();
+    painter.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(QBrush(colour, Qt::SolidPattern));
+    painter.drawPath(path);
+    return pixmap;
+}
+
+void CollectParamNodes(const qv::QvuNode& node, std::vector<const qv::QvuNode*>& nodes) {
+    if (node.kind == qv::QvuNode::Slider || node.kind == qv::QvuNode::Knob) nodes.push_back(&node);
+    for (const qv::QvuNode& child : node.children) CollectParamNodes(child, nodes);
+}
+
+struct Card {
+    QFrame* frame = nullptr;
+    QVBoxLayout* layout = nullptr;
+    QFormLayout* form = nullptr;
+};
+
+Card MakeCard(const QString& title) {
+    Card card;
+    card.frame = new QFrame;
+    card.frame->setStyleSheet(kCardStyle);
+    card.layout = new QVBoxLayout(card.frame);
+    card.layout->setContentsMargins(24, 18, 24, 22);
+    card.layout->setSpacing(12);
+    auto* titleLabel = new QLabel(title);
+    titleLabel->setStyleSheet(kCardTitleStyle);
+    card.layout->addWidget(titleLabel);
+    card.form = new QFormLayout;
+    card.form->setContentsMargins(0, 0, 0, 0);
+    card.form->setSpacing(12);
+    card.form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    card.layout->addLayout(card.form);
+    card.layout->addStretch();
+    return card;
+}
+
+QHBoxLayout* MakeRow(int spacing) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+QLineEdit* MakeFieldEdit(const char* objectName, const QString& placeholder) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(placeholder);
+    edit->setStyleSheet(kLineEditStyle);
+    return edit;
+}
+
+QCheckBox* MakeCheckBox(const char* objectName, const QString& text) {
+    auto* box = new QCheckBox(text);
+    box->setObjectName(objectName);
+    box->setStyleSheet(kCheckBoxStyle);
+    return box;
+}
+
+QSpinBox* MakeSpinBox(const char* objectName, int maximum, const QString& style) {
+    auto* spin = new QSpinBox;
+    spin->setObjectName(objectName);
+    spin->setRange(0, maximum);
+    spin->setStyleSheet(style);
+    return spin;
+}
+
+// Whole numbers only, without group separators, so the id reads and types
+// as the plain decimal number the plug-in formats use.
+QDoubleSpinBox* MakeIdSpinBox(const char* objectName, const QString& spinStyle) {
+    auto* spin = new QDoubleSpinBox;
+    spin->setObjectName(objectName);
+    spin->setDecimals(0);
+    spin->setRange(0, kMaxAaxId);
+    spin->setSingleStep(1);
+    spin->setGroupSeparatorShown(false);
+    QString style = spinStyle;
+    style.replace("QSpinBox", "QDoubleSpinBox");
+    spin->setStyleSheet(style);
+    return spin;
+}
+
+template <size_t N>
+QComboBox* MakeCombo(const char* objectName, const char* const (&items)[N], const QString& style) {
+    auto* combo = new QComboBox;
+    combo->setObjectName(objectName);
+    combo->setEditable(false);
+    for (const char* item : items) combo->addItem(item);
+    combo->setStyleSheet(style);
+    return combo;
+}
+
+QPushButton* MakeBrowseButton(const QString& text) {
+    auto* button = new QPushButton(text);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+template <size_t N>
+QWidget* MakeCategoryGrid(const char* const (&names)[N], QList<QCheckBox*>& boxes) {
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (size_t i = 0; i < N; ++i) {
+        auto* box = new QCheckBox(names[i]);
+        box->setStyleSheet(kCheckBoxStyle);
+        layout->addWidget(box, static_cast<int>(i / 3), static_cast<int>(i % 3));
+        boxes.append(box);
+    }
+    return grid;
+}
+
+void SelectByText(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0) combo->setCurrentIndex(index);
+}
+
+void CheckCategories(const QList<QCheckBox*>& boxes, const QString& list) {
+    // Pieces are not trimmed: "Fx, Delay" names "Fx" and " Delay".
+    const QStringList pieces = list.split(',', Qt::SkipEmptyParts);
+    for (QCheckBox* box : boxes) {
+        bool found = false;
+        for (const QString& piece : pieces)
+            if (piece.compare(box->text(), Qt::CaseInsensitive) == 0) found = true;
+        box->setChecked(found);
+    }
+}
+
+int ClampedInt(uint32_t value, int maximum) {
+    return static_cast<int>(std::min<uint32_t>(value, static_cast<uint32_t>(maximum)));
+}
+
+} // namespace
+
+SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
+    setStyleSheet(kPageStyle);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 40, 24, 24);
+    outer->setSpacing(18);
+    outer->setAlignment(Qt::AlignTop);
+    auto* title = new QLabel("Plugin Setup");
+    title->setStyleSheet(kTitleStyle);
+    outer->addWidget(title, 0, Qt::AlignHCenter);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(kScrollStyle);
+    outer->addWidget(scroll, 1);
+    auto* scrollContent = new QWidget;
+    auto* scrollLayout = new QVBoxLayout(scrollContent);
+    scrollLayout->setContentsMargins(0, 0, 0, 0);
+    scrollLayout->setSpacing(16);
+    scrollLayout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    auto* column = new QWidget;
+    column->setMaximumWidth(840);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(16);
+    columnLayout->setAlignment(Qt::AlignTop);
+    scrollLayout->addWidget(column);
+    scroll->setWidget(scrollContent);
+
+    WriteArrowIcons();
+    const QString spinStyle = QString(kSpinBoxStyle).arg(upArrowReference, downArrowReference);
+    const QString comboStyle = QString(kComboStyle).arg(downArrowReference);
+
+    // Identity
+    {
+        Card card = MakeCard("Identity");
+        nameEdit = MakeFieldEdit("nameEdit", "Plugin name");
+        vendorNameEdit = MakeFieldEdit("vendorNameEdit", "Vendor");
+        versionEdit = MakeFieldEdit("versionEdit", "1.0.0");
+        bundleIdEdit = MakeFieldEdit("bundleIdEdit", "com.vendor.plugin");
+        uniqueIdEdit = MakeFieldEdit("uniqueIdEdit", "4-char id");
+        descriptionEdit = MakeFieldEdit("descriptionEdit", "Short plugin description");
+        copyrightEdit = MakeFieldEdit("copyrightEdit", "Vendor All Rights Reserved");
+        websiteEdit = MakeFieldEdit("websiteEdit", "example.com");
+        emailEdit = MakeFieldEdit("emailEdit", "hello@example.com");
+        formatsLabel = new QLabel;
+        formatsLabel->setObjectName("formatsLabel");
+        formatsLabel->setStyleSheet(kFormatsStyle);
+        card.form->addRow("Name", nameEdit);
+        card.form->addRow("Vendor", vendorNameEdit);
+        card.form->addRow("Version", versionEdit);
+        card.form->addRow("Bundle Id", bundleIdEdit);
+        card.form->addRow("Unique Id", uniqueIdEdit);
+        card.form->addRow("Description", descriptionEdit);
+        card.form->addRow("Copyright", copyrightEdit);
+        card.form->addRow("Website", websiteEdit);
+        card.form->addRow("Email", emailEdit);
+        card.form->addRow("Formats", formatsLabel);
+        columnLayout->addWidget(card.frame);
+    }
+
+    // Project Folder
+    {
+        Card card = MakeCard("Project Folder");
+        auto* folderRow = MakeRow(8);
+        projectFolderEdit = new QLineEdit;
+        projectFolderEdit->setObjectName("projectFolderEdit");
+        projectFolderEdit->setPlaceholderText("Not set - chosen on first IDE launch");
+        auto* browse = MakeBrowseButton("Browse...");
+        browse->setObjectName("projectFolderBrowseButton");
+        connect(browse, &QPushButton::clicked, this, &SetupPage::browseProjectFolderRequested);
+        folderRow->addWidget(projectFolderEdit);
+        folderRow->addWidget(browse);
+        card.layout->addLayout(folderRow);
+
+        ideStatusLabel = new QLabel;
+        ideStatusLabel->setObjectName("ideStatusLabel");
+        ideStatusLabel->setWordWrap(true);
+        ideStatusLabel->setStyleSheet(kGreyNoteStyle);
+        card.layout->addWidget(ideStatusLabel);
+
+        auto* buildRow = MakeRow(8);
+        buildTypeCombo = MakeCombo("buildTypeCombo", kBuildTypes, comboStyle);
+        buildTypeCombo->setToolTip("Default configuration for IDE builds (CMake presets). Visual Studio "
+                                   "multi-config builds can still switch Debug/Release in the IDE.");
+        buildRow->addWidget(new QLabel("Build configuration"));
+        buildRow->addWidget(buildTypeCombo);
+        buildRow->addStretch();
+        card.layout->addLayout(buildRow);
+
+        const auto addSdkRow = [&](const char* label, QLineEdit*& edit, const char* objectName,
+                                   const char* toolTip) {
+            auto* row = MakeRow(8);
+            edit = new QLineEdit;
+            edit->setObjectName(objectName);
+            auto* button = MakeBrowseButton("Browse...");
+            button->setToolTip(toolTip);
+            button->setFocusPolicy(Qt::NoFocus);
+            QLineEdit* target = edit;
+            connect(button, &QPushButton::clicked, this, [this, target] { BrowseSdkFolder(target); });
+            row->addWidget(new QLabel(label));
+            row->addWidget(edit);
+            row->addWidget(button);
+            card.layout->addLayout(row);
+            return row;
+        };
+        addSdkRow("CLAP SDK dir", clapSdkDirEdit, "clapSdkDirEdit",
+                  "Choose the CLAP headers folder (containing clap/clap.h); empty = vendored headers");
+        QHBoxLayout* vst3Row = addSdkRow("VST3 SDK dir", vst3SdkDirEdit, "vst3SdkDirEdit",
+                                         "Choose the Steinberg VST3 SDK folder (containing CMakeLists.txt)");
+        auto* download = MakeBrowseButton("Download...");
+        download->setObjectName("vst3SdkDownloadButton");
+        download->setToolTip("Download the Steinberg VST3 SDK (v3.8.1) into your local Quorvel X data folder and "
+                             "set it here");
+        download->setFocusPolicy(Qt::NoFocus);
+        connect(download, &QPushButton::clicked, this, &SetupPage::vst3SdkDownloadRequested);
+        vst3Row->addWidget(download);
+        addSdkRow("AAX SDK dir", aaxSdkDirEdit, "aaxSdkDirEdit",
+                  "Choose the Avid AAX SDK folder (containing Interfaces/AAX.h)");
+        addSdkRow("AU SDK dir", auSdkDirEdit, "auSdkDirEdit",
+                  "Choose the Apple AudioUnitSDK folder (containing include/AudioUnitSDK)");
+        columnLayout->addWidget(card.frame);
+    }
+
+    // Formats & Characteristics
+    {
+        Card card = MakeCard("Formats & Characteristics");
+        auto* formatsRow = MakeRow(10);
+        fmtVst3Check = MakeCheckBox("fmtVst3Check", "VST3");
+        fmtAuCheck = MakeCheckBox("fmtAuCheck", "AU");
+        fmtAaxCheck = MakeCheckBox("fmtAaxCheck", "AAX");
+        fmtClapCheck = MakeCheckBox("fmtClapCheck", "CLAP");
+        fmtStandaloneCheck = MakeCheckBox("fmtStandaloneCheck", "Standalone");
+        fmtStandaloneCheck->setToolTip("Standalone console app: renders/processes WAV files without a DAW (no audio "
+                                       "device needed). Run it with no arguments to render a demo signal through "
+                                       "the plugin.");
+        for (QCheckBox* box : {fmtVst3Check, fmtAuCheck, fmtAaxCheck, fmtClapCheck, fmtStandaloneCheck})
+            formatsRow->addWidget(box);
+        formatsRow->addStretch();
+        card.layout->addLayout(formatsRow);
+        auto* flagsRow = MakeRow(10);
+        isSynthCheck = MakeCheckBox("isSynthCheck", "Plugin is a Synth");
+        midiInputCheck = MakeCheckBox("midiInputCheck", "MIDI Input");
+        midiOutputCheck = MakeCheckBox("midiOutputCheck", "MIDI Output");
+        for (QCheckBox* box : {isSynthCheck, midiInputCheck, midiOutputCheck}) flagsRow->addWidget(box);
+        flagsRow->addStretch();
+        card.layout->addLayout(flagsRow);
+        columnLayout->addWidget(card.frame);
+    }
+
+    // Codes & IDs
+    {
+        Card card = MakeCard("Codes & IDs");
+        manufacturerCodeEdit = MakeFieldEdit("manufacturerCodeEdit", "4-char manufacturer code");
+        auExportPrefixEdit = MakeFieldEdit("auExportPrefixEdit", "AU export prefix");
+        auSubtypeEdit = MakeFieldEdit("auSubtypeEdit", "4-char AU subtype");
+        aaxManufacturerIdSpin = MakeIdSpinBox("aaxManufacturerIdSpin", spinStyle);
+        aaxProductIdSpin = MakeIdSpinBox("aaxProductIdSpin", spinStyle);
+        lv2UriEdit = MakeFieldEdit("lv2UriEdit", "https://example.com/plugins/my-plugin");
+        lv2UriEdit->setEnabled(false);
+        lv2UriEdit->setToolTip("LV2 export is coming soon. This field is reserved for the LV2 plugin URI and is "
+                               "not used yet.");
+        card.form->addRow("Manufacturer Code", manufacturerCodeEdit);
+        card.form->addRow("AU Export Prefix", auExportPrefixEdit);
+        card.form->addRow("AU Subtype", auSubtypeEdit);
+        card.form->addRow("AAX Manufacturer ID", aaxManufacturerIdSpin);
+        card.form->addRow("AAX Product ID", aaxProductIdSpin);
+        card.form->addRow("LV2 URI (coming soon)", lv2UriEdit);
+        columnLayout->addWidget(card.frame);
+    }
+
+    // Categories & AU
+    {
+        Card card = MakeCard("Categories & AU");
+        auto* auRow = new QHBoxLayout;
+        auRow->setContentsMargins(0, 0, 0, 0);
+        auMainTypeCombo = MakeCombo("auMainTypeCombo", kAuMainTypes, comboStyle);
+        auRow->addWidget(new QLabel("AU Main Type"));
+        auRow->addWidget(auMainTypeCombo);
+        auRow->addStretch();
+        card.layout->addLayout(auRow);
+        auto* vst3Caption = new QLabel("VST3 Category");
+        vst3Caption->setStyleSheet(kCaptionStyle);
+        card.layout->addWidget(vst3Caption);
+        card.layout->addWidget(MakeCategoryGrid(kVst3Categories, vst3CategoryBoxes));
+        auto* aaxCaption = new QLabel("AAX Category");
+        aaxCaption->setStyleSheet(kCaptionStyle);
+        card.layout->addWidget(aaxCaption);
+        card.layout->addWidget(MakeCategoryGrid(kAaxCategories, aaxCategoryBoxes));
+        columnLayout->addWidget(card.frame);
+    }
+
+    // Channels & MIDI
+    {
+        Card card = MakeCard("Channels & MIDI");
+        numInputsSpin = MakeSpinBox("numInputsSpin", kMaxPorts, spinStyle);
+        numOutputsSpin = MakeSpinBox("numOutputsSpin", kMaxPorts, spinStyle);
+        midiInputsSpin = MakeSpinBox("midiInputsSpin", kMaxPorts, spinStyle);
+        midiOutputsSpin = MakeSpinBox("midiOutputsSpin", kMaxPorts, spinStyle);
+        channelLayoutCombo = MakeCombo("channelLayoutCombo", kChannelLayouts, comboStyle);
+        card.form->addRow("Audio Inputs", numInputsSpin);
+        card.form->addRow("Audio Outputs", numOutputsSpin);
+        card.form->addRow("MIDI Inputs", midiInputsSpin);
+        card.form->addRow("MIDI Outputs", midiOutputsSpin);
+        card.form->addRow("Layout", channelLayoutCombo);
+        columnLayout->addWidget(card.frame);
+    }
+
+    // Framework
+    {
+        Card card = MakeCard("Framework");
+        latencySpin = MakeSpinBox("latencySpin", kMaxSamples, spinStyle);
+        tailSpin = MakeSpinBox("tailSpin", kMaxSamples, spinStyle);
+        clapFeaturesEdit = MakeFieldEdit("clapFeaturesEdit", "e.g. audio-effect, synth");
+        teamIdEdit = MakeFieldEdit("teamIdEdit", "Apple Team ID (10 chars)");
+        minMacOsEdit = MakeFieldEdit("minMacOsEdit", "10.15");
+        minWindowsEdit = MakeFieldEdit("minWindowsEdit", "10");
+        supportsPresetsCheck = MakeCheckBox("supportsPresetsCheck", "Supports Presets");
+        card.form->addRow("Latency (samples)", latencySpin);
+        card.form->addRow("Tail (samples)", tailSpin);
+        card.form->addRow("CLAP Features", clapFeaturesEdit);
+        card.form->addRow("Team ID", teamIdEdit);
+        card.form->addRow("Min macOS", minMacOsEdit);
+        card.form->addRow("Min Windows", minWindowsEdit);
+        card.form->addRow("Presets", supportsPresetsCheck);
+        columnLayout->addWidget(card.frame);
+    }
+
+    // Parameters
+    {
+        Card card = MakeCard("Parameters");
+        auto* note = new QLabel("Ranges for the knobs/sliders in the generated UI. Default is a real-world value "
+                                "inside [Min, Max] (e.g. 1000 for a 20-20000 Hz frequency knob).");
+        note->setWordWrap(true);
+        note->setStyleSheet(kGreyNoteStyle);
+        card.layout->addWidget(note);
+        parameterRowsLayout = new QVBoxLayout;
+        parameterRowsLayout->setContentsMargins(0, 0, 0, 0);
+        parameterRowsLayout->setSpacing(8);
+        emptyParametersLabel = new QLabel(kEmptyParametersText);
+        emptyParametersLabel->setObjectName("emptyParametersLabel");
+        emptyParametersLabel->setStyleSheet(kEmptyParametersStyle);
+        parameterRowsLayout->addWidget(emptyParametersLabel);
+        card.layout->addLayout(parameterRowsLayout);
+        columnLayout->addWidget(card.frame);
+    }
+
+    validationLabel = new QLabel;
+    validationLabel->setObjectName("validationLabel");
+    validationLabel->setMaximumWidth(560);
+    validationLabel->setWordWrap(true);
+    validationLabel->setStyleSheet(kValidationStyle);
+    columnLayout->addWidget(validationLabel);
+
+    for (QLineEdit* edit :
+         {nameEdit, vendorNameEdit, versionEdit, bundleIdEdit, uniqueIdEdit, descriptionEdit, copyrightEdit,
+          websiteEdit, emailEdit, manufacturerCodeEdit, auExportPrefixEdit, lv2UriEdit, auSubtypeEdit,
+          clapFeaturesEdit, teamIdEdit, minMacOsEdit, minWindowsEdit, projectFolderEdit, vst3SdkDirEdit,
+          aaxSdkDirEdit, clapSdkDirEdit, auSdkDirEdit})
+        connect(edit, &QLineEdit::textChanged, this, &SetupPage::settingsChanged);
+    for (QCheckBox* box : {supportsPresetsCheck, isSynthCheck, midiInputCheck, midiOutputCheck, fmtVst3Check,
+                           fmtAuCheck, fmtAaxCheck, fmtClapCheck, fmtStandaloneCheck})
+        connect(box, &QCheckBox::toggled, this, &SetupPage::settingsChanged);
+    for (QCheckBox* box : vst3CategoryBoxes + aaxCategoryBoxes)
+        connect(box, &QCheckBox::toggled, this, &SetupPage::settingsChanged);
+    for (QSpinBox* spin : {numInputsSpin, numOutputsSpin, midiInputsSpin, midiOutputsSpin, latencySpin, tailSpin})
+        connect(spin, &QSpinBox::valueChanged, this, &SetupPage::settingsChanged);
+    for (QDoubleSpinBox* spin : {aaxManufacturerIdSpin, aaxProductIdSpin})
+        connect(spin, &QDoubleSpinBox::valueChanged, this, &SetupPage::settingsChanged);
+    for (QComboBox* combo : {buildTypeCombo, auMainTypeCombo, channelLayoutCombo})
+        connect(combo, &QComboBox::currentIndexChanged, this, &SetupPage::settingsChanged);
+    connect(nameEdit, &QLineEdit::editingFinished, this, &SetupPage::FinishNameEdit);
+    connect(projectFolderEdit, &QLineEdit::editingFinished, this, &SetupPage::FinishProjectFolderEdit);
+
+    columnLayout->addStretch();
+}
+
+SetupPage::~SetupPage() = default;
+
+void SetupPage::WriteArrowIcons() {
+    iconFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/qv-designer-icons-XXXXXX");
+    // Without a folder the spin boxes and combo boxes simply show no arrows.
+    const QString folder = iconFolder->isValid() ? iconFolder->path() : QString();
+    const QColor colour("#5a5a5f");
+    const QString upPath = folder + "/arrow_up.png";
+    const QString downPath = folder + "/arrow_down.png";
+    if (!folder.isEmpty()) {
+        MakeTrianglePixmap(true, colour).save(upPath);
+        MakeTrianglePixmap(false, colour).save(downPath);
+    }
+    const auto reference = [](QString path) { return "url(" + path.replace('\\', '/') + ")"; };
+    upArrowReference = reference(upPath);
+    downArrowReference = reference(downPath);
+}
+
+void SetupPage::BrowseSdkFolder(QLineEdit* edit) {
+    const QString current = edit->text().trimmed();
+    const QString start = !current.isEmpty() && QFileInfo(current).isDir() ? current : QString();
+    const QString chosen = QFileDialog::getExistingDirectory(this, "Choose SDK Folder", start,
+                                                             QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty()) return;
+    edit->setText(QDir(chosen).absolutePath());
+}
+
+void SetupPage::FinishNameEdit() {
+    if (nameEdit->text() == finishedName) return;
+    finishedName = nameEdit->text();
+    emit nameEditingFinished();
+}
+
+void SetupPage::FinishProjectFolderEdit() {
+    if (projectFolderEdit->text() == finishedProjectFolder) return;
+    finishedProjectFolder = projectFolderEdit->text();
+    emit projectFolderEditingFinished();
+}
+
+void SetupPage::SetIdeStatusText(const QString& text) { ideStatusLabel->setText(text); }
+
+void SetupPage::SetProjectFolderText(const QString& text) {
+    projectFolderEdit->setText(text);
+    FinishProjectFolderEdit();
+}
+
+void SetupPage::SetVst3SdkDirText(const QString& text) { vst3SdkDirEdit->setText(text); }
+
+void SetupPage::SetFormatsSummary(const qv::plugin::PluginDescription& description) {
+    using qv::plugin::PluginFormat;
+    struct Summary {
+        PluginFormat format;
+        const char* text;
+    };
+    static constexpr Summary kOrder[] = {{PluginFormat::Vst3, "VST3 "},
+                                         {PluginFormat::Clap, "CLAP "},
+                                         {PluginFormat::AudioUnit, "AU "},
+                                         {PluginFormat::Aax, "AAX "},
+                                         {PluginFormat::Standalone, "Standalone "}};
+    QString summary;
+    for (const Summary& entry : kOrder)
+        if (qv::plugin::HasFormat(description.formats, entry.format)) summary += entry.text;
+    formatsLabel->setText(summary.trimmed());
+}
+
+void SetupPage::LoadFromProject(const qv::Project& project) {
+    loading = true;
+    const qv::plugin::PluginDescription& d = project.description;
+    qv::plugin::PluginDescription derived = d;
+    qv::plugin::EnsureDerivedIds(derived);
+
+    nameEdit->setText(ToQt(d.name));
+    vendorNameEdit->setText(ToQt(d.vendor));
+    versionEdit->setText(ToQt(d.version));
+    bundleIdEdit->setText(ToQt(d.bundleId));
+    uniqueIdEdit->setText(ToQt(d.uniqueId));
+    descriptionEdit->setText(ToQt(d.pluginDescription));
+    copyrightEdit->setText(ToQt(d.copyright));
+    websiteEdit->setText(ToQt(d.website));
+    emailEdit->setText(ToQt(d.email));
+    manufacturerCodeEdit->setText(ToQt(d.manufacturerCode));
+    auExportPrefixEdit->setText(ToQt(d.auExportPrefix));
+    lv2UriEdit->setText(ToQt(d.lv2Uri));
+    auSubtypeEdit->setText(ToQt(derived.auSubtype));
+    clapFeaturesEdit->setText(ToQt(d.clapFeatures));
+    teamIdEdit->setText(ToQt(d.teamId));
+    minMacOsEdit->setText(ToQt(d.minMacOs));
+    minWindowsEdit->setText(ToQt(d.minWindows));
+    aaxManufacturerIdSpin->setValue(derived.aaxManufacturerId);
+    aaxProductIdSpin->setValue(derived.aaxProductId);
+    latencySpin->setValue(ClampedInt(d.latencySamples, kMaxSamples));
+    tailSpin->setValue(ClampedInt(d.tailSamples, kMaxSamples));
+    supportsPresetsCheck->setChecked(d.supportsPresets);
+    SelectByText(channelLayoutCombo, d.channelLayout.empty() ? QString("Stereo") : ToQt(d.channelLayout));
+    SelectByText(auMainTypeCombo, ToQt(d.auMainType));
+    CheckCategories(vst3CategoryBoxes, ToQt(d.vst3Category));
+    CheckCategories(aaxCategoryBoxes, ToQt(d.aaxCategory));
+    numInputsSpin->setValue(ClampedInt(d.numInputs, kMaxPorts));
+    numOutputsSpin->setValue(ClampedInt(d.numOutputs, kMaxPorts));
+    midiInputsSpin->setValue(d.midiInputs != 0 ? ClampedInt(d.midiInputs, kMaxPorts) : (d.midiInput ? 16 : 0));
+    midiOutputsSpin->setValue(d.midiOutputs != 0 ? ClampedInt(d.midiOutputs, kMaxPorts) : (d.midiOutput ? 16 : 0));
+    isSynthCheck->setChecked(d.isSynth);
+    midiInputCheck->setChecked(d.midiInput);
+    midiOutputCheck->setChecked(d.midiOutput);
+    using qv::plugin::HasFormat;
+    using qv::plugin::PluginFormat;
+    fmtVst3Check->setChecked(HasFormat(d.formats, PluginFormat::Vst3));
+    fmtAuCheck->setChecked(HasFormat(d.formats, PluginFormat::AudioUnit));
+    fmtAaxCheck->setChecked(HasFormat(d.formats, PluginFormat::Aax));
+    fmtClapCheck->setChecked(HasFormat(d.formats, PluginFormat::Clap));
+    fmtStandaloneCheck->setChecked(HasFormat(d.formats, PluginFormat::Standalone));
+    SetFormatsSummary(d);
+    projectFolderEdit->setText(ToQt(project.build.projectFolder));
+    buildTypeCombo->setCurrentIndex(project.build.buildType == "Debug" ? 1 : 0);
+    vst3SdkDirEdit->setText(ToQt(project.build.vst3SdkDir));
+    aaxSdkDirEdit->setText(ToQt(project.build.aaxSdkDir));
+    clapSdkDirEdit->setText(ToQt(project.build.clapSdkDir));
+    auSdkDirEdit->setText(ToQt(project.build.auSdkDir));
+
+    // What the project holds is not an edit waiting to be finished.
+    finishedName = nameEdit->text();
+    finishedProjectFolder = projectFolderEdit->text();
+    loading = false;
+}
+
+void SetupPage::SetParameters(const qv::QvuTree& tree) {
+    const bool wasLoading = loading;
+    loading = true;
+    parameterRows.clear();
+    while (QLayoutItem* item = parameterRowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    emptyParametersLabel = nullptr;
+
+    std::vector<const qv::QvuNode*> nodes;
+    CollectParamNodes(tree.root, nodes);
+    if (nodes.empty()) {
+        emptyParametersLabel = new QLabel(kEmptyParametersText);
+        emptyParametersLabel->setObjectName("emptyParametersLabel");
+        emptyParametersLabel->setStyleSheet(kEmptyParametersStyle);
+        parameterRowsLayout->addWidget(emptyParametersLabel);
+    } else {
+        auto* header = new QWidget;
+        header->setObjectName("parameterHeader");
+        auto* headerLayout = MakeRow(8);
+        header->setLayout(headerLayout);
+        struct Column {
+            const char* text;
+            int width;
+        };
+        static constexpr Column kColumns[] = {{"Name", 0}, {"Min", 110}, {"Max", 110}, {"Default", 110}, {"Unit", 70}};
+        for (const Column& column : kColumns) {
+            auto* label = new QLabel(column.text);
+            label->setStyleSheet(kHeaderStyle);
+            if (column.width > 0) {
+                label->setFixedWidth(column.width);
+                headerLayout->addWidget(label);
+            } else {
+                headerLayout->addWidget(label, 1);
+            }
+        }
+        parameterRowsLayout->addWidget(header);
+
+        const auto makeNumberBox = [](double value) {
+            auto* box = new QDoubleSpinBox;
+            box->setRange(-kParameterLimit, kParameterLimit);
+            box->setDecimals(4);
+            box->setSingleStep(0.1);
+            box->setFixedWidth(110);
+            box->setStyleSheet(kRowNumberStyle);
+            box->setValue(value);
+            return box;
+        };
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const qv::QvuNode& node = *nodes[i];
+            auto* rowWidget = new QWidget;
+            rowWidget->setObjectName(QString("parameterRow%1").arg(i));
+            auto* rowLayout = MakeRow(8);
+            rowWidget->setLayout(rowLayout);
+            ParameterRow row;
+            row.nameEdit = new QLineEdit(ToQt(node.text));
+            row.nameEdit->setPlaceholderText(QString("Parameter %1").arg(i + 1));
+            row.nameEdit->setStyleSheet(kRowEditStyle);
+            const float shownDefault = std::fma(node.maxValue - node.minValue, node.defaultValue, node.minValue);
+            row.minBox = makeNumberBox(node.minValue);
+            row.maxBox = makeNumberBox(node.maxValue);
+            row.defaultBox = makeNumberBox(static_cast<double>(shownDefault));
+            row.unitEdit = new QLineEdit(ToQt(node.unit));
+            row.unitEdit->setPlaceholderText("Hz");
+            row.unitEdit->setFixedWidth(70);
+            row.unitEdit->setStyleSheet(kRowEditStyle);
+            rowLayout->addWidget(row.nameEdit, 1);
+            rowLayout->addWidget(row.minBox);
+            rowLayout->addWidget(row.maxBox);
+            rowLayout->addWidget(row.defaultBox);
+            rowLayout->addWidget(row.unitEdit);
+            connect(row.nameEdit, &QLineEdit::textChanged, this, &SetupPage::settingsChanged);
+            connect(row.unitEdit, &QLineEdit::textChanged, this, &SetupPage::settingsChanged);
+            for (QDoubleSpinBox* box : {row.minBox, row.maxBox, row.defaultBox})
+                connect(box, &QDoubleSpinBox::valueChanged, this, &SetupPage::settingsChanged);
+            parameterRows.push_back(row);
+            parameterRowsLayout->addWidget(rowWidget);
+        }
+    }
+    loading = wasLoading;
+}
+
+std::vector<SetupPage::ParameterEdit> SetupPage::ParameterEdits() const {
+    std::vector<ParameterEdit> edits;
+    edits.reserve(parameterRows.size());
+    for (const ParameterRow& row : parameterRows)
+        edits.push_back({row.nameEdit->text(), row.minBox->value(), row.maxBox->value(), row.defaultBox->value(),
+                         row.unitEdit->text()});
+    return edits;
+}
+
+void SetupPage::RefreshValidation(const qv::plugin::PluginDescription& description) {
+    qv::plugin::PluginDescription copy = description;
+    qv::plugin::EnsureDerivedIds(copy);
+    const qv::plugin::ExportValidation result = qv::plugin::ValidateExport(copy);
+    if (result.ok && result.issues.empty()) {
+        validationLabel->setText(QString::fromUtf8("\u2714 Ready to export - all required fields are valid"));
+        validationLabel->setStyleSheet(kValidStyle);
+        return;
+    }
+    QStringList texts;
+    for (qv::plugin::ExportIssue issue : result.issues) texts << QString::fromUtf8(qv::plugin::ToString(issue));
+    validationLabel->setText(QString::fromUtf8("\u26a0 Fix before export:\n\u2022 ") +
+                             texts.join(QString::fromUtf8("\n\u2022 ")));
+    validationLabel->setStyleSheet(kInvalidStyle);
+}
+
+QStringList SetupPage::CheckedTexts(const QList<QCheckBox*>& boxes) const {
+    QStringList texts;
+    for (const QCheckBox* box : boxes)
+        if (box->isChecked()) texts << box->text();
+    return texts;
+}
+
+QString SetupPage::Name() const { return nameEdit->text(); }
+QString SetupPage::Vendor() const { return vendorNameEdit->text(); }
+QString SetupPage::Version() const { return versionEdit->text(); }
+QString SetupPage::BundleId() const { return bundleIdEdit->text(); }
+QString SetupPage::UniqueId() const { return uniqueIdEdit->text(); }
+QString SetupPage::Description() const { return descriptionEdit->text(); }
+QString SetupPage::Copyright() const { return copyrightEdit->text(); }
+QString SetupPage::Website() const { return websiteEdit->text(); }
+QString SetupPage::Email() const { return emailEdit->text(); }
+QString SetupPage::ManufacturerCode() const { return manufacturerCodeEdit->text(); }
+QString SetupPage::AuExportPrefix() const { return auExportPrefixEdit->text(); }
+QString SetupPage::Lv2Uri() const { return lv2UriEdit->text(); }
+QString SetupPage::AuSubtype() const { return auSubtypeEdit->text(); }
+QString SetupPage::ClapFeatures() const { return clapFeaturesEdit->text(); }
+QString SetupPage::TeamId() const { return teamIdEdit->text(); }
+QString SetupPage::MinMacOs() const { return minMacOsEdit->text(); }
+QString SetupPage::MinWindows() const { return minWindowsEdit->text(); }
+QString SetupPage::ProjectFolder() const { return projectFolderEdit->text(); }
+QString SetupPage::BuildType() const { return buildTypeCombo->currentText(); }
+QString SetupPage::Vst3SdkDir() const { return vst3SdkDirEdit->text(); }
+QString SetupPage::AaxSdkDir() const { return aaxSdkDirEdit->text(); }
+QString SetupPage::ClapSdkDir() const { return clapSdkDirEdit->text(); }
+QString SetupPage::AuSdkDir() const { return auSdkDirEdit->text(); }
+uint32_t SetupPage::AaxManufacturerId() const { return static_cast<uint32_t>(aaxManufacturerIdSpin->value()); }
+uint32_t SetupPage::AaxProductId() const { return static_cast<uint32_t>(aaxProductIdSpin->value()); }
+int SetupPage::LatencySamples() const { return latencySpin->value(); }
+int SetupPage::TailSamples() const { return tailSpin->value(); }
+bool SetupPage::SupportsPresets() const { return supportsPresetsCheck->isChecked(); }
+QString SetupPage::ChannelLayout() const { return channelLayoutCombo->currentText(); }
+QString SetupPage::AuMainType() const { return auMainTypeCombo->currentText(); }
+QStringList SetupPage::Vst3Categories() const { return CheckedTexts(vst3CategoryBoxes); }
+QStringList SetupPage::AaxCategories() const { return CheckedTexts(aaxCategoryBoxes); }
+int SetupPage::NumInputs() const { return numInputsSpin->value(); }
+int SetupPage::NumOutputs() const { return numOutputsSpin->value(); }
+bool SetupPage::IsSynth() const { return isSynthCheck->isChecked(); }
+int SetupPage::MidiInputs() const { return midiInputsSpin->value(); }
+int SetupPage::MidiOutputs() const { return midiOutputsSpin->value(); }
+bool SetupPage::MidiInput() const { return midiInputCheck->isChecked(); }
+bool SetupPage::MidiOutput() const { return midiOutputCheck->isChecked(); }
+bool SetupPage::FmtVst3() const { return fmtVst3Check->isChecked(); }
+bool SetupPage::FmtAu() const { return fmtAuCheck->isChecked(); }
+bool SetupPage::FmtAax() const { return fmtAaxCheck->isChecked(); }
+bool SetupPage::FmtClap() const { return fmtClapCheck->isChecked(); }
+bool SetupPage::FmtStandalone() const { return fmtStandaloneCheck->isChecked(); }
+
+} // namespace qv::designer

@@ -1,0 +1,374 @@
+#include "app/pages/SetupPage.h"
+
+#include <functional>
+#include <memory>
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/QtConvert.h"
+#include "project/ExportValidation.h"
+#include "project/Project.h"
+#include "project/QvuNode.h"
+
+namespace qv::designer {
+namespace {
+
+qv::Project FixtureProject() {
+    auto loaded = qv::Project::Load(qv::Path(QV_APP_TEST_DATA "/setup-project.qvproj"));
+    EXPECT_TRUE(loaded.ok) << loaded.error.message;
+    return loaded.value;
+}
+
+// What the window copies back on every change of the page.
+void CopyPageIntoProject(const SetupPage& page, qv::Project& project) {
+    qv::plugin::PluginDescription& d = project.description;
+    d.name = ToQv(page.Name());
+    d.vendor = ToQv(page.Vendor());
+    d.version = ToQv(page.Version());
+    d.bundleId = ToQv(page.BundleId());
+    d.uniqueId = ToQv(page.UniqueId());
+    d.pluginDescription = ToQv(page.Description());
+    d.copyright = ToQv(page.Copyright());
+    d.website = ToQv(page.Website());
+    d.email = ToQv(page.Email());
+    d.manufacturerCode = ToQv(page.ManufacturerCode());
+    d.auExportPrefix = ToQv(page.AuExportPrefix());
+    d.lv2Uri = ToQv(page.Lv2Uri());
+    d.auSubtype = ToQv(page.AuSubtype());
+    d.clapFeatures = ToQv(page.ClapFeatures());
+    d.teamId = ToQv(page.TeamId());
+    d.minMacOs = ToQv(page.MinMacOs());
+    d.minWindows = ToQv(page.MinWindows());
+    project.build.projectFolder = ToQv(page.ProjectFolder());
+    project.build.buildType = ToQv(page.BuildType());
+    project.build.vst3SdkDir = ToQv(page.Vst3SdkDir());
+    project.build.aaxSdkDir = ToQv(page.AaxSdkDir());
+    project.build.clapSdkDir = ToQv(page.ClapSdkDir());
+    project.build.auSdkDir = ToQv(page.AuSdkDir());
+    d.aaxManufacturerId = page.AaxManufacturerId();
+    d.aaxProductId = page.AaxProductId();
+    d.latencySamples = static_cast<uint32_t>(page.LatencySamples());
+    d.tailSamples = static_cast<uint32_t>(page.TailSamples());
+    d.supportsPresets = page.SupportsPresets();
+    d.channelLayout = ToQv(page.ChannelLayout());
+    d.auMainType = ToQv(page.AuMainType());
+    d.vst3Category = ToQv(page.Vst3Categories().join(","));
+    d.aaxCategory = ToQv(page.AaxCategories().join(","));
+    d.numInputs = static_cast<uint32_t>(page.NumInputs());
+    d.numOutputs = static_cast<uint32_t>(page.NumOutputs());
+    d.isSynth = page.IsSynth();
+    d.midiInputs = static_cast<uint32_t>(page.MidiInputs());
+    d.midiOutputs = static_cast<uint32_t>(page.MidiOutputs());
+    d.midiInput = page.MidiInput() || page.MidiInputs() > 0;
+    d.midiOutput = page.MidiOutput() || page.MidiOutputs() > 0;
+    using qv::plugin::PluginFormat;
+    d.formats = (page.FmtVst3() ? uint32_t(PluginFormat::Vst3) : 0) |
+                (page.FmtAu() ? uint32_t(PluginFormat::AudioUnit) : 0) |
+                (page.FmtAax() ? uint32_t(PluginFormat::Aax) : 0) |
+                (page.FmtClap() ? uint32_t(PluginFormat::Clap) : 0) |
+                (page.FmtStandalone() ? uint32_t(PluginFormat::Standalone) : 0);
+}
+
+template <typename T>
+T* Child(const SetupPage& page, const char* name) {
+    T* widget = page.findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+qv::QvuNode Node(int32_t kind, const char* text, float minValue = 0, float maxValue = 1, float defaultValue = 0.5f) {
+    qv::QvuNode node;
+    node.kind = kind;
+    node.text = text;
+    node.minValue = minValue;
+    node.maxValue = maxValue;
+    node.defaultValue = defaultValue;
+    return node;
+}
+
+TEST(SetupPageTest, FixtureProjectReadsBackUnchanged) {
+    const qv::Project fixture = FixtureProject();
+    SetupPage page;
+    page.LoadFromProject(fixture);
+
+    EXPECT_EQ(Child<QDoubleSpinBox>(page, "aaxManufacturerIdSpin")->text(), "4294967295");
+    EXPECT_EQ(Child<QDoubleSpinBox>(page, "aaxProductIdSpin")->text(), "2147483648");
+    EXPECT_EQ(Child<QLabel>(page, "formatsLabel")->text(), "VST3 CLAP AU AAX Standalone");
+    EXPECT_EQ(page.Vendor(), QString::fromUtf8("Nørd Audio"));
+
+    qv::Project readBack = fixture;
+    readBack.description = qv::plugin::PluginDescription();
+    readBack.build.projectFolder.clear();
+    readBack.build.buildType.clear();
+    CopyPageIntoProject(page, readBack);
+    EXPECT_EQ(readBack.ToJson().Dump(true), fixture.ToJson().Dump(true));
+}
+
+TEST(SetupPageTest, ShownValuesStandInForMissingOnes) {
+    qv::Project project;
+    project.description.name = "Verb";
+    project.description.vendor = "Acme";
+    project.description.channelLayout = "";
+    project.description.midiInput = true;
+    project.description.auMainType = "kAudioUnitType_Unknown";
+    project.build.buildType = "debug";
+    SetupPage page;
+    page.LoadFromProject(project);
+
+    qv::plugin::PluginDescription derived = project.description;
+    qv::plugin::EnsureDerivedIds(derived);
+    EXPECT_EQ(page.AaxManufacturerId(), derived.aaxManufacturerId);
+    EXPECT_EQ(page.AaxProductId(), derived.aaxProductId);
+    EXPECT_EQ(page.AuSubtype(), "Verb");
+    EXPECT_EQ(page.ChannelLayout(), "Stereo");
+    EXPECT_EQ(page.MidiInputs(), 16);
+    EXPECT_EQ(page.AuMainType(), "kAudioUnitType_Effect");
+    EXPECT_EQ(page.BuildType(), "Release");
+    EXPECT_EQ(Child<QLabel>(page, "formatsLabel")->text(), "VST3 CLAP");
+}
+
+TEST(SetupPageTest, CategoryTextsCheckTheirBoxes) {
+    struct Case {
+        const char* stored;
+        QStringList checked;
+    };
+    const Case kCases[] = {
+        {"Fx,Delay", {"Fx", "Delay"}},
+        {"fX,dELAY", {"Fx", "Delay"}},
+        {"Fx, Delay", {"Fx"}},
+        {",Fx,,Delay,", {"Fx", "Delay"}},
+        {"Reverb,Fx,Unknown", {"Fx", "Reverb"}},
+        {"", {}},
+    };
+    SetupPage page;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.stored);
+        qv::Project project;
+        project.description.vst3Category = c.stored;
+        page.LoadFromProject(project);
+        EXPECT_EQ(page.Vst3Categories(), c.checked);
+    }
+}
+
+TEST(SetupPageTest, AaxIdsTypeAndReadAsUnsigned) {
+    SetupPage page;
+    auto* spin = Child<QDoubleSpinBox>(page, "aaxProductIdSpin");
+    QSignalSpy changed(&page, &SetupPage::settingsChanged);
+    spin->clear();
+    QTest::keyClicks(spin, "4294967295");
+    EXPECT_EQ(page.AaxProductId(), 4294967295u);
+    EXPECT_EQ(spin->text(), "4294967295");
+    QTest::keyClicks(spin, "9");
+    EXPECT_EQ(page.AaxProductId(), 4294967295u);
+    EXPECT_GT(changed.count(), 0);
+}
+
+TEST(SetupPageTest, EveryEditingWidgetReportsEachChangeOnce) {
+    SetupPage page;
+    qv::QvuTree tree;
+    tree.root.children.push_back(Node(qv::QvuNode::Knob, "Gain"));
+    page.SetParameters(tree);
+    QSignalSpy changed(&page, &SetupPage::settingsChanged);
+
+    int widgets = 0;
+    const auto expectOne = [&](QWidget* widget, const std::function<void()>& change) {
+        SCOPED_TRACE(widget->objectName().toStdString() + " " + widget->metaObject()->className());
+        changed.clear();
+        change();
+        EXPECT_EQ(changed.count(), 1);
+        ++widgets;
+    };
+    for (QLineEdit* edit : page.findChildren<QLineEdit*>()) {
+        if (qobject_cast<QAbstractSpinBox*>(edit->parent())) continue;
+        expectOne(edit, [edit] { edit->setText(edit->text() + "x"); });
+    }
+    for (QCheckBox* box : page.findChildren<QCheckBox*>()) expectOne(box, [box] { box->toggle(); });
+    for (QSpinBox* spin : page.findChildren<QSpinBox*>()) expectOne(spin, [spin] { spin->setValue(spin->value() + 1); });
+    for (QDoubleSpinBox* spin : page.findChildren<QDoubleSpinBox*>())
+        expectOne(spin, [spin] { spin->setValue(spin->value() + 1); });
+    for (QComboBox* combo : page.findChildren<QComboBox*>()) expectOne(combo, [combo] { combo->setCurrentIndex(1); });
+    // 22 fields and the row's two edits, 9 flags and 40 categories, 6 counts,
+    // 2 ids and the row's 3 numbers, 3 combo boxes.
+    EXPECT_EQ(widgets, 24 + 49 + 6 + 5 + 3);
+}
+
+TEST(SetupPageTest, FillingThePageRaisesTheLoadingFlag) {
+    SetupPage page;
+    int whileLoading = 0;
+    int otherwise = 0;
+    QObject::connect(&page, &SetupPage::settingsChanged, [&] { ++(page.loading ? whileLoading : otherwise); });
+    page.LoadFromProject(FixtureProject());
+    qv::QvuTree tree;
+    tree.root.children.push_back(Node(qv::QvuNode::Slider, "Mix"));
+    page.SetParameters(tree);
+    EXPECT_GT(whileLoading, 0);
+    EXPECT_EQ(otherwise, 0);
+    EXPECT_FALSE(page.loading);
+
+    page.loading = true;
+    page.SetParameters(tree);
+    EXPECT_TRUE(page.loading);
+}
+
+TEST(SetupPageTest, TypingReportsEachKeyAndTheFinishedEditOnce) {
+    SetupPage page;
+    page.LoadFromProject(FixtureProject());
+    auto* name = Child<QLineEdit>(page, "nameEdit");
+    QSignalSpy changed(&page, &SetupPage::settingsChanged);
+    QSignalSpy finished(&page, &SetupPage::nameEditingFinished);
+    QTest::keyClicks(name, "abc");
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(finished.count(), 0);
+    QTest::keyClick(name, Qt::Key_Return);
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(page.Name(), "Crystal Delayabc");
+}
+
+TEST(SetupPageTest, ProjectFolderEditFinishesOnceWhetherTypedOrChosen) {
+    SetupPage page;
+    page.LoadFromProject(FixtureProject());
+    auto* folder = Child<QLineEdit>(page, "projectFolderEdit");
+    QSignalSpy changed(&page, &SetupPage::settingsChanged);
+    QSignalSpy finished(&page, &SetupPage::projectFolderEditingFinished);
+
+    folder->clear();
+    QTest::keyClicks(folder, "/tmp/new");
+    EXPECT_EQ(finished.count(), 0);
+    QTest::keyClick(folder, Qt::Key_Enter);
+    EXPECT_EQ(finished.count(), 1);
+
+    changed.clear();
+    page.SetProjectFolderText("/tmp/new");
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(finished.count(), 1);
+    page.SetProjectFolderText("/tmp/chosen");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(finished.count(), 2);
+    EXPECT_EQ(page.ProjectFolder(), "/tmp/chosen");
+}
+
+TEST(SetupPageTest, BrowseAndDownloadAskTheWindow) {
+    SetupPage page;
+    QSignalSpy browse(&page, &SetupPage::browseProjectFolderRequested);
+    QSignalSpy download(&page, &SetupPage::vst3SdkDownloadRequested);
+    QSignalSpy changed(&page, &SetupPage::settingsChanged);
+    Child<QPushButton>(page, "projectFolderBrowseButton")->click();
+    EXPECT_EQ(browse.count(), 1);
+    EXPECT_EQ(download.count(), 0);
+    Child<QPushButton>(page, "vst3SdkDownloadButton")->click();
+    EXPECT_EQ(download.count(), 1);
+    EXPECT_EQ(changed.count(), 0);
+    page.SetVst3SdkDirText("/opt/vst3");
+    EXPECT_EQ(page.Vst3SdkDir(), "/opt/vst3");
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(SetupPageTest, ParameterRowsFollowTheTreeInPreOrder) {
+    qv::QvuTree tree;
+    tree.root.kind = qv::QvuNode::Knob;
+    tree.root.text = "Root";
+    tree.root.children.push_back(Node(qv::QvuNode::Knob, "Freq", 20, 20000, 0.5f));
+    qv::QvuNode panel = Node(qv::QvuNode::Panel, "");
+    panel.children.push_back(Node(qv::QvuNode::Button, "Bypass"));
+    panel.children.push_back(Node(qv::QvuNode::Slider, "", 0, 1, 0.5f));
+    tree.root.children.push_back(panel);
+    qv::QvuNode last = Node(qv::QvuNode::Knob, "Far", -2e9f, 2e9f, 1);
+    last.unit = "dB";
+    tree.root.children.push_back(last);
+
+    SetupPage page;
+    page.SetParameters(tree);
+    EXPECT_EQ(page.findChild<QLabel*>("emptyParametersLabel"), nullptr);
+    ASSERT_NE(page.findChild<QWidget*>("parameterHeader"), nullptr);
+    const std::vector<SetupPage::ParameterEdit> edits = page.ParameterEdits();
+    ASSERT_EQ(edits.size(), 4u);
+    EXPECT_EQ(edits[0].name, "Root");
+    EXPECT_EQ(edits[1].name, "Freq");
+    EXPECT_DOUBLE_EQ(edits[1].defaultValue, 10010);
+    EXPECT_EQ(edits[2].name, "");
+    EXPECT_DOUBLE_EQ(edits[2].defaultValue, 0.5);
+    EXPECT_EQ(edits[3].name, "Far");
+    EXPECT_DOUBLE_EQ(edits[3].minValue, -1e9);
+    EXPECT_DOUBLE_EQ(edits[3].maxValue, 1e9);
+    EXPECT_EQ(edits[3].unit, "dB");
+    auto* thirdName = page.findChild<QWidget*>("parameterRow2")->findChild<QLineEdit*>();
+    EXPECT_EQ(thirdName->placeholderText(), "Parameter 3");
+
+    page.SetParameters(qv::QvuTree());
+    EXPECT_TRUE(page.ParameterEdits().empty());
+    EXPECT_EQ(page.findChild<QWidget*>("parameterHeader"), nullptr);
+    ASSERT_NE(page.findChild<QLabel*>("emptyParametersLabel"), nullptr);
+    EXPECT_EQ(page.findChild<QLabel*>("emptyParametersLabel")->text(),
+              "No parameters yet - generate or slice a UI with knobs/sliders.");
+}
+
+TEST(SetupPageTest, ValidationShowsReadinessOrTheIssues) {
+    qv::plugin::PluginDescription valid;
+    valid.name = "Verb";
+    valid.vendor = "Acme";
+    valid.bundleId = "com.acme.verb";
+    valid.uniqueId = "Verb";
+    qv::plugin::PluginDescription blank;
+    qv::plugin::PluginDescription aax = valid;
+    aax.formats = uint32_t(qv::plugin::PluginFormat::Aax);
+    struct Case {
+        const char* name;
+        const qv::plugin::PluginDescription& description;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {"valid", valid, "\u2714 Ready to export - all required fields are valid"},
+        {"blank", blank,
+         "\u26a0 Fix before export:\n\u2022 MissingName\n\u2022 MissingVendor\n\u2022 MissingBundleId\n\u2022 "
+         "BadUniqueId"},
+        // The ids that are not set are derived before the check, as the export does.
+        {"aax without ids", aax, "\u2714 Ready to export - all required fields are valid"},
+    };
+    SetupPage page;
+    auto* label = Child<QLabel>(page, "validationLabel");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        page.RefreshValidation(c.description);
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(aax.aaxManufacturerId, 0u);
+}
+
+TEST(SetupPageTest, ArrowIconsLiveInAPrivateFolderOfThePage) {
+    auto page = std::make_unique<SetupPage>();
+    const QString style = Child<QSpinBox>(*page, "latencySpin")->styleSheet();
+    const QRegularExpressionMatch match = QRegularExpression("down-arrow \\{ image:url\\(([^)]+)\\)").match(style);
+    ASSERT_TRUE(match.hasMatch()) << style.toStdString();
+    const QString downArrow = match.captured(1);
+    EXPECT_TRUE(downArrow.startsWith(QDir::tempPath() + "/"));
+    EXPECT_FALSE(downArrow.contains("/qv_designer_icons/"));
+    const QFileInfo folder(QFileInfo(downArrow).path());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    const QImage icon(downArrow);
+    ASSERT_EQ(icon.size(), QSize(24, 16));
+    EXPECT_GT(qAlpha(icon.pixel(12, 7)), 200);
+    EXPECT_EQ(qAlpha(icon.pixel(1, 1)), 0);
+    EXPECT_TRUE(Child<QComboBox>(*page, "channelLayoutCombo")->styleSheet().contains("url(" + downArrow + ")"));
+
+    page.reset();
+    EXPECT_FALSE(QFileInfo::exists(downArrow));
+}
+
+} // namespace
+} // namespace qv::designer
