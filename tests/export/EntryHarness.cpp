@@ -1,0 +1,160 @@
+// Runs parts of a generated entry source inside the test: the generated file
+// is included with its main renamed, and every operator new is counted.
+//
+//   harness process    processing a block allocates nothing
+//   harness analysis   spectrum bands and meters read what was pushed
+//   harness asset      asset paths are found above the module
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+std::atomic<long> gAllocations{0};
+}
+
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+#define main QvGeneratedMain
+#include "PluginEntry.cpp"
+#undef main
+
+namespace {
+
+int failures = 0;
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
+int Process() {
+    constexpr uint32_t kChannels = 2;
+    constexpr uint32_t kMaxFrames = 4096;
+    std::vector<float> storage(kChannels * kMaxFrames * 2, 0.25f);
+    const float* ins[kChannels] = {storage.data(), storage.data() + kMaxFrames};
+    float* outs[kChannels] = {storage.data() + 2 * kMaxFrames, storage.data() + 3 * kMaxFrames};
+    QvSpectrumAnalyzer analyzer;
+    analyzer.Init(2048, 48000.0);
+    QvLevelMeter meter;
+    meter.Reset();
+    TemplateSynth synth;
+    synth.NoteOn(60, 0.9f);
+
+    const long before = gAllocations.load();
+    constexpr uint32_t kBlocks[] = {1, 64, 511, 512, 513, 1024, 4096};
+    for (int round = 0; round < 50; ++round) {
+        for (uint32_t frames : kBlocks) {
+            QvTemplateProcess(synth, 48000.0, QvTemplateGain(kParamDefaults), ins, kChannels, outs, kChannels,
+                              frames);
+            QvFeedAnalysis(analyzer, meter, outs, kChannels, frames);
+            QvFeedAnalysis(analyzer, meter, outs, 1, frames);
+        }
+    }
+    const long during = gAllocations.load() - before;
+    std::printf("allocations while processing: %ld\n", during);
+    Check(during == 0, "processing a block allocates nothing");
+    return failures ? 1 : 0;
+}
+
+int Analysis() {
+    QvSpectrumAnalyzer analyzer;
+    analyzer.Init(2048, 48000.0);
+    analyzer.Process();
+    bool silent = true;
+    for (int band = 0; band < 48; ++band) silent = silent && analyzer.BandLevelDb(band, 48) == -90.0f;
+    Check(silent, "every band reads -90 dB before any sample");
+
+    std::vector<float> sine(8192);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = static_cast<float>(std::sin(6.283185307179586 * 1000.0 * i / 48000.0));
+    analyzer.Push(sine.data(), static_cast<int>(sine.size()));
+    analyzer.Process();
+    // 48 logarithmic bands from 20 Hz to 20 kHz: 1 kHz lies in band 27.
+    const float at = analyzer.BandLevelDb(27, 48);
+    const float far = analyzer.BandLevelDb(5, 48);
+    std::printf("1 kHz band %.2f dB, 40 Hz band %.2f dB\n", at, far);
+    Check(at > -3.0f && at < 1.0f, "a full-scale sine reads near 0 dB in its band");
+    Check(far < -40.0f, "a band far from the sine stays low");
+    Check(analyzer.BandLevelDb(-1, 48) == -90.0f && analyzer.BandLevelDb(48, 48) == -90.0f,
+          "bands outside the count");
+
+    QvSpectrumAnalyzer slow;
+    slow.Init(2048, 40.0);
+    slow.Push(sine.data(), 4096);
+    slow.Process();
+    Check(slow.BandLevelDb(0, 8) == -90.0f, "at 40 Hz there is no band above 20 Hz");
+
+    QvLevelMeter meter;
+    meter.Reset();
+    const float block[4] = {0.5f, -0.25f, 0.25f, -0.5f};
+    meter.PushStereo(block, nullptr, 4);
+    meter.Process(1.0 / 60.0);
+    Check(meter.peakL == 0.5f && meter.peakR == 0.5f, "a mono block meters the same on both sides");
+    Check(meter.rmsL > 0.0f && meter.rmsL == meter.rmsR, "mono RMS on both sides");
+    meter.Process(1.0);
+    Check(meter.peakL < 0.5f * 0.04f, "the peak decays with a time constant of 0.3 s");
+    return failures ? 1 : 0;
+}
+
+int Asset() {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return 1;
+    self[length] = '\0';
+    std::string folder(self);
+    folder.erase(folder.find_last_of('/') + 1);
+    const std::string name = "qv-asset-probe-" + std::to_string(getpid());
+    const std::string above = folder + "../../../" + name;
+    const std::string file = above + "/knob.png";
+    std::filesystem::create_directories(above);
+    std::FILE* probe = std::fopen(file.c_str(), "wb");
+    if (!probe) return 1;
+    std::fclose(probe);
+    const std::string relative = name + "/knob.png";
+    const std::string found = QvAssetPathImpl(nullptr, relative.c_str());
+    std::printf("found %s\n", found.c_str());
+    Check(found == file, "a file three folders above the module is found");
+    Check(std::string(QvAssetPathImpl(nullptr, "nowhere/none.png")) == "nowhere/none.png",
+          "a path that exists nowhere comes back unchanged");
+    Check(QvAssetPathImpl(nullptr, nullptr) == nullptr, "a null path gives null");
+    std::filesystem::remove_all(above);
+    return failures ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "process") return Process();
+    if (mode == "analysis") return Analysis();
+    if (mode == "asset") return Asset();
+    std::fprintf(stderr, "usage: %s process|analysis|asset\n", argv[0]);
+    return 2;
+}
