@@ -24,11 +24,22 @@ if(CMAKE_CXX_FLAGS MATCHES "fsanitize=address")
   string(APPEND qv_plugin_flags " -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
   set(qv_plugin_link_flags "-fsanitize=address,undefined")
 endif()
-set(qv_vst3_args)
+# The VST3 SDK cannot be installed here; the VST3 bundle is built and loaded
+# only where QV_VST3_SDK_DIR names one.
+set(qv_vst3_sdk "")
 if(QV_VST3_SDK_DIR)
-  list(APPEND qv_vst3_args "-DQV_VST3_SDK_DIR=${QV_VST3_SDK_DIR}")
+  set(qv_vst3_sdk "${QV_VST3_SDK_DIR}")
 elseif(DEFINED ENV{QV_VST3_SDK_DIR} AND NOT "$ENV{QV_VST3_SDK_DIR}" STREQUAL "")
-  list(APPEND qv_vst3_args "-DQV_VST3_SDK_DIR=$ENV{QV_VST3_SDK_DIR}")
+  set(qv_vst3_sdk "$ENV{QV_VST3_SDK_DIR}")
+endif()
+if(qv_vst3_sdk AND NOT EXISTS "${qv_vst3_sdk}/pluginterfaces/vst/ivstcomponent.h")
+  message(WARNING "QV_VST3_SDK_DIR (${qv_vst3_sdk}) holds no VST3 SDK; the VST3 bundle is not tested")
+  set(qv_vst3_sdk "")
+endif()
+# Without an SDK the exported build forgets one it was given before.
+set(qv_vst3_args -UQV_VST3_SDK_DIR)
+if(qv_vst3_sdk)
+  set(qv_vst3_args "-DQV_VST3_SDK_DIR=${qv_vst3_sdk}")
 endif()
 
 add_test(NAME ExportedPlugin.export
@@ -72,3 +83,33 @@ target_compile_definitions(qv_exported_plugin_tests PRIVATE QV_EXPORTED_BUNDLES=
 gtest_discover_tests(qv_exported_plugin_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
   PROPERTIES FIXTURES_REQUIRED exported_plugin
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/data/lsan-platform-libraries.supp:print_suppressions=0")
+
+if(qv_vst3_sdk)
+  set(qv_vst3_host_sources
+    pluginterfaces/base/funknown.cpp pluginterfaces/base/coreiids.cpp public.sdk/source/vst/vstinitiids.cpp
+    public.sdk/source/common/memorystream.cpp public.sdk/source/vst/hosting/eventlist.cpp
+    public.sdk/source/vst/hosting/parameterchanges.cpp)
+  list(TRANSFORM qv_vst3_host_sources PREPEND "${qv_vst3_sdk}/")
+  # The SDK's own sources keep the SDK's warnings.
+  set_source_files_properties(${qv_vst3_host_sources} PROPERTIES COMPILE_OPTIONS "-w")
+  add_executable(qv_exported_vst3_tests vst3/Vst3HostTest.cpp ${qv_vst3_host_sources})
+  qv_target_defaults(qv_exported_vst3_tests)
+  target_include_directories(qv_exported_vst3_tests SYSTEM PRIVATE "${qv_vst3_sdk}")
+  target_link_libraries(qv_exported_vst3_tests PRIVATE ${CMAKE_DL_LIBS} GTest::gtest GTest::gtest_main)
+  string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" qv_vst3_arch)
+  if(qv_vst3_arch MATCHES "^(amd64|x64)$")
+    set(qv_vst3_arch x86_64)
+  elseif(qv_vst3_arch STREQUAL "arm64")
+    set(qv_vst3_arch aarch64)
+  endif()
+  target_compile_definitions(qv_exported_vst3_tests PRIVATE
+    QV_EXPORTED_BUNDLES="${qv_exported_build}/bundles" QV_VST3_ARCH="${qv_vst3_arch}"
+    $<IF:$<CONFIG:Debug>,DEVELOPMENT=1,RELEASE=1>)
+  gtest_discover_tests(qv_exported_vst3_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES FIXTURES_REQUIRED exported_plugin
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/data/lsan-platform-libraries.supp:print_suppressions=0")
+else()
+  add_test(NAME ExportedPlugin.vst3
+    COMMAND "${CMAKE_COMMAND}" -E echo "skipped: set QV_VST3_SDK_DIR to a VST3 SDK to build and load the VST3 bundle")
+  set_tests_properties(ExportedPlugin.vst3 PROPERTIES SKIP_REGULAR_EXPRESSION "skipped:")
+endif()
