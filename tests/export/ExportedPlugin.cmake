@@ -113,3 +113,42 @@ else()
     COMMAND "${CMAKE_COMMAND}" -E echo "skipped: set QV_VST3_SDK_DIR to a VST3 SDK to build and load the VST3 bundle")
   set_tests_properties(ExportedPlugin.vst3 PROPERTIES SKIP_REGULAR_EXPRESSION "skipped:")
 endif()
+
+# The editor scaffold itself, inside a harness that includes a generated entry
+# source: the vector panel of the exported fixture, and a design with one knob
+# image.
+find_program(QV_HARNESS_GXX NAMES g++)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QV_HARNESS_CAIRO REQUIRED cairo)
+if(QV_HARNESS_GXX)
+  set(qv_knob_dir "${qv_exported_dir}/knob-image")
+  add_test(NAME EditorScaffold.image.write
+    COMMAND qv_write_entry_source "${CMAKE_CURRENT_SOURCE_DIR}/data/knob-image.qvproj"
+            "${qv_knob_dir}/source/PluginEntry.cpp")
+  set_tests_properties(EditorScaffold.image.write PROPERTIES FIXTURES_SETUP editor_image_source)
+  set(qv_harness_sanitize)
+  if(CMAKE_CXX_FLAGS MATCHES "fsanitize=address")
+    set(qv_harness_sanitize -g -fsanitize=address,undefined -fno-sanitize-recover=all)
+  endif()
+  foreach(mode image vector)
+    if(mode STREQUAL "image")
+      set(source_dir "${qv_knob_dir}/source")
+      set(requires editor_image_source)
+      set(harness "${qv_knob_dir}/harness")
+    else()
+      set(source_dir "${qv_exported_project}/source")
+      set(requires exported_project)
+      set(harness "${qv_exported_dir}/vector-harness")
+    endif()
+    add_test(NAME EditorScaffold.${mode}.compile
+      COMMAND "${QV_HARNESS_GXX}" -std=c++17 -Wall -Wextra -Werror -DQV_FORMAT_STANDALONE -DQV_EDITOR_HAS_X11
+              ${qv_harness_sanitize} ${QV_HARNESS_CAIRO_CFLAGS} "-I${source_dir}" -o "${harness}"
+              "${CMAKE_CURRENT_SOURCE_DIR}/EditorHarness.cpp" ${QV_HARNESS_CAIRO_LDFLAGS} ${X11_LIBRARIES} -ldl
+              -lpthread)
+    set_tests_properties(EditorScaffold.${mode}.compile PROPERTIES FIXTURES_REQUIRED ${requires}
+      FIXTURES_SETUP editor_harness_${mode})
+    add_test(NAME EditorScaffold.${mode} COMMAND "${harness}" ${mode})
+    set_tests_properties(EditorScaffold.${mode} PROPERTIES FIXTURES_REQUIRED editor_harness_${mode}
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/data/lsan-platform-libraries.supp:print_suppressions=0")
+  endforeach()
+endif()
