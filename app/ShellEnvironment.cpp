@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace qv::designer {
@@ -41,6 +42,47 @@ void ShellEnvironment::WaitProcessingEvents(std::chrono::milliseconds duration) 
 }
 
 QString ShellEnvironment::CodeHostingBaseUrl() const { return QStringLiteral("https://github.com"); }
+
+QString ShellEnvironment::StandardFolder(Folder folder) const {
+    switch (folder) {
+    case Folder::Home:
+        return QDir::homePath();
+#ifdef Q_OS_WIN
+    case Folder::ProgramFiles:
+        return QStringLiteral("C:/Program Files");
+    case Folder::ProgramFilesX86:
+        return QStringLiteral("C:/Program Files (x86)");
+#else
+    case Folder::ProgramFiles:
+    case Folder::ProgramFilesX86:
+        return {};
+#endif
+#ifdef Q_OS_MACOS
+    case Folder::SystemApplications:
+        return QStringLiteral("/Applications");
+#else
+    case Folder::SystemApplications:
+        return {};
+#endif
+    case Folder::UserApplications:
+        return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    }
+    return {};
+}
+
+QString ShellEnvironment::FindExecutable(const QString& program) const {
+    const QStringList folders = ExecutableSearchPath();
+    // Qt reads the process's own PATH when given no folders.
+    if (folders.isEmpty()) return {};
+    return QStandardPaths::findExecutable(program, folders);
+}
+
+QStringList ShellEnvironment::FixedCMakePaths() const {
+    return {QStringLiteral("/Applications/Xcode.app/Contents/Developer/usr/bin/cmake"),
+            QStringLiteral("/Library/Developer/CommandLineTools/usr/bin/cmake"),
+            QStringLiteral("/opt/homebrew/bin/cmake"), QStringLiteral("/usr/local/bin/cmake"),
+            QStringLiteral("/usr/bin/cmake")};
+}
 
 const ShellEnvironment& ShellEnvironment::Current() { return *Installed(); }
 

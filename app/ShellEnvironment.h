@@ -32,6 +32,19 @@ public:
     virtual void WaitProcessingEvents(std::chrono::milliseconds duration) const;
     // The code-hosting site that the SDK archives are downloaded from.
     virtual QString CodeHostingBaseUrl() const;
+    // The program's file found in the folders of ExecutableSearchPath, or
+    // empty; an empty search path finds nothing.
+    virtual QString FindExecutable(const QString& program) const;
+    // Where CMake is looked for when it is neither beside the application
+    // nor on the search path, in order.
+    virtual QStringList FixedCMakePaths() const;
+
+    // Folders where installed programs are looked for.
+    enum class Folder { Home, ProgramFiles, ProgramFilesX86, SystemApplications, UserApplications };
+    // The folder's absolute path, or empty where the platform has no such
+    // folder (a Windows folder elsewhere would be read relative to the
+    // working folder).
+    virtual QString StandardFolder(Folder folder) const;
 
     // The environment in force; the default one until a test installs another.
     static const ShellEnvironment& Current();

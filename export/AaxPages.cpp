@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "export/ExportGenerators.h"
+#include "export/PluginEntrySource.h"
 #include "export/TextTemplate.h"
 
 namespace qv::exporting {
@@ -90,14 +91,6 @@ String XmlEscaped(std::string_view text, bool attribute) {
             AppendReference(out, IsXmlChar(code) ? code : kReplacement);
     }
     return out;
-}
-
-// The entry source's parameter order and names: every knob and slider in
-// pre-order, an empty text numbered after the rows before it.
-void CollectParameterNames(const QvuNode& node, std::vector<String>& out) {
-    if (node.kind == QvuNode::Slider || node.kind == QvuNode::Knob)
-        out.push_back(node.text.empty() ? String("Parameter " + std::to_string(out.size() + 1)) : node.text);
-    for (const QvuNode& child : node.children) CollectParameterNames(child, out);
 }
 
 uint32_t FourCc(const char bytes[4]) {
@@ -195,9 +188,10 @@ String AaxPagesXml(const ExportRequest& request) {
                                               std::to_string(d.numOutputs) + " " + d.vendor,
                                           false);
 
+    std::vector<ParamInfo> rows;
+    CollectParamInfos(request.uiRoot, rows);
     std::vector<String> names;
-    CollectParameterNames(request.uiRoot, names);
-    for (String& name : names) name = XmlEscaped(name, true);
+    for (const ParamInfo& row : rows) names.push_back(XmlEscaped(row.name, true));
 
     String tables;
     for (const PageTable& table : kPageTables) tables += Table(table, names);

@@ -1,0 +1,276 @@
+#include "app/MainWindow.h"
+
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QSvgRenderer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/LocalStubProvider.h"
+#include "app/QtConvert.h"
+#include "app/SdkDiscovery.h"
+#include "app/ShellInternal.h"
+#include "app/Vst3SdkDownload.h"
+#include "app/library/AssetsPage.h"
+#include "app/pages/AppMenuBar.h"
+#include "app/pages/DesignerPage.h"
+#include "app/pages/ExporterPage.h"
+#include "app/pages/PreviewCanvas.h"
+#include "app/pages/ProviderPage.h"
+#include "app/pages/SetupPage.h"
+#include "app/pages/SidebarWidget.h"
+#include "core/File.h"
+
+#ifndef QV_LICENSING_PAGE_URL
+#define QV_LICENSING_PAGE_URL "https://quorvel.example/licensing"
+#endif
+
+namespace qv::designer {
+
+namespace {
+
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// The one offline provider of the program; the first pipeline refers to it
+// and it outlives every pipeline.
+LocalStubProvider& StubProvider() {
+    static LocalStubProvider provider;
+    return provider;
+}
+
+QIcon RenderWindowIcon() {
+    QSvgRenderer renderer(QStringLiteral(":/assets/QVX_CORE.svg"));
+    if (!renderer.isValid()) return {};
+    const QRectF view = renderer.viewBoxF();
+    const double w = view.width() > 0 ? view.width() : renderer.defaultSize().width();
+    const double h = view.height() > 0 ? view.height() : renderer.defaultSize().height();
+    if (w <= 0 || h <= 0) return {};
+    QIcon icon;
+    for (int s : kIconSizes) {
+        QPixmap pixmap(s, s);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        const double k = std::min(s / w, s / h);
+        renderer.render(&painter, QRectF(s / 2.0 - k * w / 2, s / 2.0 - k * h / 2, k * w, k * h));
+        painter.end();
+        icon.addPixmap(pixmap, QIcon::Normal, QIcon::Off);
+    }
+    return icon;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    const QIcon icon = RenderWindowIcon();
+    if (!icon.isNull()) setWindowIcon(icon);
+
+    controller.NewProject("Untitled");
+    ApplyDefaultSdkDirs(controller);
+    decomposer = std::make_unique<qv::ai::DefaultHeuristicDecomposer>();
+    pipeline = std::make_unique<qv::ai::AiPipeline>(StubProvider(), *decomposer, qv::ai::DecomposeHint{16, true});
+    pipeline->imageDecoder = RatioDecoder(3, 2);
+    session = std::make_unique<qv::ai::GenerationSession>(*pipeline);
+    UpdateSessionPath();
+    LoadSession();
+
+    BuildMenuBar();
+    UpdateWindowTitle();
+    BuildSidebar();
+    pageStack = new QStackedWidget(this);
+    BuildDesignerPage();
+    BuildSetupPage();
+    BuildAssetsPage();
+    BuildProviderPage();
+    BuildExporterPage();
+    RebuildVariationList(false);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(sidebar, 0);
+    layout->addWidget(pageStack, 1);
+    setCentralWidget(central);
+
+    ShowPage(0);
+    RefreshDesigner();
+    RefreshSetup();
+    RefreshAssets();
+    SetStatus(dirty ? "Ready (unsaved changes)" : "Ready");
+}
+
+MainWindow::~MainWindow() = default;
+
+const char* MainWindow::ProviderName() const {
+    return falProvider ? falProvider->Name() : StubProvider().Name();
+}
+
+void MainWindow::SetStatus(const QString& text) { statusBar()->showMessage(text); }
+
+void MainWindow::ShowPage(int index) {
+    pageStack->setCurrentIndex(index);
+    sidebar->SetCurrentPage(index);
+}
+
+void MainWindow::BeginLoading(const QString& label) {
+    if (loadingDialog) return;
+    loadingDialog = new QProgressDialog(label, QString(), 0, 100, this);
+    loadingDialog->setWindowTitle("Quorvel");
+    loadingDialog->setWindowModality(Qt::ApplicationModal);
+    loadingDialog->setMinimumDuration(250);
+    loadingDialog->setAutoClose(false);
+    loadingDialog->setAutoReset(false);
+    loadingDialog->setCancelButton(nullptr);
+    loadingDialog->setValue(0);
+    loading = true;
+}
+
+void MainWindow::UpdateLoading(const QString& label, int value, int maximum) {
+    if (!loadingDialog) return;
+    loadingDialog->setLabelText(label);
+    const int top = maximum > 0 ? maximum : 1;
+    loadingDialog->setMaximum(top);
+    loadingDialog->setValue(std::min(value, top));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MainWindow::EndLoading() {
+    loading = false;
+    if (!loadingDialog) return;
+    loadingDialog->close();
+    delete loadingDialog;
+    loadingDialog = nullptr;
+}
+
+void MainWindow::UpdateWindowTitle() {
+    const QString name = ToQt(controller.Project().description.name);
+    setWindowTitle((dirty ? "* " : "") + name + " - Quorvel");
+}
+
+void MainWindow::RefreshDesigner() {
+    if (!designerPage) return;
+    PreviewCanvas* canvas = designerPage->Canvas();
+    if (hasGeneratedImage) {
+        if (const qv::ai::Variation* selected = session->Selected())
+            if (canvas->SetImage(VariationImage(selected->id))) return;
+        const auto& variations = session->Variations();
+        for (auto it = variations.rbegin(); it != variations.rend(); ++it)
+            if (canvas->SetImage(VariationImage(it->id))) return;
+    }
+    designerPage->ApplyConceptPreview();
+}
+
+void MainWindow::RefreshProjectIdeLabel() {
+    // The label lives on the setup page, which is not part of this build yet.
+}
+
+qv::Path MainWindow::AssetsBaseDir() const {
+    const qv::String& folder = controller.Project().build.projectFolder;
+    if (!folder.empty()) return qv::Path(folder);
+    if (!projectPath.Text().empty()) return qv::Path(projectPath.Parent());
+    auto cwd = qv::File::CurrentWorkingDirectory();
+    return cwd.ok ? cwd.value : qv::Path();
+}
+
+qv::Path MainWindow::UiGenerationRoot() const { return AssetsBaseDir().Child("UI Generation"); }
+
+void MainWindow::OnBrowseProjectFolder() { ReportNotAvailable("Choosing the project folder"); }
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) { return QObject::eventFilter(watched, event); }
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (designerPage) designerPage->PositionAttachPreview();
+}
+
+void MainWindow::ReportNotAvailable(const QString& command) {
+    SetStatus(QString(kNotAvailableYet).arg(command));
+}
+
+void MainWindow::BuildMenuBar() {
+    appMenuBar = new AppMenuBar(menuBar(), this);
+    connect(appMenuBar, &AppMenuBar::newProjectRequested, this, &MainWindow::OnNewProject);
+    connect(appMenuBar, &AppMenuBar::openProjectRequested, this, &MainWindow::OnOpenProject);
+    connect(appMenuBar, &AppMenuBar::saveProjectRequested, this, &MainWindow::OnSaveProject);
+    connect(appMenuBar, &AppMenuBar::saveProjectAsRequested, this, &MainWindow::OnSaveProjectAs);
+    connect(appMenuBar, &AppMenuBar::closeProjectRequested, this, &MainWindow::OnCloseProject);
+    connect(appMenuBar, &AppMenuBar::exportRequested, this, &MainWindow::OnExport);
+    connect(appMenuBar, &AppMenuBar::licensePluginRequested, this,
+            []() { QDesktopServices::openUrl(QUrl(QStringLiteral(QV_LICENSING_PAGE_URL))); });
+    connect(appMenuBar, &AppMenuBar::pageSelected, this, [this](int index) { ShowPage(index); });
+    connect(appMenuBar, &AppMenuBar::recentProjectSelected, this,
+            [this](const QString& path) { LoadProjectPath(ToQvPath(path)); });
+}
+
+void MainWindow::BuildSidebar() {
+    sidebar = new SidebarWidget(this);
+    connect(sidebar, &SidebarWidget::pageSelected, this, [this](int index) { ShowPage(index); });
+    connect(sidebar, &SidebarWidget::launchIdeRequested, this, &MainWindow::OnLaunchIde);
+    statusBar()->setStyleSheet("QStatusBar { background:transparent; color:#8a8a8f; }");
+}
+
+void MainWindow::BuildDesignerPage() {
+    designerPage = new DesignerPage(pageStack);
+    pageStack->addWidget(designerPage);
+    connect(designerPage, &DesignerPage::generateRequested, this, &MainWindow::OnGenerate);
+    connect(designerPage, &DesignerPage::attachReferenceRequested, this, &MainWindow::OnAttachReference);
+    connect(designerPage, &DesignerPage::variationSelected, this, &MainWindow::SelectVariation);
+    connect(designerPage, &DesignerPage::extractBackgroundRequested, this, &MainWindow::OnExtractBackground);
+    connect(designerPage, &DesignerPage::extractElementsRequested, this, &MainWindow::OnExtractElements);
+    connect(designerPage, &DesignerPage::statusMessage, this, &MainWindow::SetStatus);
+}
+
+void MainWindow::BuildSetupPage() {
+    setupPage = new SetupPage(pageStack);
+    pageStack->addWidget(setupPage);
+    connect(setupPage, &SetupPage::settingsChanged, this, &MainWindow::OnSettingsChanged);
+    connect(setupPage, &SetupPage::browseProjectFolderRequested, this, &MainWindow::OnBrowseProjectFolder);
+    connect(setupPage, &SetupPage::vst3SdkDownloadRequested, this, &MainWindow::OnDownloadVst3Sdk);
+    sdkDownload = new Vst3SdkDownload(this);
+    connect(sdkDownload, &Vst3SdkDownload::sdkFolderFound, setupPage, &SetupPage::SetVst3SdkDirText);
+    connect(sdkDownload, &Vst3SdkDownload::statusMessage, this, &MainWindow::SetStatus);
+}
+
+void MainWindow::BuildAssetsPage() {
+    assetsPage = new AssetsPage(pageStack);
+    auto* scroll = new QScrollArea(pageStack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(assetsPage);
+    pageStack->addWidget(scroll);
+    connect(assetsPage, &AssetsPage::statusMessage, this, &MainWindow::SetStatus);
+    connect(assetsPage, &AssetsPage::slicesImported, this, &MainWindow::ImportSlices);
+    SyncAssetsContext();
+}
+
+void MainWindow::BuildProviderPage() {
+    providerPage = new ProviderPage(pageStack);
+    pageStack->addWidget(providerPage);
+    connect(providerPage, &ProviderPage::connectRequested, this, &MainWindow::OnConnectProvider);
+    connect(providerPage, &ProviderPage::testRequested, this, &MainWindow::OnTestProvider);
+}
+
+void MainWindow::BuildExporterPage() {
+    exporterPage = new ExporterPage(pageStack);
+    exporterPage->SetLauncherButton(sidebar->launchButton);
+    exporterPage->ScanForIdes();
+    pageStack->addWidget(exporterPage);
+    connect(exporterPage, &ExporterPage::ideSelected, this, &MainWindow::SelectIde);
+}
+
+} // namespace qv::designer

@@ -1,0 +1,384 @@
+#include "app/library/AssetsPage.h"
+#include "app/library/SliceReviewDialog.h"
+
+#include <QFileSystemWatcher>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/QtConvert.h"
+#include "app/library/AssetsPageInternal.h"
+#include "core/File.h"
+#include "core/Json.h"
+
+namespace qv::designer {
+
+using assets::AddCardRows;
+using assets::ClearLayoutItems;
+using assets::DecodePicture;
+
+namespace {
+
+constexpr int kReloadDelayMs = 400;
+// The numbering scans give up after this many missing numbers in a row.
+constexpr int kMissingRun = 5;
+constexpr int kHighestNumber = 99999;
+
+constexpr const char* kSectionTitleStyle = "color:#6e6e6e; font-size:11px; font-weight:700;";
+constexpr const char* kEmptyStyle = "color:#8a8a8f; font-size:14px;";
+
+struct SectionTexts {
+    const char* folder;
+    const char* infix;
+    const char* emptyText;
+    const char* progressLabel;
+    const char* saveFailure;
+};
+
+constexpr SectionTexts kBackgroundTexts{"Ui Backgrounds", "-bg-",
+                                        "No backgrounds yet - hover a variation and click Extract Background",
+                                        "Loading backgrounds...", "Could not save the background: "};
+constexpr SectionTexts kElementTexts{"Ui Elements", "-el-",
+                                     "No UI elements yet - hover a variation and click Extract Ui Elements",
+                                     "Loading UI elements...", "Could not save the UI elements: "};
+
+QString Message(const qv::Error& error) {
+    return ToQt(error.message);
+}
+
+QLabel* MakeSectionTitle(const QString& text, QWidget* parent) {
+    auto* title = new QLabel(text, parent);
+    title->setStyleSheet(kSectionTitleStyle);
+    return title;
+}
+
+QWidget* MakeGallery(QWidget* parent, QVBoxLayout*& layout) {
+    auto* gallery = new QWidget(parent);
+    layout = new QVBoxLayout(gallery);
+    layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->setSpacing(14);
+    return gallery;
+}
+
+// A card: the picture scaled down to fit the thumbnail box, or "no preview",
+// above its caption.
+QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, const QString& caption) {
+    auto* card = new QFrame(parent);
+    card->setStyleSheet("QFrame { border:none; }");
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(6);
+    auto* picture = new QLabel(card);
+    picture->setAlignment(Qt::AlignCenter);
+    const QImage image = DecodePicture(bytes);
+    if (image.isNull()) {
+        picture->setText("no preview");
+        picture->setStyleSheet("color:#8a8a8f; font-size:12px;");
+    } else {
+        picture->setPixmap(assets::Thumbnail(image));
+    }
+    layout->addWidget(picture, 0, Qt::AlignHCenter);
+    auto* label = new QLabel(caption, card);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet("color:#202123; font-size:12px;");
+    label->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(label);
+    return card;
+}
+
+bool IsJpeg(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+} // namespace
+
+AssetsPage::AssetsPage(QWidget* parent) : QWidget(parent) {
+    setStyleSheet("QWidget { background:#ffffff; }");
+    auto* layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignHCenter);
+    layout->setContentsMargins(24, 151, 24, 24);
+    layout->setSpacing(18);
+
+    layout->addWidget(MakeSectionTitle("MASTER PLUGIN UI", this), 0, Qt::AlignLeft);
+    masterGallery = MakeGallery(this, masterLayout);
+    layout->addWidget(masterGallery, 1);
+    layout->addWidget(MakeSectionTitle("UI BACKGROUNDS", this), 0, Qt::AlignLeft);
+    backgroundsGallery = MakeGallery(this, backgroundsLayout);
+    layout->addWidget(backgroundsGallery, 1);
+    layout->addWidget(MakeSectionTitle("UI ELEMENTS", this), 0, Qt::AlignLeft);
+    elementsGallery = MakeGallery(this, elementsLayout);
+    layout->addWidget(elementsGallery, 1);
+
+    auto* customTitleRow = new QHBoxLayout;
+    customTitleRow->addWidget(MakeSectionTitle("CUSTOM UI ELEMENTS", this));
+    layout->addLayout(customTitleRow);
+    auto* reviewRow = new QHBoxLayout;
+    reviewRow->addStretch();
+    auto* review = new QPushButton("Review Slices...", this);
+    review->setStyleSheet("QPushButton { background:#10a37f; color:white; border:none; border-radius:16px; "
+                          "padding:7px 18px; font-size:13px; font-weight:600; }"
+                          "QPushButton:hover { background:#0e8e6d; }");
+    connect(review, &QPushButton::clicked, this, &AssetsPage::OpenSliceReview);
+    reviewRow->addWidget(review);
+    reviewRow->addStretch();
+    layout->addLayout(reviewRow);
+    customGallery = MakeGallery(this, customLayout);
+    layout->addWidget(customGallery, 1);
+
+    watcher = new QFileSystemWatcher(this);
+    reloadTimer = new QTimer(this);
+    reloadTimer->setSingleShot(true);
+    reloadTimer->setInterval(kReloadDelayMs);
+    // A burst of changes (a save, an upload of many files) gives one reload.
+    connect(watcher, &QFileSystemWatcher::directoryChanged, reloadTimer, qOverload<>(&QTimer::start));
+    connect(reloadTimer, &QTimer::timeout, this, &AssetsPage::ReloadLibrariesFromDisk);
+    UpdateWatchDirs();
+}
+
+void AssetsPage::SetProjectContext(const qv::Path& file, const QString& name, const qv::Path& root) {
+    projectFile = file;
+    projectName = name;
+    assetsRoot = root;
+    UpdateWatchDirs();
+}
+
+qv::Path AssetsPage::AssetsBase() const {
+    if (!assetsRoot.Text().empty()) return assetsRoot;
+    if (!projectFile.Text().empty()) return qv::Path(projectFile.Parent());
+    return qv::File::CurrentWorkingDirectory().value;
+}
+
+qv::Path AssetsPage::UiGenerationDir() const {
+    return AssetsBase().Child("UI Generation");
+}
+
+namespace {
+
+qv::Path CreatedFolder(const qv::Path& folder) {
+    return qv::File::CreateDirectories(folder).ok ? folder : qv::Path();
+}
+
+} // namespace
+
+qv::Path AssetsPage::UiBackgroundsDir() const {
+    return CreatedFolder(UiGenerationDir().Child("Ui Backgrounds"));
+}
+
+qv::Path AssetsPage::UiElementsDir() const {
+    return CreatedFolder(UiGenerationDir().Child("Ui Elements"));
+}
+
+qv::Path AssetsPage::CustomUiElementsDir() const {
+    return CreatedFolder(UiGenerationDir().Child("Custom Ui Elements"));
+}
+
+void AssetsPage::UpdateWatchDirs() {
+    const QStringList watched = watcher->directories();
+    if (!watched.isEmpty()) watcher->removePaths(watched);
+    for (const qv::Path& folder : {UiBackgroundsDir(), UiElementsDir(), CustomUiElementsDir()}) {
+        if (!folder.Text().empty()) watcher->addPath(ToQt(folder.ToString(qv::PathStyle::Generic)));
+    }
+}
+
+std::string AssetsPage::ProjectStem() const {
+    QString stem = projectName.trimmed();
+    if (stem.isEmpty()) stem = "Untitled";
+    static const QRegularExpression kUnsafeRun("[^A-Za-z0-9._-]+");
+    stem.replace(kUnsafeRun, "_");
+    return stem.toUtf8().toStdString();
+}
+
+QString AssetsPage::DisplayName() const {
+    const QString name = projectName.trimmed();
+    return name.isEmpty() ? QString("Untitled") : name;
+}
+
+void AssetsPage::ReloadLibrariesFromDisk() {
+    if (loadProgressEnabled) return;
+    loadProgressEnabled = true;
+    indexWritten = true;
+    LoadBackgrounds();
+    LoadElements();
+    LoadCustomElements();
+    loadProgressEnabled = false;
+    // A failed index write has said so already; "updated" would hide it.
+    if (indexWritten) emit statusMessage("Assets updated");
+}
+
+void AssetsPage::RefreshAssets(const std::vector<VariationCard>& cards) {
+    ClearLayoutItems(masterLayout);
+    if (cards.empty()) {
+        auto* empty = new QLabel("No Plugin UIs yet - generate one in the Designer", masterGallery);
+        empty->setStyleSheet(kEmptyStyle);
+        empty->setAlignment(Qt::AlignHCenter);
+        masterLayout->addWidget(empty);
+    } else {
+        AddCardRows(masterLayout, int(cards.size()), [&](int i) {
+            return MakePictureCard(masterGallery, cards[size_t(i)].image, cards[size_t(i)].label);
+        });
+    }
+    masterLayout->addStretch();
+}
+
+void AssetsPage::AddBackground(const std::vector<uint8_t>& bytes) {
+    backgrounds.push_back(bytes);
+}
+
+void AssetsPage::AddElements(const std::vector<uint8_t>& bytes) {
+    elements.push_back(bytes);
+}
+
+bool AssetsPage::SaveBackground(const std::vector<uint8_t>& bytes) {
+    return SaveNumbered(Section::Backgrounds, bytes);
+}
+
+bool AssetsPage::SaveElements(const std::vector<uint8_t>& bytes) {
+    return SaveNumbered(Section::Elements, bytes);
+}
+
+bool AssetsPage::SaveNumbered(Section section, const std::vector<uint8_t>& bytes) {
+    const SectionTexts& texts = section == Section::Backgrounds ? kBackgroundTexts : kElementTexts;
+    const qv::Path folder = UiGenerationDir().Child(texts.folder);
+    if (auto created = qv::File::CreateDirectories(folder); !created.ok) {
+        emit statusMessage(texts.saveFailure + Message(created.error));
+        return false;
+    }
+    const std::string prefix = ProjectStem() + texts.infix;
+    const auto taken = [&](int n) {
+        const std::string name = prefix + std::to_string(n);
+        return qv::File::Exists(folder.Child(name + ".png")) || qv::File::Exists(folder.Child(name + ".jpg"));
+    };
+    int last = 0;
+    for (int i = 1; i <= kHighestNumber; ++i) {
+        if (taken(i))
+            last = i;
+        else if (i >= last + kMissingRun)
+            break;
+    }
+    int n = last + 1;
+    while (taken(n)) ++n;
+    const qv::Path target = folder.Child(prefix + std::to_string(n) + (IsJpeg(bytes) ? ".jpg" : ".png"));
+    if (auto written = assets::WriteFileAtomically(target, bytes); !written.ok) {
+        emit statusMessage(texts.saveFailure + Message(written.error));
+        return false;
+    }
+    return true;
+}
+
+void AssetsPage::LoadBackgrounds() {
+    LoadNumbered(Section::Backgrounds);
+}
+
+void AssetsPage::LoadElements() {
+    LoadNumbered(Section::Elements);
+}
+
+void AssetsPage::LoadNumbered(Section section) {
+    const SectionTexts& texts = section == Section::Backgrounds ? kBackgroundTexts : kElementTexts;
+    std::vector<std::vector<uint8_t>>& list = section == Section::Backgrounds ? backgrounds : elements;
+    list.clear();
+    const qv::Path folder = section == Section::Backgrounds ? UiBackgroundsDir() : UiElementsDir();
+    if (folder.Text().empty()) return;
+    const std::string prefix = ProjectStem() + texts.infix;
+    std::vector<qv::Path> found;
+    int last = 0;
+    for (int n = 1; n <= kHighestNumber; ++n) {
+        const std::string name = prefix + std::to_string(n);
+        // A ".png" hides a ".jpg" of the same number.
+        qv::Path file = folder.Child(name + ".png");
+        if (!qv::File::Exists(file)) file = folder.Child(name + ".jpg");
+        if (qv::File::Exists(file)) {
+            found.push_back(file);
+            last = n;
+        } else if (n >= last + kMissingRun) {
+            break;
+        }
+    }
+    for (const qv::Path& file : found) {
+        auto bytes = qv::File::ReadAllBytes(file);
+        if (bytes.ok && !bytes.value.empty()) list.push_back(std::move(bytes.value));
+    }
+    RefreshSection(section);
+    WriteAssetsIndex();
+}
+
+void AssetsPage::RefreshBackgrounds() {
+    RefreshSection(Section::Backgrounds);
+}
+
+void AssetsPage::RefreshElements() {
+    RefreshSection(Section::Elements);
+}
+
+void AssetsPage::RefreshSection(Section section) {
+    const bool isBackgrounds = section == Section::Backgrounds;
+    const SectionTexts& texts = isBackgrounds ? kBackgroundTexts : kElementTexts;
+    const std::vector<std::vector<uint8_t>>& list = isBackgrounds ? backgrounds : elements;
+    QWidget* gallery = isBackgrounds ? backgroundsGallery : elementsGallery;
+    QVBoxLayout* layout = isBackgrounds ? backgroundsLayout : elementsLayout;
+    ClearLayoutItems(layout);
+    if (list.empty()) {
+        auto* empty = new QLabel(texts.emptyText, gallery);
+        empty->setStyleSheet(kEmptyStyle);
+        layout->addWidget(empty);
+    } else {
+        const QString caption = DisplayName() + (isBackgrounds ? "-bg" : "-el");
+        const int total = int(list.size());
+        AddCardRows(layout, total, [&](int i) {
+            if (loadProgress) loadProgress(i + 1, total, texts.progressLabel);
+            return MakePictureCard(gallery, list[size_t(i)], caption);
+        });
+    }
+    layout->addStretch();
+}
+
+void AssetsPage::OpenSliceReview() {
+    const qv::Path elementsFolder = UiElementsDir();
+    const qv::Path customFolder = CustomUiElementsDir();
+    if (elementsFolder.Text().empty() || customFolder.Text().empty()) {
+        emit statusMessage("Asset folders unavailable");
+        return;
+    }
+    qv::Path manifest;
+    if (auto entries = qv::File::ListDirectory(elementsFolder); entries.ok) {
+        for (const qv::Path& entry : entries.value) {
+            if (entry.Filename().ends_with(".manifest.json")) {
+                manifest = entry;
+                break;
+            }
+        }
+    }
+    if (manifest.Text().empty()) {
+        emit statusMessage("No slice manifest found in Ui Elements - run qv_ui_slice first");
+        return;
+    }
+    auto text = qv::File::ReadAllText(manifest);
+    if (!text.ok) {
+        emit statusMessage("Could not read slice manifest");
+        return;
+    }
+    auto document = qv::Json::Parse(text.value);
+    if (!document.ok || document.value.kind != qv::Json::Kind::Object) {
+        emit statusMessage("Slice manifest is not valid JSON");
+        return;
+    }
+    const qv::Json* source = qv::FindOfKind(document.value, "source", qv::Json::Kind::String);
+    const qv::String sourceText = source ? source->stringValue : qv::String();
+    const qv::Path sheet = sourceText.empty() ? qv::Path() : elementsFolder.Child(sourceText);
+    if (sheet.Text().empty() || !qv::File::Exists(sheet)) {
+        emit statusMessage("Elements image from manifest not found: " + ToQt(sourceText));
+        return;
+    }
+    SliceReviewDialog dialog(manifest, sheet, customFolder, this);
+    connect(&dialog, &SliceReviewDialog::statusMessage, this, &AssetsPage::statusMessage);
+    connect(&dialog, &SliceReviewDialog::importRequested, this,
+            [this](const QString& manifestPath, const QString& reportPath) { emit slicesImported(manifestPath, reportPath); });
+    dialog.exec();
+}
+
+} // namespace qv::designer

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "core/Path.h"
+
+class QFileSystemWatcher;
+class QTimer;
+class QVBoxLayout;
+
+namespace qv::designer {
+
+// The asset library page: the generated interfaces, the extracted
+// backgrounds and element sheets, and the user's own elements, all kept in
+// the project's "UI Generation" folder. The page numbers new files, reloads
+// when its folders change and rewrites the folder's index after each load.
+class AssetsPage : public QWidget {
+    Q_OBJECT
+public:
+    // One generated interface, as the shell hands it over.
+    struct VariationCard {
+        QString label;
+        std::vector<uint8_t> image;
+    };
+
+    // One entry of "Custom Ui Elements": an image, an SVG file or a PNG
+    // sequence folder.
+    struct CustomElement {
+        QString name;
+        bool isSequence = false;
+        bool isSvg = false;
+        int fps = 0;
+        int frameCount = 1;
+        // The card's picture: the file, or a sequence's first frame.
+        std::vector<uint8_t> data;
+        qv::Path path;
+    };
+
+    explicit AssetsPage(QWidget* parent = nullptr);
+
+    // Loads nothing; the folders of the new context are created and watched.
+    void SetProjectContext(const qv::Path& projectFile, const QString& projectName,
+                           const qv::Path& assetsRoot);
+    void RefreshAssets(const std::vector<VariationCard>& cards);
+    void AddBackground(const std::vector<uint8_t>& bytes);
+    void AddElements(const std::vector<uint8_t>& bytes);
+    // Write the bytes as the next numbered file. False, after a status
+    // message, when nothing could be written; then no file is left behind.
+    bool SaveBackground(const std::vector<uint8_t>& bytes);
+    bool SaveElements(const std::vector<uint8_t>& bytes);
+    void RefreshBackgrounds();
+    void RefreshElements();
+    void LoadBackgrounds();
+    void LoadElements();
+    void LoadCustomElements();
+    // The upload dialog's import of the chosen files: each on its own, or,
+    // when asked for and possible, as one PNG sequence at fps.
+    void ImportCustomElementFiles(const QStringList& files, bool asSequence, int fps);
+
+signals:
+    void statusMessage(const QString& text);
+    void slicesImported(const QString& manifestPath, const QString& reportPath);
+
+private:
+    enum class Section { Backgrounds, Elements };
+
+    qv::Path AssetsBase() const;
+    qv::Path UiGenerationDir() const;
+    qv::Path UiBackgroundsDir() const;
+    qv::Path UiElementsDir() const;
+    qv::Path CustomUiElementsDir() const;
+    void UpdateWatchDirs();
+    std::string ProjectStem() const;
+    QString DisplayName() const;
+    void ReloadLibrariesFromDisk();
+    // False, after a status message, when the index could not be written.
+    bool WriteAssetsIndex();
+    void OpenSliceReview();
+    void RefreshCustomElements();
+    void UploadCustomElements();
+    void DeleteCustomElement(const qv::Path& path, const QString& name, bool isSequence);
+
+    bool SaveNumbered(Section section, const std::vector<uint8_t>& bytes);
+    void LoadNumbered(Section section);
+    void RefreshSection(Section section);
+    void ImportSingleFiles(const QStringList& files);
+    void ImportSequence(const QStringList& files, int fps);
+
+    qv::Path projectFile;
+    QString projectName;
+    qv::Path assetsRoot;
+    QWidget* masterGallery = nullptr;
+    QVBoxLayout* masterLayout = nullptr;
+    QWidget* backgroundsGallery = nullptr;
+    QVBoxLayout* backgroundsLayout = nullptr;
+    QWidget* elementsGallery = nullptr;
+    QVBoxLayout* elementsLayout = nullptr;
+    QWidget* customGallery = nullptr;
+    QVBoxLayout* customLayout = nullptr;
+    std::vector<std::vector<uint8_t>> backgrounds;
+    std::vector<std::vector<uint8_t>> elements;
+    std::vector<CustomElement> customElements;
+    QFileSystemWatcher* watcher = nullptr;
+    QTimer* reloadTimer = nullptr;
+    bool indexWritten = true;
+
+public:
+    // Installed by the shell while its loading dialog is open; the galleries
+    // report each card they build.
+    std::function<void(int current, int total, const QString& label)> loadProgress;
+    // While set, a reload that the folder watcher asks for is dropped.
+    bool loadProgressEnabled = false;
+};
+
+} // namespace qv::designer

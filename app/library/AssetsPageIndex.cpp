@@ -1,0 +1,139 @@
+#include <algorithm>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSvgRenderer>
+
+#include "app/QtConvert.h"
+#include "app/library/AssetsPage.h"
+#include "app/library/AssetsPageInternal.h"
+#include "core/File.h"
+
+namespace qv::designer {
+
+namespace {
+
+constexpr int kDefaultFps = 24;
+
+struct Entry {
+    QString name;
+    qv::Path path;
+    bool isFolder = false;
+};
+
+// The folder's entries by lower-cased name; none when it cannot be listed.
+std::vector<Entry> SortedEntries(const qv::Path& folder, bool withFolders) {
+    std::vector<Entry> entries;
+    if (folder.Text().empty() || !qv::File::IsDirectory(folder)) return entries;
+    auto listing = qv::File::ListDirectory(folder);
+    if (!listing.ok) return entries;
+    for (const qv::Path& path : listing.value) {
+        const bool isFolder = qv::File::IsDirectory(path);
+        if (isFolder && !withFolders) continue;
+        entries.push_back({ToQt(path.Filename()), path, isFolder});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return assets::LowerNameLess(a.name, b.name); });
+    return entries;
+}
+
+// The picture size of a file: SVG by its document, anything else decoded;
+// 0 × 0 when it cannot be read or is not a picture.
+QSize PictureSize(const qv::Path& file) {
+    auto bytes = qv::File::ReadAllBytes(file);
+    if (!bytes.ok) return {0, 0};
+    if (assets::IsSvgExtension(ToQt(file.Extension()))) {
+        const QSizeF size = assets::SvgSize(ToQt(bytes.value));
+        return {int(size.width() + 0.5), int(size.height() + 0.5)};
+    }
+    const QImage image = assets::DecodePicture(bytes.value);
+    return image.isNull() ? QSize(0, 0) : image.size();
+}
+
+void AddSize(QJsonObject& entry, const QSize& size) {
+    if (size.width() > 0) entry.insert("width", size.width());
+    if (size.height() > 0) entry.insert("height", size.height());
+}
+
+QJsonObject FileEntry(const char* kind, const QString& folderName, const Entry& file) {
+    QJsonObject entry;
+    entry.insert("kind", kind);
+    entry.insert("path", folderName + "/" + file.name);
+    AddSize(entry, PictureSize(file.path));
+    return entry;
+}
+
+QJsonObject SequenceEntry(const QString& folderName, const Entry& folder) {
+    int fps = kDefaultFps;
+    qsizetype frameCount = 0;
+    QString firstFrame;
+    const qv::Path manifestPath = folder.path.Child("sequence.json");
+    if (auto text = qv::File::ReadAllBytes(manifestPath); text.ok && !text.value.empty()) {
+        const QJsonObject manifest = QJsonDocument::fromJson(ToQt(text.value)).object();
+        fps = manifest.value("fps").toInt(kDefaultFps);
+        const QJsonArray frames = manifest.value("frames").toArray();
+        frameCount = frames.size();
+        if (!frames.isEmpty()) firstFrame = frames.first().toString();
+    }
+    const std::vector<Entry> files = SortedEntries(folder.path, false);
+    if (frameCount == 0) frameCount = qsizetype(files.size());
+    if (firstFrame.isEmpty() && !files.empty()) firstFrame = files.front().name;
+
+    QJsonObject entry;
+    entry.insert("kind", "custom-png-sequence");
+    entry.insert("path", folderName + "/" + folder.name);
+    entry.insert("fps", fps);
+    entry.insert("frames", frameCount);
+    if (!firstFrame.isEmpty()) {
+        QSize size(0, 0);
+        if (auto bytes = qv::File::ReadAllBytes(folder.path.Child(ToQv(firstFrame))); bytes.ok) {
+            const QImage image = assets::DecodePicture(bytes.value);
+            if (!image.isNull()) size = image.size();
+        }
+        AddSize(entry, size);
+    }
+    return entry;
+}
+
+} // namespace
+
+bool AssetsPage::WriteAssetsIndex() {
+    const qv::Path library = UiGenerationDir();
+    if (auto created = qv::File::CreateDirectories(library); !created.ok) {
+        indexWritten = false;
+        emit statusMessage("Could not write the asset index: " + ToQt(created.error.message));
+        return false;
+    }
+    QJsonArray assetList;
+    const QString generatedName = ToQt(ProjectStem()) + "DesigneUi";
+    for (const Entry& file : SortedEntries(library.Child(ToQv(generatedName)), false))
+        assetList.append(FileEntry("generated-plugin-ui", generatedName, file));
+    for (const Entry& file : SortedEntries(UiBackgroundsDir(), false))
+        assetList.append(FileEntry("background", "Ui Backgrounds", file));
+    for (const Entry& file : SortedEntries(UiElementsDir(), false))
+        assetList.append(FileEntry("ui-element", "Ui Elements", file));
+    for (const Entry& entry : SortedEntries(CustomUiElementsDir(), true)) {
+        if (entry.isFolder)
+            assetList.append(SequenceEntry("Custom Ui Elements", entry));
+        else if (assets::IsSvgExtension(ToQt(entry.path.Extension())))
+            assetList.append(FileEntry("custom-svg", "Custom Ui Elements", entry));
+        else
+            assetList.append(FileEntry("custom-image", "Custom Ui Elements", entry));
+    }
+
+    QJsonObject root;
+    root.insert("generator", "Quorvel Designer");
+    root.insert("project", DisplayName());
+    root.insert("assets", assetList);
+    auto written = assets::WriteFileAtomically(library.Child("assets-index.json"),
+                                               QJsonDocument(root).toJson(QJsonDocument::Indented));
+    if (!written.ok) {
+        indexWritten = false;
+        emit statusMessage("Could not write the asset index: " + ToQt(written.error.message));
+        return false;
+    }
+    return true;
+}
+
+} // namespace qv::designer

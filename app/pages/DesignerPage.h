@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+#include <QWidget>
+
+class QButtonGroup;
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+
+namespace qv::designer {
+
+class FlowLayout;
+class PreviewCanvas;
+class VariationStrip;
+
+// One output size the designer offers.
+struct SizePreset {
+    QString label;
+    float width;
+    float height;
+};
+
+// The free sizes, ids 0 to 19, and "Custom", id 20.
+extern const SizePreset kRatios[21];
+// The sizes the nano-banana-3 models accept, ids 100 to 110.
+extern const SizePreset kNanoRatios[11];
+
+// Page 0: the prompt with model, quality and size choices, the preview and
+// the strip of variations. Reports intents by signals; runs no job itself.
+class DesignerPage : public QWidget {
+    Q_OBJECT
+
+public:
+    struct VariationCard {
+        QString fileName;
+        QString prompt;
+        int row = -1; // negative: the slot does not react to clicks
+        std::vector<uint8_t> image;
+        float width = 0.0f;
+        float height = 0.0f;
+    };
+
+    explicit DesignerPage(QWidget* parent);
+
+    QString PromptText() const;
+    void ClearPrompt();
+    QString ModelId() const;
+    QString QualityId() const;
+    void AppendChat(const QString& text);
+    bool IsNanoModel() const;
+    static bool IsNanoRatioPreset(int id);
+    static bool IsValidRatioPreset(int id);
+    float SelectedRatioW() const;
+    float SelectedRatioH() const;
+    int SelectedRatioPreset() const { return selectedPreset; }
+    const std::vector<uint8_t>& Attachment() const { return attachment; }
+    PreviewCanvas* Canvas() const { return canvas; }
+    void OnRatioSelected(int id);
+    void SetAttachment(const std::vector<uint8_t>& bytes, const QString& name);
+    void ClearAttachment();
+    void PositionAttachPreview();
+    void ApplyConceptPreview();
+    void RebuildVariationList(const std::vector<VariationCard>& cards, bool selectFirst);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    void generateRequested();
+    void attachReferenceRequested();
+    void variationSelected(int row);
+    void extractBackgroundRequested(int row);
+    void extractElementsRequested(int row);
+    void statusMessage(QString text);
+
+private slots:
+    void OnModelChanged();
+    void OnCustomRatioChanged();
+
+private:
+    void UpdateCustomSizeHint();
+    void RebuildPresetGrid();
+    QWidget* MakeSlot(const QString& caption, const QString& tooltip, int row, const std::vector<uint8_t>& image);
+    void UpdateHoverButtons(QWidget* slot);
+
+    PreviewCanvas* canvas = nullptr;
+    QTextEdit* chatLine = nullptr;
+    QLineEdit* promptField = nullptr;
+    QComboBox* qualityPicker = nullptr;
+    QComboBox* modelPicker = nullptr;
+    QPushButton* attachButton = nullptr;
+    std::vector<uint8_t> attachment;
+    QLabel* attachNameLabel = nullptr;
+    QLabel* attachThumbLabel = nullptr;
+    QWidget* attachBar = nullptr;
+    QWidget* inputBar = nullptr;
+    QWidget* stripContent = nullptr;
+    QHBoxLayout* stripContentLayout = nullptr;
+    VariationStrip* strip = nullptr;
+    QButtonGroup* presetGroup = nullptr;
+    QFrame* presetGrid = nullptr;
+    FlowLayout* presetFlow = nullptr;
+    QPushButton* customButton = nullptr;
+    QLineEdit* widthField = nullptr;
+    QLineEdit* heightField = nullptr;
+    QLabel* sizeWarning = nullptr;
+    int selectedPreset = 1;
+    bool customMode = false;
+    bool fixedSizeMode = false;
+    int lastFreePreset = 1;
+    QString savedCustomWidth;
+    QString savedCustomHeight;
+    bool hoverUpdating = false;
+};
+
+} // namespace qv::designer

@@ -1,0 +1,271 @@
+#include "app/library/AssetsPage.h"
+
+#include <filesystem>
+
+#include <QFileSystemWatcher>
+#include <QFrame>
+#include <QLayout>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/QtConvert.h"
+#include "tests/app/AssetFixtures.h"
+#include "tests/support/TestFiles.h"
+
+namespace qv::designer {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LabelsWithText;
+using test::Picture;
+
+class AssetsPageTest : public ::testing::Test {
+protected:
+    void SetUp() override { page.SetProjectContext(qv::Path(), "Demo", Root()); }
+
+    qv::Path Root() const { return ToQvPath(QString::fromStdString(temp.Root().generic_string())); }
+    std::string Backgrounds() const { return temp / "UI Generation/Ui Backgrounds"; }
+    std::string Elements() const { return temp / "UI Generation/Ui Elements"; }
+    std::vector<std::string> Names(const std::string& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+    qv::test::TempFolder temp;
+    AssetsPage page;
+};
+
+TEST_F(AssetsPageTest, ContextCreatesTheThreeFoldersUnderTheAssetsRoot) {
+    EXPECT_TRUE(fs::is_directory(Backgrounds()));
+    EXPECT_TRUE(fs::is_directory(Elements()));
+    EXPECT_TRUE(fs::is_directory(temp / "UI Generation/Custom Ui Elements"));
+    EXPECT_FALSE(fs::exists(temp / "UI Generation/DemoDesigneUi"));
+
+    qv::test::TempFolder other;
+    const std::string project = other.Write("sub/Project.qvproj", "{}");
+    page.SetProjectContext(ToQvPath(QString::fromStdString(project)), "Demo", qv::Path());
+    EXPECT_TRUE(fs::is_directory(other / "sub/UI Generation/Ui Elements"));
+    auto* watcher = page.findChild<QFileSystemWatcher*>();
+    ASSERT_NE(watcher, nullptr);
+    const QString base = QString::fromStdString(other / "sub/UI Generation/");
+    EXPECT_EQ(watcher->directories(),
+              QStringList({base + "Ui Backgrounds", base + "Ui Elements", base + "Custom Ui Elements"}));
+}
+
+TEST_F(AssetsPageTest, SaveWritesTheNextNumberWithoutFillingGaps) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> present;
+        std::string bytes;
+        std::string written;
+    };
+    const std::string png = Picture(2, 2);
+    const std::string jpeg = Picture(2, 2, 0xff3366cc, "JPEG");
+    const Case kCases[] = {
+        {"after a jpg", {"Demo-bg-1.png", "Demo-bg-2.jpg", "Demo-bg-3.png"}, png, "Demo-bg-4.png"},
+        {"a gap stays a gap", {"Demo-bg-1.png", "Demo-bg-3.png"}, png, "Demo-bg-4.png"},
+        {"five missing end the scan", {"Demo-bg-1.png", "Demo-bg-7.png"}, png, "Demo-bg-2.png"},
+        {"the run ends at the highest",
+         {"Demo-bg-1.png", "Demo-bg-2.png", "Demo-bg-6.png"},
+         png,
+         "Demo-bg-7.png"},
+        {"JPEG bytes", {}, jpeg, "Demo-bg-1.jpg"},
+        {"WebP bytes", {}, "RIFF\x10\0\0\0WEBPVP8 ", "Demo-bg-1.png"},
+        {"two bytes", {}, "\xff\xd8", "Demo-bg-1.png"},
+        {"other stems do not count", {"Other-bg-1.png", "Demo-bg-1.txt"}, png, "Demo-bg-1.png"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Backgrounds());
+        fs::create_directories(Backgrounds());
+        for (const std::string& name : c.present) temp.Write("UI Generation/Ui Backgrounds/" + name, png);
+        ASSERT_TRUE(page.SaveBackground(Bytes(c.bytes)));
+        EXPECT_EQ(qv::test::ReadFile(Backgrounds() + "/" + c.written), c.bytes);
+        EXPECT_EQ(Names(Backgrounds()).size(), c.present.size() + 1);
+    }
+}
+
+TEST_F(AssetsPageTest, ElementSheetsAreNumberedInTheirOwnFolder) {
+    temp.Write("UI Generation/Ui Elements/Demo-el-5.png", Picture(2, 2));
+    temp.Write("UI Generation/Ui Elements/Demo-el-5.jpg", Picture(2, 2, 0xff3366cc, "JPEG"));
+    ASSERT_TRUE(page.SaveElements(Bytes(Picture(3, 3))));
+    EXPECT_TRUE(fs::exists(Elements() + "/Demo-el-6.png"));
+    EXPECT_TRUE(Names(Backgrounds()).empty());
+}
+
+TEST_F(AssetsPageTest, StemAndCaptionComeFromTheTrimmedName) {
+    page.SetProjectContext(qv::Path(), "  Lead / Pad é ", Root());
+    ASSERT_TRUE(page.SaveBackground(Bytes(Picture(2, 2))));
+    EXPECT_TRUE(fs::exists(Backgrounds() + "/Lead_Pad_-bg-1.png"));
+    page.LoadBackgrounds();
+    EXPECT_EQ(LabelsWithText(page, "Lead / Pad é-bg").size(), 1);
+
+    page.SetProjectContext(qv::Path(), " \t ", Root());
+    ASSERT_TRUE(page.SaveElements(Bytes(Picture(2, 2))));
+    EXPECT_TRUE(fs::exists(Elements() + "/Untitled-el-1.png"));
+    page.LoadElements();
+    EXPECT_EQ(LabelsWithText(page, "Untitled-el").size(), 1);
+}
+
+TEST_F(AssetsPageTest, LoadShowsTheNumberedFilesOfTheCurrentStem) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> present;
+        size_t cards;
+    };
+    const Case kCases[] = {
+        {"a deleted number leaves a gap", {"Demo-bg-1.png", "Demo-bg-3.png"}, 2},
+        {"numbers after five missing are not read", {"Demo-bg-1.png", "Demo-bg-7.png"}, 1},
+        {"png hides the jpg of its number", {"Demo-bg-5.png", "Demo-bg-5.jpg"}, 1},
+        {"an empty file is left out", {"Demo-bg-1.png", "Demo-bg-2.png:empty"}, 1},
+        {"other names stay on disk", {"Old-bg-1.png", "Demo-bg-x.png", "Demo-bg-01.png"}, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Backgrounds());
+        for (std::string name : c.present) {
+            const bool empty = name.ends_with(":empty");
+            if (empty) name.resize(name.size() - 6);
+            temp.Write("UI Generation/Ui Backgrounds/" + name, empty ? "" : Picture(2, 2));
+        }
+        page.LoadBackgrounds();
+        EXPECT_EQ(LabelsWithText(page, "Demo-bg").size(), c.cards);
+        const bool showsEmptyText =
+            LabelsWithText(page, "No backgrounds yet - hover a variation and click Extract Background")
+                .size() == 1;
+        EXPECT_EQ(showsEmptyText, c.cards == 0);
+    }
+}
+
+TEST_F(AssetsPageTest, GalleriesLayOutRowsOfFourAndScaleLargePicturesDown) {
+    page.AddBackground(Bytes(Picture(520, 100)));
+    page.AddBackground(Bytes(Picture(100, 100)));
+    page.AddBackground(Bytes("not a picture"));
+    page.AddBackground(Bytes(Picture(2, 2)));
+    page.AddBackground(Bytes(Picture(2, 2)));
+    page.RefreshBackgrounds();
+
+    const QList<QLabel*> captions = LabelsWithText(page, "Demo-bg");
+    ASSERT_EQ(captions.size(), 5);
+    auto picture = [&](int card) { return captions[card]->parentWidget()->findChildren<QLabel*>().first(); };
+    EXPECT_EQ(picture(0)->pixmap().size(), QSize(260, 50));
+    EXPECT_EQ(picture(1)->pixmap().size(), QSize(100, 100));
+    EXPECT_EQ(picture(2)->text(), "no preview");
+
+    QLayout* gallery = captions[0]->parentWidget()->parentWidget()->layout();
+    ASSERT_NE(gallery->itemAt(0)->layout(), nullptr);
+    EXPECT_EQ(gallery->itemAt(0)->layout()->count(), 4);
+    EXPECT_EQ(gallery->itemAt(1)->layout()->count(), 1);
+}
+
+TEST_F(AssetsPageTest, GeneratedInterfacesShowTheShellsCards) {
+    page.RefreshAssets({});
+    EXPECT_EQ(LabelsWithText(page, "No Plugin UIs yet - generate one in the Designer").size(), 1);
+    page.RefreshAssets({{"Variation 1", Bytes(Picture(4, 4))}, {"Variation <b>2</b>", {}}});
+    EXPECT_EQ(LabelsWithText(page, "Variation 1").size(), 1);
+    ASSERT_EQ(LabelsWithText(page, "Variation <b>2</b>").size(), 1);
+    EXPECT_EQ(LabelsWithText(page, "Variation <b>2</b>")[0]->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(LabelsWithText(page, "No Plugin UIs yet - generate one in the Designer").isEmpty());
+}
+
+TEST_F(AssetsPageTest, ProgressIsReportedBeforeEachBackgroundAndElementCard) {
+    struct Call {
+        int current;
+        int total;
+        QString label;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    page.loadProgress = [&](int current, int total, const QString& label) {
+        calls.push_back({current, total, label});
+    };
+    temp.Write("UI Generation/Ui Backgrounds/Demo-bg-1.png", Picture(2, 2));
+    temp.Write("UI Generation/Ui Backgrounds/Demo-bg-2.png", Picture(2, 2));
+    temp.Write("UI Generation/Ui Elements/Demo-el-1.png", Picture(2, 2));
+    page.LoadBackgrounds();
+    page.LoadElements();
+    page.RefreshAssets({{"Variation 1", Bytes(Picture(4, 4))}});
+    const std::vector<Call> expected = {
+        {1, 2, "Loading backgrounds..."}, {2, 2, "Loading backgrounds..."}, {1, 1, "Loading UI elements..."}};
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(AssetsPageTest, AChangeInAWatchedFolderReloadsTheGalleries) {
+    QSignalSpy status(&page, &AssetsPage::statusMessage);
+    temp.Write("UI Generation/Ui Elements/Demo-el-1.png", Picture(2, 2));
+    ASSERT_TRUE(status.wait(5000));
+    EXPECT_EQ(status.last()[0].toString(), "Assets updated");
+    EXPECT_EQ(LabelsWithText(page, "Demo-el").size(), 1);
+    EXPECT_TRUE(fs::exists(temp / "UI Generation/assets-index.json"));
+
+    // The page's own saves land in the same folders.
+    status.clear();
+    ASSERT_TRUE(page.SaveBackground(Bytes(Picture(2, 2))));
+    ASSERT_TRUE(status.wait(5000));
+    EXPECT_EQ(status.last()[0].toString(), "Assets updated");
+    EXPECT_EQ(LabelsWithText(page, "Demo-bg").size(), 1);
+}
+
+TEST_F(AssetsPageTest, FolderTakenByAFileFailsTheSaveAndKeepsEverything) {
+    fs::remove_all(Backgrounds());
+    temp.Write("UI Generation/Ui Backgrounds", "the user's own file");
+    QSignalSpy status(&page, &AssetsPage::statusMessage);
+    EXPECT_FALSE(page.SaveBackground(Bytes(Picture(2, 2))));
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_TRUE(status[0][0].toString().startsWith("Could not save the background: create_directories: "))
+        << status[0][0].toString().toStdString();
+    EXPECT_EQ(qv::test::ReadFile(Backgrounds()), "the user's own file");
+    EXPECT_EQ(Names(temp / "UI Generation").size(), 3) << "nothing else was written beside it";
+}
+
+TEST_F(AssetsPageTest, AReloadThatFallsDueWhileTheShellLoadsIsDropped) {
+    QTimer* reload = page.findChild<QTimer*>();
+    ASSERT_NE(reload, nullptr);
+    QSignalSpy fired(reload, &QTimer::timeout);
+    QSignalSpy status(&page, &AssetsPage::statusMessage);
+    page.loadProgressEnabled = true;
+    temp.Write("UI Generation/Ui Backgrounds/Demo-bg-1.png", Picture(2, 2));
+    ASSERT_TRUE(fired.wait(5000));
+    EXPECT_EQ(status.count(), 0);
+    EXPECT_TRUE(LabelsWithText(page, "Demo-bg").isEmpty());
+}
+
+TEST_F(AssetsPageTest, ReviewSlicesNeedsAManifestAndItsSheet) {
+    struct Case {
+        const char* name;
+        const char* manifest; // null for none
+        const char* status;
+    };
+    constexpr Case kCases[] = {
+        {"no manifest", nullptr, "No slice manifest found in Ui Elements - run qv_ui_slice first"},
+        {"not JSON", "{", "Slice manifest is not valid JSON"},
+        {"an array", "[]", "Slice manifest is not valid JSON"},
+        {"no source", "{}", "Elements image from manifest not found: "},
+        {"missing sheet", R"({"source": "Demo-el-9.png"})",
+         "Elements image from manifest not found: Demo-el-9.png"},
+    };
+    QPushButton* review = nullptr;
+    for (QPushButton* button : page.findChildren<QPushButton*>()) {
+        if (button->text() == "Review Slices...") review = button;
+    }
+    ASSERT_NE(review, nullptr);
+    temp.Write("UI Generation/Ui Elements/Demo-el-1.png", Picture(2, 2));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Elements() + "/Demo-el-1.manifest.json");
+        if (c.manifest) temp.Write("UI Generation/Ui Elements/Demo-el-1.manifest.json", c.manifest);
+        QSignalSpy status(&page, &AssetsPage::statusMessage);
+        review->click();
+        ASSERT_GE(status.count(), 1);
+        EXPECT_EQ(status[0][0].toString(), c.status);
+    }
+}
+
+} // namespace
+} // namespace qv::designer

@@ -1,0 +1,257 @@
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "ai/DefaultHeuristicDecomposer.h"
+#include "app/LocalStubProvider.h"
+#include "app/QtConvert.h"
+#include "app/pages/AppMenuBar.h"
+#include "app/pages/DesignerPage.h"
+#include "app/pages/PreviewCanvas.h"
+#include "app/pages/SidebarWidget.h"
+#include "app/pages/VariationStrip.h"
+#include "core/File.h"
+
+namespace qv::designer {
+namespace {
+
+// Catches the licensing page instead of starting a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.append(url); }
+};
+
+QAction* FindAction(QMainWindow& window, const QString& menu, const QString& entry) {
+    for (QAction* top : window.menuBar()->actions()) {
+        if (top->text() != menu || !top->menu()) continue;
+        for (QAction* action : top->menu()->actions())
+            if (action->text() == entry) return action;
+    }
+    return nullptr;
+}
+
+QString Status(MainWindow& window) { return window.statusBar()->currentMessage(); }
+
+QStackedWidget* Stack(MainWindow& window) { return window.findChild<QStackedWidget*>(); }
+
+// Writes the untitled project's history with stub variations and their
+// pictures, where start-up looks for them; a picture given as text replaces
+// the stub's.
+void WriteUntitledHistory(const std::vector<std::string>& replaced = {""}) {
+    LocalStubProvider stub;
+    qv::ai::DefaultHeuristicDecomposer decomposer;
+    qv::ai::AiPipeline pipeline(stub, decomposer, {16, true});
+    qv::ai::GenerationSession session(pipeline);
+    const qv::Path work = qv::File::CurrentWorkingDirectory().value;
+    const qv::Path folder = work.Child("UI Generation").Child("UntitledDesigneUi");
+    ASSERT_TRUE(qv::File::CreateDirectories(folder).ok);
+    for (size_t i = 0; i < replaced.size(); ++i) {
+        ASSERT_TRUE(session.Generate("a vintage compressor", "", 300, 200, "", {}, 4).ok);
+        std::vector<uint8_t> picture = session.Variations().back().png;
+        if (!replaced[i].empty()) picture.assign(replaced[i].begin(), replaced[i].end());
+        const std::string name = "Untitled-" + std::to_string(i + 1) + ".png";
+        ASSERT_TRUE(qv::File::WriteAllBytes(folder.Child(name), picture).ok);
+    }
+    ASSERT_TRUE(session.Save(work.Child("Untitled.aigen")).ok);
+}
+
+TEST(MainWindowTest, StartsUntitledAndReadyOnTheDesignerPageWithTheStub) {
+    MainWindow window;
+    EXPECT_EQ(window.windowTitle(), "Untitled - Quorvel");
+    EXPECT_EQ(Status(window), "Ready");
+    ASSERT_NE(Stack(window), nullptr);
+    EXPECT_EQ(Stack(window)->count(), 5);
+    EXPECT_EQ(Stack(window)->currentIndex(), 0);
+    EXPECT_EQ(Stack(window)->currentWidget(), window.findChild<DesignerPage*>());
+    EXPECT_STREQ(window.ProviderName(), "local-stub");
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_TRUE(window.windowIcon().availableSizes().contains(QSize(256, 256)));
+    EXPECT_TRUE(window.Session().Variations().empty());
+    EXPECT_TRUE(window.findChild<PreviewCanvas*>()->IsShowingConcept());
+    EXPECT_EQ(window.findChild<VariationStrip*>()->ContentLayout()->count(), 5);
+    EXPECT_EQ(window.AssetsBaseDir(), ToQvPath(QDir::currentPath()));
+    EXPECT_EQ(window.UiGenerationRoot(), ToQvPath(QDir::currentPath() + "/UI Generation"));
+}
+
+TEST(MainWindowTest, StartUpRestoresTheUntitledHistoryIntoTheStripAndPreview) {
+    WriteUntitledHistory();
+    MainWindow window;
+    EXPECT_EQ(Status(window), "Ready");
+    ASSERT_EQ(window.Session().Variations().size(), 1u);
+    PreviewCanvas* canvas = window.findChild<PreviewCanvas*>();
+    EXPECT_TRUE(canvas->IsShowingImage());
+    auto* layout = window.findChild<VariationStrip*>()->ContentLayout();
+    ASSERT_EQ(layout->count(), 1);
+    QLabel* thumb = layout->itemAt(0)->widget()->findChildren<QLabel*>().at(0);
+    EXPECT_EQ(thumb->property("variationRow").toInt(), 0);
+
+    // Selecting it makes it current and attaches its picture for the next edit.
+    QTest::mouseClick(thumb, Qt::LeftButton);
+    ASSERT_NE(window.Session().Selected(), nullptr);
+    EXPECT_EQ(window.Session().Selected()->id, 1u);
+    auto* page = window.findChild<DesignerPage*>();
+    EXPECT_FALSE(page->Attachment().empty());
+    EXPECT_EQ(page->SelectedRatioPreset(), 4);
+    EXPECT_EQ(Status(window), "Reference attached - describe the changes and Generate");
+    // The design's tree is now the variation's (300 wide), not the new project's 400.
+    EXPECT_EQ(window.Controller().Qvu().root.w, 300.0f);
+}
+
+TEST(MainWindowTest, AVariationWhosePictureDoesNotDecodeGetsNoCardAndThePreviewFallsBack) {
+    WriteUntitledHistory({"", "not a picture"});
+    MainWindow window;
+    ASSERT_EQ(window.Session().Variations().size(), 2u);
+    EXPECT_TRUE(window.findChild<PreviewCanvas*>()->IsShowingImage());
+    auto* layout = window.findChild<VariationStrip*>()->ContentLayout();
+    ASSERT_EQ(layout->count(), 1);
+    EXPECT_EQ(layout->itemAt(0)->widget()->findChildren<QLabel*>().at(0)->property("variationRow").toInt(), 0);
+}
+
+TEST(MainWindowTest, LoadingDialogOpensOnceAndClosesAgain) {
+    MainWindow window;
+    window.BeginLoading("Opening project...");
+    auto dialogs = window.findChildren<QProgressDialog*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    QProgressDialog* dialog = dialogs[0];
+    EXPECT_EQ(dialog->windowTitle(), "Quorvel");
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(dialog->minimumDuration(), 250);
+    window.BeginLoading("again");
+    EXPECT_EQ(window.findChildren<QProgressDialog*>().size(), 1);
+    window.UpdateLoading("Loading generated images...", 5, 0);
+    EXPECT_EQ(dialog->labelText(), "Loading generated images...");
+    EXPECT_EQ(dialog->maximum(), 1);
+    EXPECT_EQ(dialog->value(), 1);
+    window.EndLoading();
+    EXPECT_TRUE(window.findChildren<QProgressDialog*>().isEmpty());
+    window.UpdateLoading("ignored", 1, 2);
+    window.EndLoading();
+}
+
+TEST(MainWindowTest, ADamagedHistoryIsReportedAndTheWindowStillStarts) {
+    ASSERT_TRUE(qv::File::WriteAllText(qv::File::CurrentWorkingDirectory().value.Child("Untitled.aigen"), "{").ok);
+    MainWindow window;
+    EXPECT_EQ(Status(window), "Ready");
+    EXPECT_TRUE(window.Session().Variations().empty());
+}
+
+TEST(MainWindowTest, PageSwitchingFromTheViewMenuAndTheSidebar) {
+    MainWindow window;
+    auto* sidebar = window.findChild<SidebarWidget*>();
+    FindAction(window, "View", "Assets")->trigger();
+    EXPECT_EQ(Stack(window)->currentIndex(), 2);
+    EXPECT_NE(qobject_cast<QScrollArea*>(Stack(window)->currentWidget()), nullptr);
+    std::vector<bool> checked;
+    for (QPushButton* button : sidebar->findChildren<QPushButton*>())
+        if (button != sidebar->launchButton) checked.push_back(button->isChecked());
+    EXPECT_EQ(checked, (std::vector<bool>{false, false, true, false, false}));
+    emit sidebar->pageSelected(4);
+    EXPECT_EQ(Stack(window)->currentIndex(), 4);
+    emit sidebar->pageSelected(0);
+    EXPECT_EQ(Stack(window)->currentIndex(), 0);
+}
+
+TEST(MainWindowTest, MenuCommandsReachTheirSlots) {
+    MainWindow window;
+    struct Row {
+        const char* menu;
+        const char* entry;
+        const char* status;
+    };
+    constexpr Row kRows[] = {
+        {"File", "New Project", "New Project is not available yet"},
+        {"File", "Open Project", "Open Project is not available yet"},
+        {"File", "Save", "Save is not available yet"},
+        {"File", "Save As", "Save As is not available yet"},
+        {"File", "Close Project", "Close Project is not available yet"},
+        {"Project", "Export Build Bundle", "Export Build Bundle is not available yet"},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.entry);
+        window.SetStatus("Ready");
+        FindAction(window, row.menu, row.entry)->trigger();
+        EXPECT_EQ(Status(window), row.status);
+        EXPECT_EQ(window.windowTitle(), "Untitled - Quorvel");
+    }
+    window.findChild<AppMenuBar*>()->AddRecentProject(qv::Path("/nowhere/Pad.qvproj"));
+    FindAction(window, "File", "Open Recent")->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(Status(window), "Opening a project is not available yet");
+}
+
+TEST(MainWindowTest, LicensingEntryOpensTheLicensingPage) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    MainWindow window;
+    FindAction(window, "Licencing", "License Plugin")->trigger();
+    QDesktopServices::unsetUrlHandler("https");
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_TRUE(catcher.urls[0].isValid());
+}
+
+TEST(MainWindowTest, SidebarAndDesignerPageSignalsReachTheirSlots) {
+    MainWindow window;
+    auto* sidebar = window.findChild<SidebarWidget*>();
+    auto* page = window.findChild<DesignerPage*>();
+    // The exporter page disables the button while no IDE is installed.
+    emit sidebar->launchIdeRequested();
+    EXPECT_EQ(Status(window), "Launching an IDE is not available yet");
+    struct Row {
+        std::function<void()> emitSignal;
+        const char* status;
+    };
+    const Row kRows[] = {
+        {[&] { emit page->generateRequested(); }, "Generate is not available yet"},
+        {[&] { emit page->attachReferenceRequested(); }, "Attaching a reference image is not available yet"},
+        {[&] { emit page->extractBackgroundRequested(0); }, "Extract Background is not available yet"},
+        {[&] { emit page->extractElementsRequested(0); }, "Extract Ui Elements is not available yet"},
+        {[&] { emit page->statusMessage("<b>plain</b>"); }, "<b>plain</b>"},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.status);
+        window.SetStatus("Ready");
+        row.emitSignal();
+        EXPECT_EQ(Status(window), row.status);
+    }
+    // A row outside the history selects nothing.
+    emit page->variationSelected(5);
+    EXPECT_EQ(window.Session().Selected(), nullptr);
+}
+
+TEST(MainWindowTest, ResizingKeepsTheAttachmentBarAboveThePromptBar) {
+    MainWindow window;
+    window.resize(1400, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* page = window.findChild<DesignerPage*>();
+    LocalStubProvider stub;
+    qv::ai::GenerationRequest request;
+    request.prompt = "p";
+    page->SetAttachment(stub.Generate(request).value.png, "ref.png");
+    window.resize(1200, 800);
+    QWidget* bar = page->findChild<QWidget*>("attachBar");
+    QWidget* input = page->findChild<QWidget*>("inputBar");
+    QTRY_COMPARE(bar->geometry().bottom() + 1, input->mapTo(page, QPoint(0, 0)).y());
+    EXPECT_EQ(bar->x(), input->mapTo(page, QPoint(0, 0)).x());
+}
+
+} // namespace
+} // namespace qv::designer
+
+#include "MainWindowTest.moc"
