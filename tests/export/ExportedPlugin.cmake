@@ -74,7 +74,7 @@ endif()
 
 find_package(X11 REQUIRED)
 add_executable(qv_exported_plugin_tests
-  clap/ClapTestHost.cpp clap/ClapPluginTest.cpp clap/ClapEditorTest.cpp clap/StandaloneScreenshotTest.cpp)
+  clap/ClapTestHost.cpp clap/Xvfb.cpp clap/ClapPluginTest.cpp clap/ClapEditorTest.cpp clap/StandaloneScreenshotTest.cpp)
 qv_target_defaults(qv_exported_plugin_tests)
 target_include_directories(qv_exported_plugin_tests SYSTEM PRIVATE "${QV_SDK_CLAP_SOURCE}" ${X11_INCLUDE_DIR})
 target_link_libraries(qv_exported_plugin_tests PRIVATE qv_gfx_codecs qv_test_support ${X11_LIBRARIES} ${CMAKE_DL_LIBS}
@@ -92,10 +92,10 @@ if(qv_vst3_sdk)
   list(TRANSFORM qv_vst3_host_sources PREPEND "${qv_vst3_sdk}/")
   # The SDK's own sources keep the SDK's warnings.
   set_source_files_properties(${qv_vst3_host_sources} PROPERTIES COMPILE_OPTIONS "-w")
-  add_executable(qv_exported_vst3_tests vst3/Vst3HostTest.cpp ${qv_vst3_host_sources})
+  add_executable(qv_exported_vst3_tests vst3/Vst3HostTest.cpp clap/Xvfb.cpp ${qv_vst3_host_sources})
   qv_target_defaults(qv_exported_vst3_tests)
-  target_include_directories(qv_exported_vst3_tests SYSTEM PRIVATE "${qv_vst3_sdk}")
-  target_link_libraries(qv_exported_vst3_tests PRIVATE ${CMAKE_DL_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(qv_exported_vst3_tests SYSTEM PRIVATE "${qv_vst3_sdk}" ${X11_INCLUDE_DIR})
+  target_link_libraries(qv_exported_vst3_tests PRIVATE ${X11_LIBRARIES} ${CMAKE_DL_LIBS} GTest::gtest GTest::gtest_main)
   string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" qv_vst3_arch)
   if(qv_vst3_arch MATCHES "^(amd64|x64)$")
     set(qv_vst3_arch x86_64)

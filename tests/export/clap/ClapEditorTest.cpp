@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -18,15 +17,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/export/clap/ClapTestHost.h"
-
-extern char** environ;
+#include "tests/export/clap/Xvfb.h"
 
 namespace {
 
@@ -34,6 +28,7 @@ using qv::test::ClapInputEvents;
 using qv::test::ClapModule;
 using qv::test::ClapOutputEvents;
 using qv::test::ClapTestHost;
+using qv::test::Xvfb;
 
 const std::string kClapPath = std::string(QV_EXPORTED_BUNDLES) + "/Host Synth.clap";
 constexpr clap_id kGain = 1;
@@ -41,54 +36,6 @@ constexpr clap_id kMix = 3;
 constexpr int kMixX = 464;
 constexpr int kKnobY = 115;
 constexpr int kGainX = 112;
-
-// An X server of the test's own; it reports its display number on a pipe.
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char program[] = "Xvfb";
-        char displayFd[] = "-displayfd";
-        char three[] = "3";
-        char noListen[] = "-nolisten";
-        char tcp[] = "tcp";
-        char screen[] = "-screen";
-        char zero[] = "0";
-        char size[] = "800x600x24";
-        char* argv[] = {program, displayFd, three, noListen, tcp, screen, zero, size, nullptr};
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        while (pid_ && poll(&ready, 1, 10000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string display_;
-};
 
 // Waits for something another thread does, up to a few seconds.
 bool Eventually(const std::function<bool()>& done) {

@@ -2,14 +2,21 @@
 // drives it as a host would. Built only where QV_VST3_SDK_DIR names an SDK,
 // whose interface headers and hosting helpers it compiles against.
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
 
+// Before Xlib, whose macros (None, Bool, Status) would break gtest's names.
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -20,6 +27,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/eventlist.h"
 #include "public.sdk/source/vst/hosting/parameterchanges.h"
+#include "tests/export/clap/Xvfb.h"
 
 namespace {
 
@@ -195,6 +203,68 @@ TEST_F(Vst3HostTest, StateLoadsIntoASecondInstanceAndAShortOneChangesNothing) {
     EXPECT_EQ(firstController->createView("other"), nullptr);
     firstController->release();
     secondController->release();
+}
+
+// The editor view in a display of its own: attached to a window of the
+// test, it paints, answers which knob lies under a point, and attaches again
+// after being removed.
+TEST_F(Vst3HostTest, EditorViewAttachesToAnX11Window) {
+    qv::test::Xvfb xvfb;
+    ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    Display* display = XOpenDisplay(xvfb.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 360, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+
+    Vst::IComponent* component = Create();
+    ASSERT_NE(component, nullptr);
+    component->addRef();
+    auto* controller = Query<Vst::IEditController>(component);
+    ASSERT_NE(controller, nullptr);
+    IPlugView* view = controller->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    void* finder = nullptr;
+    ASSERT_EQ(view->queryInterface(Vst::IParameterFinder::iid, &finder), kResultOk);
+
+    auto painted = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Window root = 0;
+            Window up = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            Window editor = 0;
+            if (XQueryTree(display, parent, &root, &up, &children, &count) && count > 0) editor = children[0];
+            if (children) XFree(children);
+            if (editor) {
+                XImage* image = XGetImage(display, editor, 2, 2, 1, 1, AllPlanes, ZPixmap);
+                const unsigned long pixel = image ? XGetPixel(image, 0, 0) : 0;
+                if (image) XDestroyImage(image);
+                if (pixel == 0x1A1A1E) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)),
+                                 kPlatformTypeX11EmbedWindowID),
+                  kResultTrue);
+        EXPECT_TRUE(painted()) << "the editor never painted";
+        Vst::ParamID tag = 0;
+        // The third knob (Mix, id 3) sits at (464, 115.2) with radius 42.
+        ASSERT_EQ(static_cast<Vst::IParameterFinder*>(finder)->findParameter(464, 150, tag), kResultTrue);
+        EXPECT_EQ(tag, 3u);
+        EXPECT_NE(static_cast<Vst::IParameterFinder*>(finder)->findParameter(600, 20, tag), kResultTrue);
+        EXPECT_EQ(view->removed(), kResultTrue);
+    }
+    static_cast<Vst::IParameterFinder*>(finder)->release();
+    view->release();
+    controller->release();
+    XCloseDisplay(display);
 }
 
 } // namespace
