@@ -60,15 +60,33 @@ set_tests_properties(ExportedPlugin.build PROPERTIES FIXTURES_REQUIRED "exported
 
 # The Windows editor and CLAP glue of the same source, type-checked with
 # MinGW's cross compiler.
+# Where an SDK is given, the VST3 glue too; and on Linux without X11 the
+# editor stub with each plug-in format.
+set(qv_checked_formats CLAP STANDALONE)
+set(qv_check_includes "-I${qv_exported_project}/third_party/clap/include")
+if(qv_vst3_sdk)
+  list(APPEND qv_checked_formats VST3)
+  list(APPEND qv_check_includes -isystem "${qv_vst3_sdk}" -DDEVELOPMENT=1)
+endif()
 find_program(QV_MINGW_POSIX_GXX NAMES x86_64-w64-mingw32-g++-posix)
-if(QV_MINGW_POSIX_GXX)
-  foreach(format CLAP STANDALONE)
-    add_test(NAME ExportedPlugin.windows_${format}
-      COMMAND "${QV_MINGW_POSIX_GXX}" -std=c++17 -Wall -Wextra -Werror -fsyntax-only -DQV_FORMAT_${format}
-              "-I${qv_exported_project}/third_party/clap/include" "${qv_exported_project}/source/PluginEntry.cpp")
-    set_tests_properties(ExportedPlugin.windows_${format} PROPERTIES FIXTURES_REQUIRED exported_project)
+find_program(QV_CHECK_GXX NAMES g++)
+foreach(format IN LISTS qv_checked_formats)
+  foreach(platform windows stub)
+    if(platform STREQUAL "windows")
+      set(compiler "${QV_MINGW_POSIX_GXX}")
+    else()
+      set(compiler "${QV_CHECK_GXX}")
+    endif()
+    if(NOT compiler)
+      continue()
+    endif()
+    add_test(NAME ExportedPlugin.${platform}_${format}
+      COMMAND "${compiler}" -std=c++17 -Wall -Wextra -Werror -fsyntax-only -DQV_FORMAT_${format} ${qv_check_includes}
+              "${qv_exported_project}/source/PluginEntry.cpp")
+    set_tests_properties(ExportedPlugin.${platform}_${format} PROPERTIES FIXTURES_REQUIRED exported_project)
   endforeach()
-else()
+endforeach()
+if(NOT QV_MINGW_POSIX_GXX)
   message(STATUS "x86_64-w64-mingw32-g++-posix not found: the Windows editor is not compiled")
 endif()
 
