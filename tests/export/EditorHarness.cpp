@@ -28,20 +28,36 @@ void Check(bool ok, const char* what) {
     }
 }
 
-bool Near(double a, double b) { return std::fabs(a - b) < 1e-4; }
+bool Near(double a, double b) {
+    return std::fabs(a - b) < 1e-4;
+}
 
 // One parameter of 0..10 the harness holds itself, with gesture counts.
 double gValue = 0;
 int gBegins = 0;
 int gEnds = 0;
 
-const char* Name(void*, uint32_t) { return "Drive"; }
-double Value(void*, uint32_t) { return gValue; }
-double Min(void*, uint32_t) { return 0; }
-double Max(void*, uint32_t) { return 10; }
-void Set(void*, uint32_t, double value) { gValue = value; }
-void Begin(void*, uint32_t) { ++gBegins; }
-void End(void*, uint32_t) { ++gEnds; }
+const char* Name(void*, uint32_t) {
+    return "Drive";
+}
+double Value(void*, uint32_t) {
+    return gValue;
+}
+double Min(void*, uint32_t) {
+    return 0;
+}
+double Max(void*, uint32_t) {
+    return 10;
+}
+void Set(void*, uint32_t, double value) {
+    gValue = value;
+}
+void Begin(void*, uint32_t) {
+    ++gBegins;
+}
+void End(void*, uint32_t) {
+    ++gEnds;
+}
 
 void Wire(QvEditorState& state, uint32_t count) {
     state.params.count = count;
@@ -77,7 +93,9 @@ uint32_t PixelAt(cairo_surface_t* surface, int x, int y) {
     return *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface) + x * 4);
 }
 
-bool IsColour(uint32_t pixel, uint32_t rgb) { return (pixel & 0xFF000000u) == 0xFF000000u && (pixel & 0xFFFFFFu) == rgb; }
+bool IsColour(uint32_t pixel, uint32_t rgb) {
+    return (pixel & 0xFF000000u) == 0xFF000000u && (pixel & 0xFFFFFFu) == rgb;
+}
 
 int Image() {
     QvEditorState state;
@@ -88,7 +106,8 @@ int Image() {
     Check(state.hits.size() == 1, "one hit area for the knob image");
     if (state.hits.size() != 1) return 1;
     const QvKnobHit& hit = state.hits[0];
-    Check(Near(hit.cx, 132) && Near(hit.cy, 82) && Near(hit.r, 32), "the knob turns around (132, 82), radius 32");
+    Check(Near(hit.cx, 132) && Near(hit.cy, 82) && Near(hit.r, 32),
+          "the knob turns around (132, 82), radius 32");
     Check(QvEditorHitTest(state.hits, 132 + 38, 82) == 0, "a click 38 pixels from the centre hits");
     Check(QvEditorHitTest(state.hits, 132 + 38.5f, 82) == -1, "a click 38.5 pixels from the centre misses");
     const QvDrawCmd* image = FirstOf(state.canvas, QvCmdKind::Image);
@@ -141,7 +160,8 @@ int Image() {
     cairo_rectangle(cr, 32, 0, 32, 64);
     cairo_fill(cr);
     cairo_destroy(cr);
-    Check(cairo_surface_write_to_png(knob, (folder + "/knob.png").c_str()) == CAIRO_STATUS_SUCCESS, "knob written");
+    Check(cairo_surface_write_to_png(knob, (folder + "/knob.png").c_str()) == CAIRO_STATUS_SUCCESS,
+          "knob written");
     cairo_surface_destroy(knob);
 
     const std::string png = ExeFolder() + "knob-render.png";
@@ -180,8 +200,10 @@ int Vector() {
     // Seven knobs: 4 columns and 2 rows of 148 by 148 pixels.
     Check(state.hits.size() == 7, "a hit area per knob");
     if (state.hits.size() == 7) {
-        Check(Near(state.hits[3].cx, 542) && Near(state.hits[3].cy, 115.2), "the fourth knob ends the first row");
-        Check(Near(state.hits[4].cx, 98) && Near(state.hits[4].cy, 263.2), "the fifth knob starts the second row");
+        Check(Near(state.hits[3].cx, 542) && Near(state.hits[3].cy, 115.2),
+              "the fourth knob ends the first row");
+        Check(Near(state.hits[4].cx, 98) && Near(state.hits[4].cy, 263.2),
+              "the fifth knob starts the second row");
         Check(Near(state.hits[0].r, 42), "the radius is capped at 42");
     }
     Wire(state, 2);
@@ -197,8 +219,8 @@ int Vector() {
     QvEditorRecordPaint(state, 640, 360);
     bool noParameters = false;
     for (const QvDrawCmd& c : state.canvas.cmds)
-        noParameters = noParameters || (c.kind == QvCmdKind::Text && c.text == "No parameters" && Near(c.x0, 14) &&
-                                         Near(c.y0, 52));
+        noParameters = noParameters || (c.kind == QvCmdKind::Text && c.text == "No parameters" &&
+                                        Near(c.x0, 14) && Near(c.y0, 52));
     Check(noParameters, "without parameters the panel says so");
     Check(state.hits.empty(), "and has nothing to turn");
     Check(!QvEditorRenderOffscreen(state, ""), "an empty path fails");

@@ -26,9 +26,11 @@ int main(int argc, char** argv) {
     }
     auto project = qv::Project::FromJson(json.value);
     const qv::Json* qvu = json.value.Find("qvu");
-    auto root = qvu ? qv::QvuNode::FromJson(*qvu) : qv::Result<qv::QvuNode>(qv::Error{"no \"qvu\" member", 0});
+    auto root =
+        qvu ? qv::QvuNode::FromJson(*qvu) : qv::Result<qv::QvuNode>(qv::Error{"no \"qvu\" member", 0});
     if (!project.ok || !root.ok) {
-        std::fprintf(stderr, "error: %s: %s\n", argv[1], (project.ok ? root.error : project.error).message.c_str());
+        std::fprintf(stderr, "error: %s: %s\n", argv[1],
+                     (project.ok ? root.error : project.error).message.c_str());
         return 1;
     }
     qv::ExportRequest request;

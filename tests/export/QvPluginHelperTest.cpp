@@ -42,7 +42,8 @@ int RunScript(const std::string& script, const std::string& log) {
 
 TEST(QvPluginHelper, NamesProductsAsTheDesignerNamesFiles) {
     const std::vector<std::string> names = {
-        "MyDelay", "Host Synth", "  Padded Name\t", "a/b\\c:d*e?f\"g<h>i|j", "...", " . . ", "", "Caf\xc3\xa9 #1;2",
+        "MyDelay", "Host Synth", "  Padded Name\t",  "a/b\\c:d*e?f\"g<h>i|j", "...",
+        " . . ",   "",           "Caf\xc3\xa9 #1;2",
     };
     TempFolder temp;
     std::string script = "include(\"" QV_PLUGIN_HELPER "\")\n";

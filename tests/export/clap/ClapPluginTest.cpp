@@ -66,7 +66,8 @@ protected:
         return value;
     }
 
-    static void SetValues(const clap_plugin_t* plugin, const std::vector<std::pair<clap_id, double>>& values) {
+    static void SetValues(const clap_plugin_t* plugin,
+                          const std::vector<std::pair<clap_id, double>>& values) {
         ClapInputEvents in;
         for (const auto& [id, value] : values) in.AddParamValue(id, value);
         ClapOutputEvents out;
@@ -75,8 +76,8 @@ protected:
 
     // One block of stereo output; returns the largest absolute sample of
     // each channel.
-    static clap_process_status Process(const clap_plugin_t* plugin, const ClapInputEvents& in, ClapOutputEvents& out,
-                                       uint32_t frames, float peaks[2]) {
+    static clap_process_status Process(const clap_plugin_t* plugin, const ClapInputEvents& in,
+                                       ClapOutputEvents& out, uint32_t frames, float peaks[2]) {
         std::vector<float> left(frames, 9.0f);
         std::vector<float> right(frames, 9.0f);
         float* channels[2] = {left.data(), right.data()};
@@ -275,7 +276,8 @@ TEST_F(ClapPluginTest, StateLoadsIntoASecondInstance) {
         const char* name;
         std::string bytes;
     };
-    const Case kRefused[] = {{"short", saved.bytes.substr(0, 8)}, {"empty", ""}, {"not a number", notNumbers}};
+    const Case kRefused[] = {
+        {"short", saved.bytes.substr(0, 8)}, {"empty", ""}, {"not a number", notNumbers}};
     for (const Case& c : kRefused) {
         SCOPED_TRACE(c.name);
         ClapInputStream refused(c.bytes, 64);

@@ -91,7 +91,8 @@ uint32_t ClapInputEvents::Size(const clap_input_events_t* list) {
 
 const clap_event_header_t* ClapInputEvents::Get(const clap_input_events_t* list, uint32_t index) {
     const auto& stored = static_cast<const ClapInputEvents*>(list->ctx)->stored_;
-    return index < stored.size() ? reinterpret_cast<const clap_event_header_t*>(stored[index].data()) : nullptr;
+    return index < stored.size() ? reinterpret_cast<const clap_event_header_t*>(stored[index].data())
+                                 : nullptr;
 }
 
 ClapOutputEvents::ClapOutputEvents(size_t capacity) : capacity_(capacity) {

@@ -58,9 +58,9 @@ struct Rgb {
     if (std::abs(got.r - expected.r) <= tolerance && std::abs(got.g - expected.g) <= tolerance &&
         std::abs(got.b - expected.b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g << ","
-                                         << got.b << ", expected " << expected.r << "," << expected.g << ","
-                                         << expected.b;
+    return ::testing::AssertionFailure()
+           << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g << "," << got.b << ", expected "
+           << expected.r << "," << expected.g << "," << expected.b;
 }
 
 TEST(StandaloneScreenshot, DrawsTheKnobsOfTheDesignAtTheirDefaults) {
@@ -71,7 +71,8 @@ TEST(StandaloneScreenshot, DrawsTheKnobsOfTheDesignAtTheirDefaults) {
     EXPECT_EQ(qv::test::ReadFile(out), "Host Synth editor screenshot: ok -> " + png + "\n");
     const std::string bytes = qv::test::ReadFile(png);
     qv::gfx::Image image;
-    ASSERT_TRUE(qv::gfx::Image::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image));
+    ASSERT_TRUE(
+        qv::gfx::Image::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image));
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 360);
 

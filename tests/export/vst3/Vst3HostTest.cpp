@@ -66,7 +66,8 @@ protected:
 
     Vst::IComponent* Create() {
         void* object = nullptr;
-        if (factory_->createInstance(info_.cid, Vst::IComponent::iid, &object) != kResultOk || !object) return nullptr;
+        if (factory_->createInstance(info_.cid, Vst::IComponent::iid, &object) != kResultOk || !object)
+            return nullptr;
         auto* component = static_cast<Vst::IComponent*>(object);
         components_.push_back(component);
         return component->initialize(nullptr) == kResultOk ? component : nullptr;
