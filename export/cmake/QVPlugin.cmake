@@ -492,17 +492,42 @@ function(_qv_add_au target)
     return()
   endif()
   _qv_setting(sdk QV_AU_SDK_DIR)
-  if(sdk STREQUAL "" OR NOT EXISTS "${sdk}/include/AudioUnitSDK")
-    message(STATUS "QVPlugin: QV_AU_SDK_DIR does not name the AudioUnitSDK (include/AudioUnitSDK); "
-                   "skipping .component")
+  # The current AudioUnitSDK keeps its headers in include/AudioUnitSDK; the
+  # classic one, with AUMusicDeviceBase.h, in the folders of AUPublic and
+  # PublicUtility, which its sources include without a folder.
+  set(classic "")
+  if(NOT sdk STREQUAL "" AND NOT EXISTS "${sdk}/include/AudioUnitSDK")
+    file(GLOB_RECURSE classic "${sdk}/AUMusicDeviceBase.h")
+  endif()
+  if(NOT sdk STREQUAL "" AND EXISTS "${sdk}/include/AudioUnitSDK")
+    get_filename_component(sdk "${sdk}" ABSOLUTE)
+    file(GLOB auSources "${sdk}/src/AudioUnitSDK/*.cpp")
+    set(auIncludes "${sdk}/include")
+  elseif(classic)
+    get_filename_component(sdk "${sdk}" ABSOLUTE)
+    file(GLOB_RECURSE auSources "${sdk}/AUPublic/*.cpp")
+    foreach(utility CAAudioChannelLayout CAAUMIDIMap CAAUMIDIMapManager CAMutex CAStreamBasicDescription
+                    CAVectorUnit CAHostTimeBase CADebugger CAAUParameter)
+      if(EXISTS "${sdk}/PublicUtility/${utility}.cpp")
+        list(APPEND auSources "${sdk}/PublicUtility/${utility}.cpp")
+      endif()
+    endforeach()
+    file(GLOB_RECURSE auHeaders "${sdk}/*.h")
+    set(auIncludes)
+    foreach(header IN LISTS auHeaders)
+      get_filename_component(folder "${header}" DIRECTORY)
+      list(APPEND auIncludes "${folder}")
+    endforeach()
+    list(REMOVE_DUPLICATES auIncludes)
+  else()
+    message(STATUS "QVPlugin: QV_AU_SDK_DIR does not name the AudioUnitSDK (include/AudioUnitSDK, or the "
+                   "classic AUPublic folder); skipping .component")
     return()
   endif()
-  get_filename_component(sdk "${sdk}" ABSOLUTE)
-  file(GLOB auSources "${sdk}/src/AudioUnitSDK/*.cpp")
   set(t ${target}_au)
   _qv_format_target(${t} MODULE AU)
   target_sources(${t} PRIVATE ${auSources})
-  target_include_directories(${t} SYSTEM PRIVATE "${sdk}/include" "${sdk}/include/AudioUnitSDK")
+  target_include_directories(${t} SYSTEM PRIVATE ${auIncludes})
   target_link_libraries(${t} PRIVATE "-framework AudioToolbox" "-framework CoreAudio" "-framework CoreFoundation"
                                      "-framework AudioUnit")
   _qv_au_type(type "${QV_ARG_AU_MAIN_TYPE}")
@@ -529,7 +554,7 @@ function(_qv_add_au target)
   <key>CFBundlePackageType</key><string>BNDL</string>
   <key>CFBundleShortVersionString</key><string>${version}</string>
   <key>CFBundleVersion</key><string>${version}</string>
-  <key>NSPrincipalClass</key><string>QvAUView_${QV_CLASS_SUFFIX}</string>
+  <key>NSPrincipalClass</key><string>QvAUViewFactory_${QV_CLASS_SUFFIX}</string>
   <key>AudioComponents</key>
   <array>
     <dict>
