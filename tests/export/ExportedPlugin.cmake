@@ -170,3 +170,26 @@ if(QV_HARNESS_GXX)
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/data/lsan-platform-libraries.supp:print_suppressions=0")
   endforeach()
 endif()
+
+# The macOS editor (an NSView with CoreGraphics, CoreText and ImageIO),
+# type-checked as Objective-C++ against stand-ins of those frameworks'
+# declarations, with manual reference counting and with ARC.
+find_program(QV_OBJC_CLANGXX NAMES clang++)
+if(QV_OBJC_CLANGXX)
+  set(qv_macos_flags -std=c++17 -x objective-c++ -D__APPLE__ -DQV_EDITOR_CLASS_SUFFIX=com_quorvel_tests_0123abcd
+      -Wall -Wextra -Werror -fsyntax-only "-I${CMAKE_CURRENT_SOURCE_DIR}/stand-ins/macos-editor"
+      "-I${qv_exported_project}/third_party/clap/include")
+  foreach(check STANDALONE CLAP CLAP_arc)
+    set(flags ${qv_macos_flags})
+    if(check STREQUAL "CLAP_arc")
+      list(APPEND flags -DQV_FORMAT_CLAP -fobjc-runtime=macosx-10.15 -fobjc-arc)
+    else()
+      list(APPEND flags -DQV_FORMAT_${check})
+    endif()
+    add_test(NAME ExportedPlugin.macos_${check}
+      COMMAND "${QV_OBJC_CLANGXX}" ${flags} "${qv_exported_project}/source/PluginEntry.cpp")
+    set_tests_properties(ExportedPlugin.macos_${check} PROPERTIES FIXTURES_REQUIRED exported_project)
+  endforeach()
+else()
+  message(STATUS "clang++ not found: the macOS editor is not type-checked")
+endif()
