@@ -39,10 +39,18 @@ struct CGAffineTransform {
 typedef CGPoint NSPoint;
 typedef CGSize NSSize;
 typedef CGRect NSRect;
-inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat w, CGFloat h) { return CGRect{{x, y}, {w, h}}; }
-inline NSRect NSMakeRect(CGFloat x, CGFloat y, CGFloat w, CGFloat h) { return CGRectMake(x, y, w, h); }
-inline NSSize NSMakeSize(CGFloat w, CGFloat h) { return NSSize{w, h}; }
-inline NSPoint NSMakePoint(CGFloat x, CGFloat y) { return NSPoint{x, y}; }
+inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat w, CGFloat h) {
+    return CGRect{{x, y}, {w, h}};
+}
+inline NSRect NSMakeRect(CGFloat x, CGFloat y, CGFloat w, CGFloat h) {
+    return CGRectMake(x, y, w, h);
+}
+inline NSSize NSMakeSize(CGFloat w, CGFloat h) {
+    return NSSize{w, h};
+}
+inline NSPoint NSMakePoint(CGFloat x, CGFloat y) {
+    return NSPoint{x, y};
+}
 extern const CGAffineTransform CGAffineTransformIdentity;
 
 typedef const void* CFTypeRef;
@@ -63,10 +71,11 @@ extern const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks;
 void CFRelease(CFTypeRef object);
 CFStringRef CFStringCreateWithBytes(CFAllocatorRef allocator, const UInt8* bytes, CFIndex length,
                                     CFStringEncoding encoding, bool external);
-CFDictionaryRef CFDictionaryCreate(CFAllocatorRef allocator, const void** keys, const void** values, CFIndex count,
-                                   const CFDictionaryKeyCallBacks* keyCallBacks,
+CFDictionaryRef CFDictionaryCreate(CFAllocatorRef allocator, const void** keys, const void** values,
+                                   CFIndex count, const CFDictionaryKeyCallBacks* keyCallBacks,
                                    const CFDictionaryValueCallBacks* valueCallBacks);
-CFAttributedStringRef CFAttributedStringCreate(CFAllocatorRef allocator, CFStringRef text, CFDictionaryRef attributes);
+CFAttributedStringRef CFAttributedStringCreate(CFAllocatorRef allocator, CFStringRef text,
+                                               CFDictionaryRef attributes);
 CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef allocator, const UInt8* path, CFIndex length,
                                                  bool isDirectory);
 

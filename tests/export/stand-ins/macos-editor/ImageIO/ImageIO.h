@@ -10,5 +10,6 @@ CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef option
 CGImageRef CGImageSourceCreateImageAtIndex(CGImageSourceRef source, size_t index, CFDictionaryRef options);
 CGImageDestinationRef CGImageDestinationCreateWithURL(CFURLRef url, CFStringRef type, size_t count,
                                                       CFDictionaryRef options);
-void CGImageDestinationAddImage(CGImageDestinationRef destination, CGImageRef image, CFDictionaryRef properties);
+void CGImageDestinationAddImage(CGImageDestinationRef destination, CGImageRef image,
+                                CFDictionaryRef properties);
 bool CGImageDestinationFinalize(CGImageDestinationRef destination);
