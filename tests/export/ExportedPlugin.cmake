@@ -58,6 +58,28 @@ add_test(NAME ExportedPlugin.build COMMAND "${CMAKE_COMMAND}" --build "${qv_expo
 set_tests_properties(ExportedPlugin.build PROPERTIES FIXTURES_REQUIRED "exported_project;exported_configured"
   FIXTURES_SETUP exported_plugin TIMEOUT 600)
 
+# What a user does with the build guide: the presets file's Ninja preset
+# configures and builds the same project with the compiler alone, and the
+# products stand where the guide says.
+set(qv_preset_build "${qv_exported_project}/out/build/vscode-ninja")
+add_test(NAME ExportedPlugin.preset_configure
+  COMMAND "${CMAKE_COMMAND}" -E env --unset=QV_VST3_SDK_DIR --unset=QV_AAX_SDK_DIR
+          "CMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}"
+          "${CMAKE_COMMAND}" --preset vscode-ninja
+  WORKING_DIRECTORY "${qv_exported_project}")
+set_tests_properties(ExportedPlugin.preset_configure PROPERTIES FIXTURES_REQUIRED exported_project
+  FIXTURES_SETUP exported_preset_configured)
+add_test(NAME ExportedPlugin.preset_build
+  COMMAND "${CMAKE_COMMAND}" --build --preset vscode-ninja --parallel 4
+  WORKING_DIRECTORY "${qv_exported_project}")
+set_tests_properties(ExportedPlugin.preset_build PROPERTIES
+  FIXTURES_REQUIRED "exported_project;exported_preset_configured" FIXTURES_SETUP exported_preset_built TIMEOUT 600)
+add_test(NAME ExportedPlugin.preset_products
+  COMMAND "${CMAKE_COMMAND}"
+          "-DQV_PRODUCTS=${qv_preset_build}/bundles/Host Synth.clap;${qv_preset_build}/bundles/Host Synth"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/CheckProducts.cmake")
+set_tests_properties(ExportedPlugin.preset_products PROPERTIES FIXTURES_REQUIRED exported_preset_built)
+
 # The Windows editor and CLAP glue of the same source, type-checked with
 # MinGW's cross compiler.
 # Where an SDK is given, the VST3 glue too; and on Linux without X11 the
