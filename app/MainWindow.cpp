@@ -176,7 +176,22 @@ void MainWindow::RefreshDesigner() {
 }
 
 void MainWindow::RefreshProjectIdeLabel() {
-    // The label lives on the setup page, which is not part of this build yet.
+    if (!setupPage) return;
+    const qv::ProjectBuildConfig& build = controller.Project().build;
+    const QString folder = ToQt(build.projectFolder);
+    const QString active = ToQt(build.activeIde);
+    if (folder.isEmpty())
+        setupPage->SetIdeStatusText(
+            "No project folder yet - you'll be asked to choose one on first IDE launch. "
+            "Plugin sources, workspace file and builds live there.");
+    else if (active.isEmpty())
+        setupPage->SetIdeStatusText(QString("Folder: %1 - no IDE attached yet.").arg(folder));
+    else
+        setupPage->SetIdeStatusText(
+            QString("Folder: %1 - set up for %2.")
+                .arg(folder, exporterPage ? exporterPage->DisplayName(active) : active));
+    // The launch button's tool tip names the folder that the launch exports to.
+    if (exporterPage) exporterPage->RefreshIdeLauncher(folder);
 }
 
 qv::Path MainWindow::AssetsBaseDir() const {

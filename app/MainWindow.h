@@ -14,6 +14,8 @@
 #include "ai/FalImageProvider.h"
 #include "ai/GenerationSession.h"
 #include "ai/HttpClient.h"
+#include "app/LaunchPrompt.h"
+#include "app/MainWindowExportHost.h"
 #include "core/Path.h"
 #include "project/DesignerController.h"
 
@@ -77,13 +79,19 @@ public:
     bool IsJobRunning() const;
 
     // Export and IDE launch.
-    bool ExportForIde();
-    bool EnsureVsCodeExtensions();
+    // The folder on success; else an empty path and the error's message.
+    qv::Path ExportForIde(const qv::Path& folder, const QString& ide, QString* error);
+    void EnsureVsCodeExtensions(const QString& codeExecutable);
+    // The dialogs of the export and the IDE launch; tests answer them through
+    // their own. Null restores the window's own dialogs.
+    void SetLaunchPrompt(std::unique_ptr<LaunchPrompt> prompt);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Read by tests and the later shell parts.
     const DesignerController& Controller() const { return controller; }
+    // Tests set up the design through it, as the setup page would.
+    DesignerController& Controller() { return controller; }
     const qv::ai::GenerationSession& Session() const { return *session; }
     bool Dirty() const { return dirty; }
     const char* ProviderName() const;
@@ -117,6 +125,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class MainWindowExportHost;
+
     void BuildMenuBar();
     void BuildSidebar();
     void BuildDesignerPage();
@@ -156,6 +166,8 @@ private:
     std::chrono::steady_clock::time_point lastElementsExtraction{};
     ProviderPage* providerPage = nullptr;
     ExporterPage* exporterPage = nullptr;
+    std::unique_ptr<LaunchPrompt> launchPrompt = std::make_unique<LaunchPrompt>(this);
+    MainWindowExportHost exportHost{*this};
 };
 
 } // namespace qv::designer

@@ -263,6 +263,10 @@ const ExporterPage::IdeChoice* ExporterPage::SelectedIde() const {
     return choice.installed ? &choice : nullptr;
 }
 
+const ExporterPage::IdeChoice* ExporterPage::IdeAt(int index) const {
+    return index >= 0 && index < choices.size() ? &choices[index] : nullptr;
+}
+
 int ExporterPage::IndexOfIde(const QString& id) const {
     for (int i = 0; i < choices.size(); ++i) {
         if (choices[i].id == id) return i;

@@ -29,6 +29,8 @@ public:
     void SetSelectedIndex(int index);
     // Null when nothing installed is selected.
     const IdeChoice* SelectedIde() const;
+    // Null outside the list.
+    const IdeChoice* IdeAt(int index) const;
     int IndexOfIde(const QString& id) const;
     QString DisplayName(const QString& id) const;
 

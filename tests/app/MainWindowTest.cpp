@@ -181,7 +181,6 @@ TEST(MainWindowTest, MenuCommandsReachTheirSlots) {
         {"File", "Save", "Save is not available yet"},
         {"File", "Save As", "Save As is not available yet"},
         {"File", "Close Project", "Close Project is not available yet"},
-        {"Project", "Export Build Bundle", "Export Build Bundle is not available yet"},
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.entry);
@@ -211,7 +210,7 @@ TEST(MainWindowTest, SidebarAndDesignerPageSignalsReachTheirSlots) {
     auto* page = window.findChild<DesignerPage*>();
     // The exporter page disables the button while no IDE is installed.
     emit sidebar->launchIdeRequested();
-    EXPECT_EQ(Status(window), "Launching an IDE is not available yet");
+    EXPECT_EQ(Status(window), "Choose an installed IDE in the Exporter first");
     struct Row {
         std::function<void()> emitSignal;
         const char* status;
