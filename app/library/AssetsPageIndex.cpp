@@ -74,7 +74,9 @@ QJsonObject SequenceEntry(const QString& folderName, const Entry& folder) {
         fps = manifest.value("fps").toInt(kDefaultFps);
         const QJsonArray frames = manifest.value("frames").toArray();
         frameCount = frames.size();
-        if (!frames.isEmpty()) firstFrame = frames.first().toString();
+        // Only a frame inside the folder is measured.
+        if (!frames.isEmpty() && assets::IsNameInFolder(frames.first().toString()))
+            firstFrame = frames.first().toString();
     }
     const std::vector<Entry> files = SortedEntries(folder.path, false);
     if (frameCount == 0) frameCount = qsizetype(files.size());

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -90,6 +91,11 @@ bool IsSvgExtension(const QString& extension) {
 bool IsRasterExtension(const QString& extension) {
     const QString lowered = extension.toLower();
     return lowered == ".png" || lowered == ".jpg" || lowered == ".jpeg" || lowered == ".webp";
+}
+
+bool IsNameInFolder(const QString& name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\\') &&
+           !QDir::isAbsolutePath(name);
 }
 
 bool LowerNameLess(const QString& a, const QString& b) {

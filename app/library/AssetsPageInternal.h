@@ -55,6 +55,10 @@ QSizeF SvgSize(const QByteArray& document);
 bool IsSvgExtension(const QString& extension);
 // ".png", ".jpg", ".jpeg" or ".webp" in any letter case.
 bool IsRasterExtension(const QString& extension);
+// A name that stays inside its folder when joined to it: not empty, not "."
+// or "..", without a separator and not absolute. Frame names come from a
+// sequence's manifest, which may have been written by anyone.
+bool IsNameInFolder(const QString& name);
 // Lower-cased names in UTF-16 code-unit order.
 bool LowerNameLess(const QString& a, const QString& b);
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/ShellEnvironment.h"
+#include "app/pages/PlainToolTip.h"
 
 namespace qv::designer {
 
@@ -239,9 +240,9 @@ void ExporterPage::RefreshIdeLauncher(const QString& folder) {
         launcherButton->setIcon(MakeIdeIcon(chosen->id, chosen->path, chosen->badge));
         launcherButton->setIconSize(QSize(20, 20));
         launcherButton->setText(QString("Launch %1").arg(chosen->name));
-        launcherButton->setToolTip(
+        launcherButton->setToolTip(PlainToolTip(
             projectFolder.isEmpty() ? QString("Export and open %1").arg(chosen->name)
-                                    : QString("Export to %1 and open %2").arg(projectFolder, chosen->name));
+                                    : QString("Export to %1 and open %2").arg(projectFolder, chosen->name)));
         launcherButton->setEnabled(true);
     } else {
         launcherButton->setIcon(QIcon());
