@@ -21,6 +21,7 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
+#include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
 #include "app/library/AssetsPage.h"
 #include "app/library/AssetsPageInternal.h"
@@ -29,7 +30,6 @@
 namespace qv::designer {
 
 using assets::ClearLayoutItems;
-using assets::DecodePicture;
 
 namespace {
 

@@ -69,13 +69,6 @@ QIcon MakePlusIcon(int size, const QColor& normal, const QColor& active) {
     return icon;
 }
 
-QImage DecodePicture(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return {};
-    qv::gfx::Image image;
-    if (!qv::gfx::Image::DecodePng(bytes.data(), bytes.size(), image)) return {};
-    return ToQt(image);
-}
-
 QSizeF SvgSize(const QByteArray& document) {
     QSvgRenderer renderer(document);
     if (!renderer.isValid()) return {};

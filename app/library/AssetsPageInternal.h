@@ -43,10 +43,6 @@ void ClearLayoutItems(QLayout* layout);
 // active for the Active mode, at twice size pixels a side.
 QIcon MakePlusIcon(int size, const QColor& normal, const QColor& active);
 
-// A picture from the user or the network, through the core decoder and its
-// size limits; null when the bytes do not decode.
-QImage DecodePicture(const std::vector<uint8_t>& bytes);
-
 // An SVG document's size: its view box, or its default size when a side of
 // the view box is not positive. Empty when the document is not valid SVG.
 QSizeF SvgSize(const QByteArray& document);
