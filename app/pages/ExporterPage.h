@@ -30,6 +30,8 @@ public:
     // Null when nothing installed is selected.
     const IdeChoice* SelectedIde() const;
     int IndexOfIde(const QString& id) const;
+    // False for an index outside the rows.
+    bool IsInstalled(int index) const;
     QString DisplayName(const QString& id) const;
 
 signals:

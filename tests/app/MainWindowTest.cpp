@@ -175,12 +175,8 @@ TEST(MainWindowTest, MenuCommandsReachTheirSlots) {
         const char* entry;
         const char* status;
     };
+    // The File menu's commands are covered by the lifecycle tests.
     constexpr Row kRows[] = {
-        {"File", "New Project", "New Project is not available yet"},
-        {"File", "Open Project", "Open Project is not available yet"},
-        {"File", "Save", "Save is not available yet"},
-        {"File", "Save As", "Save As is not available yet"},
-        {"File", "Close Project", "Close Project is not available yet"},
         {"Project", "Export Build Bundle", "Export Build Bundle is not available yet"},
     };
     for (const Row& row : kRows) {
@@ -190,9 +186,6 @@ TEST(MainWindowTest, MenuCommandsReachTheirSlots) {
         EXPECT_EQ(Status(window), row.status);
         EXPECT_EQ(window.windowTitle(), "Untitled - Quorvel");
     }
-    window.findChild<AppMenuBar*>()->AddRecentProject(qv::Path("/nowhere/Pad.qvproj"));
-    FindAction(window, "File", "Open Recent")->menu()->actions().at(0)->trigger();
-    EXPECT_EQ(Status(window), "Opening a project is not available yet");
 }
 
 TEST(MainWindowTest, LicensingEntryOpensTheLicensingPage) {
