@@ -362,6 +362,27 @@ TEST_F(LifecycleTest, AProjectFolderEditIsAdoptedOnceItsEditFinishes) {
     EXPECT_TRUE(window.findChildren<QProgressDialog*>().isEmpty());
 }
 
+TEST_F(LifecycleTest, TheHistoryFollowsANameOnlyOnceItsEditFinishes) {
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    const QString pictures = Path("Crystal Build/UI Generation");
+    QLineEdit* name = Child<QLineEdit>(*page, "nameEdit");
+    name->clear();
+    QTest::keyClicks(name, "Pad");
+    // Each keystroke is saved, but makes no picture folder of its own.
+    EXPECT_EQ(LoadFile(file).description.name, "Pad");
+    for (const char* prefix : {"P", "Pa", "Pad"})
+        EXPECT_FALSE(QFileInfo::exists(pictures + "/" + prefix + "DesigneUi")) << prefix;
+    EXPECT_FALSE(QFileInfo::exists(Path("Crystal/Crystal_Delay.aigen")));
+
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(QFileInfo(pictures + "/PadDesigneUi").isDir());
+    EXPECT_FALSE(QFileInfo::exists(pictures + "/PDesigneUi"));
+    // The history lies beside the project file, under the file's stem.
+    EXPECT_TRUE(QFileInfo(Path("Crystal/Crystal_Delay.aigen")).isFile());
+    EXPECT_EQ(window.windowTitle(), "Pad - Quorvel");
+}
+
 TEST_F(LifecycleTest, BrowsingForTheProjectFolderAdoptsTheChoice) {
     prompt->folder = "";
     emit page->browseProjectFolderRequested();
