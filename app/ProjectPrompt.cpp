@@ -13,7 +13,7 @@ ProjectPrompt::~ProjectPrompt() = default;
 
 ProjectPrompt::UnsavedAnswer ProjectPrompt::AskUnsavedChanges(const QString& projectName) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
-                    QStringLiteral("%1 has changes that are not saved. Save them first?").arg(projectName),
+                    QStringLiteral("\"%1\" has changes that are not saved. Save them first?").arg(projectName),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, window);
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {

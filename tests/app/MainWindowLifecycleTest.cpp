@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -11,7 +13,10 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
 #include <QProgressDialog>
@@ -21,6 +26,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/MainWindow.h"
@@ -478,6 +484,26 @@ TEST_F(LifecycleTest, NewSaveAsCloseAndReopen) {
     EXPECT_TRUE(prompt->warnings.isEmpty());
 }
 
+TEST_F(LifecycleTest, FileMenuEntriesReachTheLifecycle) {
+    const auto trigger = [&](const QString& entry) {
+        for (QAction* top : window.menuBar()->actions()) {
+            if (top->text() != "File" || !top->menu()) continue;
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == entry) return action->trigger();
+        }
+        ADD_FAILURE() << entry.toStdString();
+    };
+    trigger("New Project");
+    EXPECT_FALSE(prompt->newProjectRoot.isEmpty());
+    trigger("Open Project");
+    trigger("Save");
+    trigger("Save As");
+    EXPECT_EQ(prompt->titles, QStringList({"Open Project", "Save Project As", "Save Project As"}));
+    window.SetStatus("Ready");
+    trigger("Close Project");
+    EXPECT_EQ(Status(window), "Project closed");
+}
+
 TEST_F(LifecycleTest, NewProjectNamesStayInsideTheChosenFolder) {
     struct Case {
         const char* name;
@@ -578,6 +604,46 @@ TEST(NewProjectDialogTest, FolderRule) {
     EXPECT_EQ(NewProjectFileStem("  My Synth "), "My Synth");
     EXPECT_EQ(NewProjectFileStem("x*y?\"<>|"), "x_y_____");
     EXPECT_EQ(NewProjectFileStem(". ."), "Untitled");
+}
+
+TEST(ProjectPromptTest, UnsavedChangesBoxAnswersSaveDiscardOrCancel) {
+    ProjectPrompt prompt(nullptr);
+    using Answer = ProjectPrompt::UnsavedAnswer;
+    struct Case {
+        QMessageBox::StandardButton button;
+        Answer answer;
+    };
+    constexpr Case kCases[] = {{QMessageBox::Save, Answer::Save},
+                               {QMessageBox::Discard, Answer::Discard},
+                               {QMessageBox::Cancel, Answer::Cancel}};
+    for (const Case& c : kCases) {
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            box->button(c.button)->click();
+        });
+        EXPECT_EQ(prompt.AskUnsavedChanges("Pad"), c.answer);
+        EXPECT_EQ(text, "\"Pad\" has changes that are not saved. Save them first?");
+    }
+}
+
+TEST(ProjectPromptTest, NewProjectDialogGivesBackWhatWasTyped) {
+    ProjectPrompt prompt(nullptr);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<NewProjectDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>("newProjectNameEdit")->setText("Lead");
+        dialog->accept();
+    });
+    const auto answer = prompt.AskNewProject("/docs/Quorvel Projects");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->name, "Lead");
+    EXPECT_EQ(answer->folder, "/docs/Quorvel Projects/Lead");
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_FALSE(prompt.AskNewProject("/docs").has_value());
 }
 
 TEST_F(LifecycleTest, AFailedOpenLeavesEverythingAsItWas) {
