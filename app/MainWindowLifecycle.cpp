@@ -127,6 +127,9 @@ void MainWindow::OnNewProject() {
     UpdateWindowTitle();
 
     if (controller.SaveProject(projectPath).ok) {
+        // The file did not exist when the setup refresh pointed the watcher
+        // at it.
+        UpdateProjectFileWatcher();
         appMenuBar->AddRecentProject(projectPath);
         SetStatus(QString("New project created in %1").arg(folder));
         return;
@@ -220,6 +223,11 @@ void MainWindow::SaveProjectTo(const qv::Path& path, bool deriveName) {
     // copy the old one back.
     if (renamed) RefreshSetup();
     if (!saved.ok) {
+        // The name taken from the file is in no file now.
+        if (renamed) {
+            dirty = true;
+            UpdateWindowTitle();
+        }
         Prompt().Warn("Save Project", "Could not save the project file.", ToQt(saved.error.message));
         return;
     }

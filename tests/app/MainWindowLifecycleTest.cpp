@@ -437,6 +437,7 @@ TEST_F(LifecycleTest, NewSaveAsCloseAndReopen) {
     EXPECT_EQ(LoadFile(file).description.name, "My Synth");
     EXPECT_EQ(LoadFile(file).build.projectFolder, ToQv(folder));
     EXPECT_EQ(page->Name(), "My Synth");
+    EXPECT_NE(ProjectWatcher(), nullptr);
 
     // Creating it again asks before overwriting; No leaves all as it was.
     page->findChild<QLineEdit*>("vendorNameEdit")->setText("Kept");
@@ -459,6 +460,23 @@ TEST_F(LifecycleTest, NewSaveAsCloseAndReopen) {
     EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Other/second.qvproj")));
     EXPECT_EQ(LoadFile(Path("Other/second.qvproj")).description.name, "second");
     EXPECT_EQ(prompt->titles, QStringList({"Save Project As", "Save Project As"}));
+    prompt->titles.clear();
+
+    // A folder where the file should go: the save fails and the open file
+    // stays the project's.
+    ASSERT_TRUE(QDir().mkpath(Path("Other/taken.qvproj")));
+    prompt->saveFile = Path("Other/taken.qvproj");
+    window.SetStatus("before");
+    window.OnSaveProjectAs();
+    EXPECT_EQ(prompt->warnings, QStringList{"Save Project: Could not save the project file."});
+    EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Other/second.qvproj")));
+    EXPECT_EQ(Status(window), "before");
+    EXPECT_TRUE(window.Dirty());
+    EXPECT_EQ(window.windowTitle(), "* taken - Quorvel");
+    prompt->warnings.clear();
+    window.OnSaveProject();
+    EXPECT_EQ(LoadFile(Path("Other/second.qvproj")).description.name, "taken");
+    EXPECT_FALSE(window.Dirty());
 
     window.OnCloseProject();
     EXPECT_EQ(Status(window), "Project closed");
@@ -470,7 +488,7 @@ TEST_F(LifecycleTest, NewSaveAsCloseAndReopen) {
     window.OnOpenRecent();
     EXPECT_EQ(Status(window), "Opened project");
     EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Other/second.qvproj")));
-    EXPECT_EQ(page->Name(), "second");
+    EXPECT_EQ(page->Name(), "taken");
 
     prompt->openFile = Path("Other/demo.QVPROJ");
     window.OnOpenProject();
