@@ -437,9 +437,12 @@ void MainWindow::OnProjectFolderEditingFinished() {
     build.projectFolder = folder;
     build.activeIde.clear();
     RefreshProjectIdeLabel();
+    // Saved before the reload: its progress dialog runs pending events, and
+    // a watcher report of an earlier save would otherwise find the file
+    // behind memory and take its old folder back as an outside edit.
+    PersistBuildSettings();
     ReloadAssetsFromDisk();
     FollowHistory();
-    PersistBuildSettings();
 }
 
 void MainWindow::OnNameEditingFinished() {

@@ -337,9 +337,9 @@ TEST_F(LifecycleTest, AProjectFolderEditIsAdoptedOnceItsEditFinishes) {
     const QString file = WriteFixture();
     // The asset library beside the project file comes along to a new folder.
     ASSERT_TRUE(QDir().mkpath(Path("Crystal/UI Generation/Ui Backgrounds")));
-    QFile background(Path("Crystal/UI Generation/Ui Backgrounds/Crystal_Delay-bg-1.png"));
-    ASSERT_TRUE(background.open(QIODevice::WriteOnly));
-    background.close();
+    QImage plate(8, 8, QImage::Format_ARGB32);
+    plate.fill(Qt::darkGray);
+    ASSERT_TRUE(plate.save(Path("Crystal/UI Generation/Ui Backgrounds/Crystal_Delay-bg-1.png")));
     window.LoadProjectPath(ToQvPath(file));
     const QStringList entriesBefore = QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
@@ -352,7 +352,13 @@ TEST_F(LifecycleTest, AProjectFolderEditIsAdoptedOnceItsEditFinishes) {
     EXPECT_EQ(window.Controller().Project().build.projectFolder, ToQv(Path("Crystal Build")));
     EXPECT_EQ(LoadFile(file).build.projectFolder, ToQv(Path("Crystal Build")));
 
+    // The assets reload shows its progress in the loading dialog.
+    QString progressLabel;
+    QTimer::singleShot(0, &window, [&] {
+        if (auto* dialog = window.findChild<QProgressDialog*>()) progressLabel = dialog->labelText();
+    });
     QTest::keyClick(folderEdit, Qt::Key_Return);
+    EXPECT_EQ(progressLabel, "Loading backgrounds...");
     QStringList expected = entriesBefore;
     expected << "Moved";
     expected.sort();
