@@ -145,7 +145,6 @@ private:
     bool RefuseWhileJobRuns(const QString& what);
     // False when the user cancels, or asks to save and the save fails.
     bool MaySetProjectAside();
-    void SetCurrentProject(const qv::Path& path);
     void ReplaceSession();
     void CopySetupIntoProject();
     // A finished edit of the setup page's project folder or name: the edits

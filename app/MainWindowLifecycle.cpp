@@ -242,15 +242,6 @@ void MainWindow::SaveProjectTo(const qv::Path& path, bool deriveName) {
     SetStatus("Saved " + ToQt(projectPath));
 }
 
-void MainWindow::SetCurrentProject(const qv::Path& path) {
-    projectPath = path;
-    UpdateProjectFileWatcher();
-    SyncAssetsContext();
-    dirty = false;
-    if (HasFile(projectPath)) appMenuBar->AddRecentProject(projectPath);
-    UpdateWindowTitle();
-}
-
 void MainWindow::OnCloseProject() {
     if (RefuseWhileJobRuns("close the project")) return;
     if (!MaySetProjectAside()) return;
