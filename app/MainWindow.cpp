@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -19,6 +20,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -163,6 +165,12 @@ void MainWindow::EndLoading() {
         assetsPage->loadProgressEnabled = false;
     }
     loading = false;
+    if (!projectFileChangeDuringLoad.isEmpty()) {
+        // After the caller's remaining steps, which may still save.
+        QTimer::singleShot(0, this, [this, path = std::exchange(projectFileChangeDuringLoad, QString())] {
+            OnProjectFileChangedExternally(path);
+        });
+    }
     if (!loadingDialog) return;
     loadingDialog->close();
     delete loadingDialog;

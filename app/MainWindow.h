@@ -199,6 +199,9 @@ private:
     bool pendingProjectFolderEdit = false;
     bool pendingNameEdit = false;
     bool pendingAssetsReload = false;
+    // A change of the project file reported while a load ran; looked at once
+    // the load has ended, when memory and file are in step again.
+    QString projectFileChangeDuringLoad;
 };
 
 } // namespace qv::designer

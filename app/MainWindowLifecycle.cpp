@@ -295,6 +295,12 @@ void MainWindow::OnProjectFileChangedExternally(const QString& changed) {
     // watcher drop it.
     if (projectWatcher && HasFile(projectPath) && !projectWatcher->files().contains(file))
         projectWatcher->addPath(file);
+    // A load's progress runs pending events while memory may be ahead of the
+    // file, or already hold another project.
+    if (loading) {
+        projectFileChangeDuringLoad = changed;
+        return;
+    }
     if (!HasFile(projectPath) || changed != file) return;
 
     auto loaded = qv::Project::Load(projectPath);

@@ -820,6 +820,26 @@ TEST_F(LifecycleTest, OutsideEditsAreAdoptedAndOwnSavesIgnored) {
     EXPECT_EQ(window.Controller().Qvu().root.children.size(), 2u);
 }
 
+TEST_F(LifecycleTest, AnOutsideEditReportedDuringALoadIsLookedAtOnceItEnds) {
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    QFileSystemWatcher* watcher = ProjectWatcher();
+    ASSERT_NE(watcher, nullptr);
+
+    window.BeginLoading("Loading assets...");
+    QSignalSpy changed(watcher, &QFileSystemWatcher::fileChanged);
+    DesignerController outside;
+    ASSERT_TRUE(outside.LoadProject(ToQvPath(file)).ok);
+    outside.Project().description.vendor = "Outside";
+    ASSERT_TRUE(outside.SaveProject(ToQvPath(file)).ok);
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(window.Controller().Project().description.vendor, "N\xc3\xb8rd Audio");
+
+    window.EndLoading();
+    QTRY_COMPARE(Status(window), QString("Plugin Setup reloaded from disk (external edit)"));
+    EXPECT_EQ(window.Controller().Project().description.vendor, "Outside");
+}
+
 // A transparent sheet with a red knob and a blue fader where the fixture
 // manifest's boxes are.
 void WriteSheet(const QString& path) {
