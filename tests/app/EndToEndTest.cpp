@@ -320,12 +320,13 @@ TEST_F(EndToEndTest, APromptBecomesABuiltPluginWhoseEditorShowsTheSlicedControls
     EXPECT_EQ(exportAnswers->titles, QStringList{"Choose Export Folder"});
     EXPECT_EQ(ReadBytes(exported + "/UI Generation/Custom Ui Elements/gain.png"), ReadBytes(custom + "/gain.png"));
 
-    // Stock CMake configures and builds the standalone and CLAP targets.
+    // Stock CMake configures and builds the standalone and CLAP targets in a
+    // build folder below the project, where the editor finds its images.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("QV_VST3_SDK_DIR");
     environment.remove("QV_AAX_SDK_DIR");
     environment.insert("LSAN_OPTIONS", "suppressions=" QV_LSAN_SUPPRESSIONS ":print_suppressions=0");
-    const QString build = Path("build");
+    const QString build = exported + "/build";
     const ProgramRun configure = RunProgram(
         QV_CMAKE_COMMAND,
         {"-S", exported, "-B", build, "-G", "Ninja", "-DCMAKE_MAKE_PROGRAM=" QV_MAKE_PROGRAM,
