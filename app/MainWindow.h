@@ -75,6 +75,12 @@ public:
     // True while a generation or extraction job runs; commands that replace,
     // change or read the session are refused meanwhile.
     bool IsJobRunning() const;
+    // Shows why a command waits for the running job and returns true; false
+    // when no job runs.
+    bool RefuseWhileJobRuns();
+    // Applies the setup edits held back while a job ran (the project
+    // lifecycle's); called when each job ends.
+    void ApplyPendingSetupEdits();
 
     // Export and IDE launch.
     bool ExportForIde();
@@ -127,6 +133,8 @@ private:
     void ReportNotAvailable(const QString& command);
     // Imports the sliced controls of a reviewed sheet into the design.
     void ImportSlices(const QString& manifestPath, const QString& reportPath);
+    // The hosted provider's settings from the provider and designer pages.
+    qv::ai::FalProviderConfig ProviderSettings() const;
 
     DesignerController controller;
     std::unique_ptr<qv::ai::AiPipeline> pipeline;

@@ -31,6 +31,11 @@ qv::ai::ImageDecoder RatioDecoder(float width, float height) {
 
 bool MainWindow::IsJobRunning() const { return false; }
 
+bool MainWindow::RefuseWhileJobRuns() { return false; }
+
+// The project lifecycle's: setup edits made while a job ran.
+void MainWindow::ApplyPendingSetupEdits() {}
+
 void MainWindow::OnGenerate() { ReportNotAvailable("Generate"); }
 
 void MainWindow::OnAttachReference() { ReportNotAvailable("Attaching a reference image"); }
