@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <QString>
+
+#include "core/Path.h"
+#include "core/String.h"
+
+namespace qv::ai {
+class GenerationSession;
+}
+
+namespace qv::designer {
+
+// The pictures of the variation history: where the history file and the
+// picture files live, and the cache of pictures read from those files. The
+// history file never holds the pictures, so each variation's picture lies in
+// a file of its own in the project's generated-interfaces folder.
+class VariationImages {
+public:
+    // Called before each variation with (1-based number, count).
+    using Progress = std::function<void(int done, int total)>;
+
+    enum class LoadOutcome { NoHistory, Loaded, Unreadable };
+
+    // What a save could not write; all empty when everything was written.
+    struct SaveReport {
+        bool historyWritten = true;
+        // The picture folder that could not be created, when there were pictures to write.
+        qv::Path unavailableFolder;
+        std::vector<qv::String> unwrittenPictures;
+
+        bool Complete() const;
+        // The status-bar text of what failed; empty when nothing did.
+        QString StatusText() const;
+    };
+
+    // The name as one element of a file name: trimmed, "Untitled" when that
+    // is empty, each run of characters outside [A-Za-z0-9._-] made one "_".
+    static qv::String FileStem(std::string_view name);
+    // Beside the project file under its own stem; without a file, in the
+    // working directory under the plug-in name.
+    static qv::Path HistoryPath(const qv::Path& projectFile, std::string_view pluginName,
+                                const qv::Path& workingDirectory);
+    // [assets base]/UI Generation/[stem]DesigneUi, not created.
+    static qv::Path FolderFor(const qv::Path& assetsBase, std::string_view pluginName);
+    // The same folder, created with its parents; empty when it cannot be.
+    static qv::Path EnsureFolder(const qv::Path& assetsBase, std::string_view pluginName);
+    // "jpg" for bytes that begin FF D8 FF, "png" for anything else.
+    static const char* Extension(const std::vector<uint8_t>& bytes);
+    // [stem]-[id].[ext]
+    static qv::String FileName(std::string_view stem, uint32_t id, const char* extension);
+    // The size of a picture as the core decoder reads it, with its limits;
+    // false when it does not decode.
+    static bool PictureSize(const std::vector<uint8_t>& bytes, int& width, int& height);
+
+    // A variation's picture: the cached file's bytes, else the bytes the
+    // session holds in memory, else empty.
+    const std::vector<uint8_t>& Image(const qv::ai::GenerationSession& session, uint32_t id) const;
+    // The cached bytes of a variation, or null.
+    const std::vector<uint8_t>* Cached(uint32_t id) const;
+    size_t CachedCount() const { return cache.size(); }
+
+    // Writes the history, then every variation's picture that is not already
+    // in its file. An existing history that the session cannot read is kept
+    // as "<file name>.bak" first, and so is an existing picture file whose
+    // bytes differ, so a failed load never leads to old files being
+    // overwritten.
+    SaveReport Save(const qv::ai::GenerationSession& session, const qv::Path& historyPath,
+                    const qv::Path& assetsBase, std::string_view pluginName);
+
+    // Replaces the session's variations by the history file's. The cache is
+    // emptied in every case, so it never holds another session's pictures.
+    LoadOutcome Load(qv::ai::GenerationSession& session, const qv::Path& historyPath);
+
+    // Refills the cache from the picture files ("png" first, then "jpg";
+    // a "png" that exists hides the "jpg"). After the project moved to
+    // another folder or name, or when its folder cannot be created, the
+    // pictures still held are kept, so the next save writes them into the
+    // new folder.
+    void Reload(const qv::ai::GenerationSession& session, const qv::Path& assetsBase,
+                std::string_view pluginName, const Progress& progress = {});
+
+private:
+    struct Written {
+        qv::Path file;
+        uint64_t size = 0;
+    };
+
+    bool WritePicture(uint32_t id, const qv::Path& folder, const qv::String& stem,
+                      const std::vector<uint8_t>& bytes);
+
+    std::unordered_map<uint32_t, std::vector<uint8_t>> cache;
+    // The folder the cache was filled from; empty after a load.
+    qv::Path cacheFolder;
+    // The file known to hold each variation's picture, and the history file
+    // last read or written, so that the saves after every setup edit neither
+    // read back nor rewrite what is already there.
+    std::unordered_map<uint32_t, Written> written;
+    Written history;
+};
+
+} // namespace qv::designer

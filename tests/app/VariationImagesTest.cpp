@@ -1,0 +1,299 @@
+#include "app/VariationImages.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/VariationCards.h"
+#include "app/library/AssetsPage.h"
+#include "tests/app/HistoryFixture.h"
+#include "tests/app/PrintQString.h"
+
+namespace qv::designer {
+namespace {
+
+using fixture::EncodedPicture;
+using fixture::PathIn;
+using fixture::ReadBytes;
+using fixture::SessionRig;
+
+qv::Path Picture(const qv::Path& base, const char* stem, const char* file) {
+    return base.Child("UI Generation").Child(qv::String(stem) + "DesigneUi").Child(file);
+}
+
+TEST(VariationImagesTest, NamesFollowTheSanitisedStem) {
+    struct Case {
+        const char* name;
+        const char* stem;
+    };
+    constexpr Case kCases[] = {{" My Synth! ", "My_Synth_"}, {"   ", "Untitled"},    {"!!!", "_"},
+                               {"Pad Lab", "Pad_Lab"},       {"a.b-c_d", "a.b-c_d"}, {"Grüße", "Gr_e"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VariationImages::FileStem(c.name), c.stem);
+    }
+    EXPECT_EQ(VariationImages::HistoryPath(qv::Path("/p/Pad Lab.qvproj"), "Other", qv::Path("/w")).Text(),
+              "/p/Pad_Lab.aigen");
+    EXPECT_EQ(VariationImages::HistoryPath(qv::Path(), " My Synth! ", qv::Path("/w")).Text(),
+              "/w/My_Synth_.aigen");
+    EXPECT_EQ(VariationImages::FolderFor(qv::Path("/b"), " My Synth! ").Text(),
+              "/b/UI Generation/My_Synth_DesigneUi");
+    EXPECT_EQ(VariationImages::FileName("My_Synth_", 12, "png"), "My_Synth_-12.png");
+}
+
+TEST(VariationImagesTest, ExtensionIsSniffedFromTheBytes) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* extension;
+    };
+    const Case kCases[] = {
+        {{0xFF, 0xD8, 0xFF, 0xE0}, "jpg"}, {{0xFF, 0xD8}, "png"}, {{'G', 'I', 'F', '8'}, "png"}, {{}, "png"}};
+    for (const Case& c : kCases) EXPECT_STREQ(VariationImages::Extension(c.bytes), c.extension);
+}
+
+TEST(VariationImagesTest, HistoryAndPicturesRoundTrip) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    const qv::Path history = base.Child("Synth.aigen");
+    const auto png = EncodedPicture(30, 20, "PNG");
+    const auto jpg = EncodedPicture(40, 10, "JPG");
+
+    SessionRig made;
+    made.Add(png);
+    made.Add(jpg, "openai/gpt-image-2", 1024, 1536);
+    VariationImages images;
+    const VariationImages::SaveReport report = images.Save(made.session, history, base, "Synth");
+    EXPECT_TRUE(report.Complete()) << report.StatusText().toStdString();
+    EXPECT_EQ(ReadBytes(Picture(base, "Synth", "Synth-1.png")), png);
+    EXPECT_EQ(ReadBytes(Picture(base, "Synth", "Synth-2.jpg")), jpg);
+
+    SessionRig read;
+    VariationImages readImages;
+    ASSERT_EQ(readImages.Load(read.session, history), VariationImages::LoadOutcome::Loaded);
+    ASSERT_EQ(read.session.Variations().size(), 2u);
+    EXPECT_TRUE(read.session.Variations()[0].png.empty());
+    readImages.Reload(read.session, base, "Synth");
+    EXPECT_EQ(readImages.Image(read.session, 1), png);
+    EXPECT_EQ(readImages.Image(read.session, 2), jpg);
+    EXPECT_TRUE(AnyPictureDecodes(read.session, readImages));
+
+    const auto strip = BuildStripCards(read.session, readImages, "Synth", 3, 2);
+    ASSERT_EQ(strip.size(), 2u);
+    EXPECT_EQ(strip[0].fileName, "Synth-2.jpg");
+    EXPECT_EQ(strip[0].row, 1);
+    EXPECT_EQ(strip[0].width, 1024.0f);
+    EXPECT_EQ(strip[1].fileName, "Synth-1.png");
+    EXPECT_EQ(strip[1].row, 0);
+    EXPECT_EQ(strip[1].width, 30.0f); // no stored size: the decoded one
+    EXPECT_EQ(strip[1].height, 20.0f);
+
+    auto gallery = BuildGalleryCards(read.session, readImages, " Synth! ");
+    ASSERT_EQ(gallery.size(), 2u);
+    EXPECT_EQ(gallery[0].label, "Synth!-1");
+    EXPECT_EQ(gallery[1].label, "Synth!-2  (1024 x 1536)");
+
+    AssetsPage page;
+    page.SetProjectContext({}, "Synth", base);
+    page.RefreshAssets(AsPageCards<AssetsPage::VariationCard>(std::move(gallery)));
+    QStringList captions;
+    for (const QLabel* label : page.findChildren<QLabel*>()) captions << label->text();
+    EXPECT_TRUE(captions.contains("Synth!-2  (1024 x 1536)"));
+}
+
+// The pages' own cards, with the same fields in the same order.
+struct StripCard {
+    QString fileName;
+    QString prompt;
+    int row = -1;
+    std::vector<uint8_t> image;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+struct GalleryCard {
+    QString label;
+    std::vector<uint8_t> image;
+};
+
+TEST(VariationImagesTest, CardsCopyIntoThePagesOwnTypes) {
+    std::vector<VariationStripCard> strip{{"S-2.png", "pad", 1, {1, 2}, 30.0f, 20.0f}};
+    const auto pageStrip = AsPageCards<StripCard>(std::move(strip));
+    ASSERT_EQ(pageStrip.size(), 1u);
+    EXPECT_EQ(pageStrip[0].fileName, "S-2.png");
+    EXPECT_EQ(pageStrip[0].prompt, "pad");
+    EXPECT_EQ(pageStrip[0].row, 1);
+    EXPECT_EQ(pageStrip[0].image, (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(pageStrip[0].height, 20.0f);
+    std::vector<VariationGalleryCard> gallery{{"S-2", {3}}};
+    const auto pageGallery = AsPageCards<GalleryCard>(std::move(gallery));
+    ASSERT_EQ(pageGallery.size(), 1u);
+    EXPECT_EQ(pageGallery[0].label, "S-2");
+    EXPECT_EQ(pageGallery[0].image, (std::vector<uint8_t>{3}));
+}
+
+TEST(VariationImagesTest, PngHidesJpegAndUndecodablePicturesGetNoCard) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    SessionRig rig;
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    const qv::Path folder = VariationImages::EnsureFolder(base, "S");
+    const auto png = EncodedPicture(5, 5, "PNG", Qt::blue);
+    ASSERT_TRUE(qv::File::WriteAllBytes(folder.Child("S-1.png"), png).ok);
+    ASSERT_TRUE(qv::File::WriteAllBytes(folder.Child("S-1.jpg"), EncodedPicture(5, 5, "JPG")).ok);
+    ASSERT_TRUE(qv::File::WriteAllBytes(folder.Child("S-2.jpg"), {'n', 'o', 'p', 'e'}).ok);
+
+    VariationImages images;
+    images.Reload(rig.session, base, "S");
+    EXPECT_EQ(images.Image(rig.session, 1), png);
+    EXPECT_EQ(images.Image(rig.session, 2), (std::vector<uint8_t>{'n', 'o', 'p', 'e'}));
+    const auto cards = BuildStripCards(rig.session, images, "S", 3, 2);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].row, 0);
+}
+
+TEST(VariationImagesTest, UnreadableHistoryIsKeptAsideBeforeANewOneIsWritten) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    const qv::Path history = base.Child("S.aigen");
+    ASSERT_TRUE(qv::File::WriteAllText(history, "{ not json").ok);
+
+    SessionRig rig;
+    VariationImages images;
+    EXPECT_EQ(images.Load(rig.session, history), VariationImages::LoadOutcome::Unreadable);
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    EXPECT_TRUE(images.Save(rig.session, history, base, "S").Complete());
+
+    auto kept = qv::File::ReadAllText(qv::Path(history.Text() + ".bak"));
+    ASSERT_TRUE(kept.ok);
+    EXPECT_EQ(kept.value, "{ not json");
+    SessionRig again;
+    VariationImages againImages;
+    EXPECT_EQ(againImages.Load(again.session, history), VariationImages::LoadOutcome::Loaded);
+    EXPECT_EQ(again.session.Variations().size(), 1u);
+
+    // A readable history is replaced as usual.
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    EXPECT_TRUE(images.Save(rig.session, history, base, "S").Complete());
+    kept = qv::File::ReadAllText(qv::Path(history.Text() + ".bak"));
+    EXPECT_EQ(kept.value, "{ not json");
+}
+
+TEST(VariationImagesTest, DifferingPictureFilesAreKeptAside) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    const qv::Path folder = VariationImages::EnsureFolder(base, "S");
+    const auto old = EncodedPicture(8, 8, "PNG", Qt::green);
+    const auto oldJpegHidden = EncodedPicture(9, 9, "PNG", Qt::blue);
+    ASSERT_TRUE(qv::File::WriteAllBytes(folder.Child("S-1.png"), old).ok);
+    ASSERT_TRUE(qv::File::WriteAllBytes(folder.Child("S-2.png"), oldJpegHidden).ok);
+
+    SessionRig rig;
+    const auto first = EncodedPicture(8, 8, "PNG");
+    const auto second = EncodedPicture(8, 8, "JPG");
+    rig.Add(first);
+    rig.Add(second);
+    VariationImages images;
+    EXPECT_TRUE(images.Save(rig.session, base.Child("S.aigen"), base, "S").Complete());
+    EXPECT_EQ(ReadBytes(folder.Child("S-1.png")), first);
+    EXPECT_EQ(ReadBytes(folder.Child("S-1.png.bak")), old);
+    // The old "png" of id 2 would hide the new "jpg" when read back.
+    EXPECT_EQ(ReadBytes(folder.Child("S-2.jpg")), second);
+    EXPECT_FALSE(qv::File::Exists(folder.Child("S-2.png")));
+    EXPECT_EQ(ReadBytes(folder.Child("S-2.png.bak")), oldJpegHidden);
+
+    // Rewriting the same bytes keeps no copy.
+    ASSERT_TRUE(qv::File::Remove(folder.Child("S-1.png.bak")).ok);
+    ASSERT_TRUE(qv::File::Remove(folder.Child("S-1.png")).ok);
+    ASSERT_TRUE(qv::File::WriteAllBytes(folder.Child("S-1.png"), first).ok);
+    VariationImages fresh;
+    EXPECT_TRUE(fresh.Save(rig.session, base.Child("S.aigen"), base, "S").Complete());
+    EXPECT_FALSE(qv::File::Exists(folder.Child("S-1.png.bak")));
+}
+
+TEST(VariationImagesTest, FailedWritesAreReportedAndTheRestIsWritten) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    const qv::Path folder = VariationImages::EnsureFolder(base, "S");
+    // A folder where a file should go makes the write fail even for root.
+    ASSERT_TRUE(qv::File::CreateDirectories(folder.Child("S-1.png")).ok);
+    const qv::Path history = base.Child("S.aigen");
+
+    SessionRig rig;
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    VariationImages images;
+    auto report = images.Save(rig.session, history, base, "S");
+    EXPECT_TRUE(report.historyWritten);
+    EXPECT_TRUE(qv::File::Exists(history));
+    EXPECT_TRUE(qv::File::Exists(folder.Child("S-2.png")));
+    EXPECT_EQ(report.StatusText(), "Could not save variation image S-1.png");
+
+    ASSERT_TRUE(qv::File::Remove(history).ok);
+    ASSERT_TRUE(qv::File::CreateDirectories(history).ok);
+    report = images.Save(rig.session, history, base, "S");
+    EXPECT_FALSE(report.historyWritten);
+    EXPECT_EQ(report.StatusText(),
+              "Could not save variation history; Could not save variation image S-1.png");
+
+    // No folder for the pictures at all.
+    const qv::Path blocked = base.Child("blocked");
+    ASSERT_TRUE(qv::File::WriteAllText(blocked, "a file, not a folder").ok);
+    report = images.Save(rig.session, base.Child("T.aigen"), blocked, "S");
+    EXPECT_TRUE(report.historyWritten);
+    EXPECT_EQ(report.StatusText(), QString("Could not create the variation image folder %1")
+                                       .arg(ToQt(VariationImages::FolderFor(blocked, "S"))));
+}
+
+TEST(VariationImagesTest, RenamingOrMovingTheProjectKeepsEveryPicture) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    const auto picture = EncodedPicture(8, 8, "PNG");
+    {
+        SessionRig made;
+        made.Add(picture);
+        VariationImages images;
+        ASSERT_TRUE(images.Save(made.session, base.Child("Old.aigen"), base, "Old").Complete());
+    }
+    // Read back, so the picture lives only in the cache.
+    SessionRig rig;
+    VariationImages images;
+    ASSERT_EQ(images.Load(rig.session, base.Child("Old.aigen")), VariationImages::LoadOutcome::Loaded);
+    images.Reload(rig.session, base, "Old");
+    ASSERT_EQ(images.CachedCount(), 1u);
+
+    // A rename saves into the new name's folder.
+    EXPECT_TRUE(images.Save(rig.session, base.Child("New.aigen"), base, "New").Complete());
+    EXPECT_EQ(ReadBytes(Picture(base, "New", "New-1.png")), picture);
+
+    // A move reloads from the new folder before it saves: the picture stays,
+    // and another project's file of the same name there is kept aside.
+    const qv::Path moved = base.Child("moved");
+    const auto foreign = EncodedPicture(8, 8, "PNG", Qt::yellow);
+    const qv::Path movedFolder = VariationImages::EnsureFolder(moved, "New");
+    ASSERT_TRUE(qv::File::WriteAllBytes(movedFolder.Child("New-1.png"), foreign).ok);
+    images.Reload(rig.session, moved, "New");
+    EXPECT_EQ(images.Image(rig.session, 1), picture);
+    EXPECT_TRUE(images.Save(rig.session, moved.Child("New.aigen"), moved, "New").Complete());
+    EXPECT_EQ(ReadBytes(Picture(moved, "New", "New-1.png")), picture);
+    EXPECT_EQ(ReadBytes(Picture(moved, "New", "New-1.png.bak")), foreign);
+    EXPECT_EQ(ReadBytes(Picture(base, "Old", "Old-1.png")), picture);
+}
+
+TEST(VariationImagesTest, LoadEmptiesTheCacheAndReportsWhatItFound) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    SessionRig rig;
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    VariationImages images;
+    ASSERT_TRUE(images.Save(rig.session, base.Child("S.aigen"), base, "S").Complete());
+    images.Reload(rig.session, base, "S");
+    ASSERT_EQ(images.CachedCount(), 1u);
+
+    SessionRig other;
+    EXPECT_EQ(images.Load(other.session, base.Child("none.aigen")), VariationImages::LoadOutcome::NoHistory);
+    EXPECT_EQ(images.CachedCount(), 0u);
+    EXPECT_TRUE(images.Image(other.session, 1).empty());
+}
+
+} // namespace
+} // namespace qv::designer
