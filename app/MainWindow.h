@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include <QMainWindow>
@@ -14,6 +13,8 @@
 #include "ai/FalImageProvider.h"
 #include "ai/GenerationSession.h"
 #include "ai/HttpClient.h"
+#include "app/JobRunner.h"
+#include "app/VariationImages.h"
 #include "core/Path.h"
 #include "project/DesignerController.h"
 
@@ -31,6 +32,7 @@ class ProviderPage;
 class SetupPage;
 class SidebarWidget;
 class Vst3SdkDownload;
+enum class ExtractionKind;
 
 // The designer's window: owns every long-lived object, builds the menu bar,
 // the sidebar and the page stack, and connects each signal of the pages to
@@ -66,7 +68,8 @@ public:
     // Variation history and images.
     void UpdateSessionPath();
     void LoadSession();
-    void SaveSession();
+    // False when something could not be written; the status bar then says what.
+    bool SaveSession();
     void ReloadVariationImages();
     void RebuildVariationList(bool selectFirst);
     void RefreshAssets();
@@ -135,12 +138,15 @@ private:
     void ImportSlices(const QString& manifestPath, const QString& reportPath);
     // The hosted provider's settings from the provider and designer pages.
     qv::ai::FalProviderConfig ProviderSettings() const;
+    // Both extraction slots: the checks, the job and the result's filing.
+    void Extract(ExtractionKind kind, int row);
 
     DesignerController controller;
     std::unique_ptr<qv::ai::AiPipeline> pipeline;
     std::unique_ptr<qv::ai::GenerationSession> session;
     qv::Path sessionPath;
-    std::unordered_map<uint32_t, std::vector<uint8_t>> imageCache;
+    // The variation pictures read from their files, by variation id.
+    VariationImages variationImages;
     qv::Path projectPath;
     bool dirty = false;
     QFileSystemWatcher* projectWatcher = nullptr;
@@ -160,8 +166,11 @@ private:
     bool hasGeneratedImage = false;
     SetupPage* setupPage = nullptr;
     AssetsPage* assetsPage = nullptr;
-    std::chrono::steady_clock::time_point lastBackgroundExtraction{};
-    std::chrono::steady_clock::time_point lastElementsExtraction{};
+    // Starts of the last accepted extractions on the monotonic clock; zero: none yet.
+    std::chrono::nanoseconds lastBackgroundExtraction{0};
+    std::chrono::nanoseconds lastElementsExtraction{0};
+    // One generation or extraction at a time.
+    JobRunner jobs;
     ProviderPage* providerPage = nullptr;
     ExporterPage* exporterPage = nullptr;
 };
