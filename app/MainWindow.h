@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include <QMainWindow>
@@ -16,6 +15,8 @@
 #include "ai/HttpClient.h"
 #include "app/LaunchPrompt.h"
 #include "app/MainWindowExportHost.h"
+#include "app/JobRunner.h"
+#include "app/VariationImages.h"
 #include "core/Path.h"
 #include "project/DesignerController.h"
 
@@ -35,6 +36,7 @@ class ProviderPage;
 class SetupPage;
 class SidebarWidget;
 class Vst3SdkDownload;
+enum class ExtractionKind;
 
 // The designer's window: owns every long-lived object, builds the menu bar,
 // the sidebar and the page stack, and connects each signal of the pages to
@@ -70,7 +72,8 @@ public:
     // Variation history and images.
     void UpdateSessionPath();
     void LoadSession();
-    void SaveSession();
+    // False when something could not be written; the status bar then says what.
+    bool SaveSession();
     void ReloadVariationImages();
     void RebuildVariationList(bool selectFirst);
     void RefreshAssets();
@@ -86,6 +89,9 @@ public:
 
     // Replaces the dialogs of the project lifecycle (tests answer them).
     void SetProjectPrompt(std::unique_ptr<ProjectPrompt> prompt);
+    // Shows why a command waits for the running job and returns true; false
+    // when no job runs.
+    bool RefuseWhileJobRuns();
 
     // Export and IDE launch.
     // The folder on success; else an empty path and the error's message.
@@ -149,6 +155,10 @@ private:
     void ReportNotAvailable(const QString& command);
     // Imports the sliced controls of a reviewed sheet into the design.
     void ImportSlices(const QString& manifestPath, const QString& reportPath);
+    // The hosted provider's settings from the provider and designer pages.
+    qv::ai::FalProviderConfig ProviderSettings() const;
+    // Both extraction slots: the checks, the job and the result's filing.
+    void Extract(ExtractionKind kind, int row);
 
     // Project lifecycle helpers.
     ProjectPrompt& Prompt();
@@ -167,7 +177,8 @@ private:
     std::unique_ptr<qv::ai::AiPipeline> pipeline;
     std::unique_ptr<qv::ai::GenerationSession> session;
     qv::Path sessionPath;
-    std::unordered_map<uint32_t, std::vector<uint8_t>> imageCache;
+    // The variation pictures read from their files, by variation id.
+    VariationImages variationImages;
     qv::Path projectPath;
     bool dirty = false;
     QFileSystemWatcher* projectWatcher = nullptr;
@@ -187,8 +198,11 @@ private:
     bool hasGeneratedImage = false;
     SetupPage* setupPage = nullptr;
     AssetsPage* assetsPage = nullptr;
-    std::chrono::steady_clock::time_point lastBackgroundExtraction{};
-    std::chrono::steady_clock::time_point lastElementsExtraction{};
+    // Starts of the last accepted extractions on the monotonic clock; zero: none yet.
+    std::chrono::nanoseconds lastBackgroundExtraction{0};
+    std::chrono::nanoseconds lastElementsExtraction{0};
+    // One generation or extraction at a time.
+    JobRunner jobs;
     ProviderPage* providerPage = nullptr;
     ExporterPage* exporterPage = nullptr;
     std::unique_ptr<LaunchPrompt> launchPrompt = std::make_unique<LaunchPrompt>(this);

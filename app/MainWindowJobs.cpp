@@ -1,42 +1,152 @@
-// The generation and extraction jobs and the ratio decoder they install.
-#include <algorithm>
+// The generation and extraction jobs, the reference picture and the ratio
+// decoder the jobs install.
+#include <QCoreApplication>
+#include <QFileDialog>
 
+#include "app/ExtractionChecks.h"
+#include "app/GenerationJobs.h"
 #include "app/MainWindow.h"
+#include "app/QtConvert.h"
 #include "app/ShellInternal.h"
+#include "app/library/AssetsPage.h"
+#include "app/pages/DesignerPage.h"
+#include "app/pages/PreviewCanvas.h"
+#include "app/pages/ProviderPage.h"
 
 namespace qv::designer {
 
 namespace {
 
-constexpr int kFrameWidth = 360;
-// A frame stands only for an aspect ratio; past 1:100 a taller one would only
-// cost memory (a typed size of 1 x 1e9 would otherwise ask for gigabytes).
-constexpr float kMaxFrameRows = kFrameWidth * 100.0f;
+constexpr const char* kPendingSetupEdits = "pending setup edits";
 
 } // namespace
 
-qv::ai::ImageDecoder RatioDecoder(float width, float height) {
-    const float w = width > 0 ? width : 3.0f;
-    const float h = height > 0 ? height : 2.0f;
-    return [w, h](const std::vector<uint8_t>&) -> qv::Result<qv::gfx::Image> {
-        const float quotient = std::min(h / w * kFrameWidth, kMaxFrameRows);
-        const int rows = std::max(1, static_cast<int>(quotient));
-        qv::gfx::Image frame;
-        frame.width = kFrameWidth;
-        frame.height = rows;
-        frame.pixels.assign(static_cast<size_t>(kFrameWidth) * rows, 0u);
-        return frame;
-    };
+qv::ai::ImageDecoder RatioDecoder(float width, float height) { return RatioFrameDecoder(width, height); }
+
+bool MainWindow::IsJobRunning() const { return jobs.Busy(); }
+
+bool MainWindow::RefuseWhileJobRuns() {
+    return jobs.RefuseWhileBusy([this](const QString& text) { SetStatus(text); });
 }
 
-bool MainWindow::IsJobRunning() const { return false; }
+void MainWindow::OnGenerate() {
+    if (RefuseWhileJobRuns()) return;
+    const QString prompt = designerPage->PromptText();
+    if (prompt.isEmpty()) {
+        SetStatus(kEnterPromptFirst);
+        return;
+    }
+    PreviewCanvas* canvas = designerPage->Canvas();
+    auto job = jobs.Begin(
+        JobKind::Generation, [canvas] { canvas->StopLoading(); }, [this](const QString& text) { SetStatus(text); });
+    if (!job) {
+        SetStatus(jobs.BusyText());
+        return;
+    }
+    jobs.DeferWhileBusy(kPendingSetupEdits, [this] { ApplyPendingSetupEdits(); });
 
-void MainWindow::OnGenerate() { ReportNotAvailable("Generate"); }
+    const float width = designerPage->SelectedRatioW();
+    const float height = designerPage->SelectedRatioH();
+    canvas->StartLoading(width, height);
+    SetStatus(kGenerating);
+    // Paints the status and the loading state before the work starts; the
+    // runner already refuses anything that would touch the session.
+    QCoreApplication::processEvents();
 
-void MainWindow::OnAttachReference() { ReportNotAvailable("Attaching a reference image"); }
+    pipeline->imageDecoder = RatioDecoder(width, height);
+    const QString model = designerPage->ModelId();
+    auto reference = GenerationReference(model, designerPage->Attachment(), *session, variationImages);
+    if (!reference.ok) {
+        job->Finish(ToQt(reference.error.message));
+        return;
+    }
+    const GenerationJobInput input = MakeGenerationInput(prompt, model, width, height, designerPage->QualityId(),
+                                                         std::move(reference.value),
+                                                         designerPage->SelectedRatioPreset());
+    auto generated =
+        job->Run<uint32_t>([this, input]() -> qv::Result<uint32_t> { return RunGeneration(*session, input); });
+    job->EndLoading();
+    if (!generated.ok) {
+        const QString message = ToQt(generated.error.message);
+        designerPage->AppendChat(kGenerationFailedChat + message);
+        job->Finish(kGenerationFailedStatus + message);
+        return;
+    }
 
-void MainWindow::OnExtractBackground(int) { ReportNotAvailable("Extract Background"); }
+    hasGeneratedImage = true;
+    const bool saved = SaveSession();
+    ReloadVariationImages();
+    RebuildVariationList(true);
+    RefreshAssets();
+    RefreshDesigner();
+    designerPage->ClearPrompt();
+    designerPage->ClearAttachment();
+    // A failed save has said what it could not write; that stays in view.
+    job->Finish(saved ? GenerationDoneText(generated.value) : QString());
+}
 
-void MainWindow::OnExtractElements(int) { ReportNotAvailable("Extract Ui Elements"); }
+void MainWindow::OnAttachReference() {
+    const QString path = QFileDialog::getOpenFileName(this, kAttachReferenceCaption, QString(), kAttachReferenceFilter);
+    if (path.isEmpty()) return;
+    auto picture = ReadReferencePicture(path);
+    if (!picture.ok) {
+        SetStatus(ToQt(picture.error.message));
+        return;
+    }
+    designerPage->SetAttachment(picture.value.bytes, picture.value.name);
+}
+
+void MainWindow::OnExtractBackground(int row) { Extract(ExtractionKind::Background, row); }
+
+void MainWindow::OnExtractElements(int row) { Extract(ExtractionKind::Elements, row); }
+
+void MainWindow::Extract(ExtractionKind kind, int row) {
+    if (RefuseWhileJobRuns()) return;
+    const auto setStatus = [this](const QString& text) { SetStatus(text); };
+    ExtractionInputs inputs;
+    inputs.providerConnected = providerPage->IsConnected();
+    inputs.modelId = designerPage->ModelId();
+    inputs.modelIsFixedSize = designerPage->IsNanoModel();
+    inputs.qualityId = designerPage->QualityId();
+    inputs.selectedWidth = designerPage->SelectedRatioW();
+    inputs.selectedHeight = designerPage->SelectedRatioH();
+    std::chrono::nanoseconds& stamp =
+        kind == ExtractionKind::Background ? lastBackgroundExtraction : lastElementsExtraction;
+    ExtractionCheck check = CheckExtraction(kind, inputs, row, *session, variationImages, stamp);
+    if (!check.accepted) {
+        PresentRefusal(check.refusal, this, setStatus);
+        return;
+    }
+
+    const ExtractionTexts& texts = TextsOf(kind);
+    PreviewCanvas* canvas = designerPage->Canvas();
+    auto job = jobs.Begin(JobKindOf(kind), [canvas] { canvas->StopLoading(); }, setStatus);
+    if (!job) {
+        SetStatus(jobs.BusyText());
+        return;
+    }
+    jobs.DeferWhileBusy(kPendingSetupEdits, [this] { ApplyPendingSetupEdits(); });
+
+    canvas->StartLoading(static_cast<float>(check.request.width), static_cast<float>(check.request.height));
+    SetStatus(texts.working);
+    QCoreApplication::processEvents();
+
+    const qv::ai::GenerationRequest request = std::move(check.request);
+    auto extracted = job->Run<qv::ai::PipelineResult>(
+        [this, request]() -> qv::Result<qv::ai::PipelineResult> { return RunExtraction(*pipeline, request); });
+    job->EndLoading();
+    if (!extracted.ok) {
+        job->Finish(texts.failed + ToQt(extracted.error.message));
+        return;
+    }
+    const std::vector<uint8_t>& bytes = extracted.value.png;
+    // Unsaved, the page has said why; nothing is announced or shown.
+    if (!FileExtractionResult(*assetsPage, kind, bytes)) {
+        job->Finish(QString());
+        return;
+    }
+    canvas->SetImage(bytes);
+    job->Finish(texts.added);
+}
 
 } // namespace qv::designer

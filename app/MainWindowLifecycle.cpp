@@ -84,8 +84,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::ReplaceSession() {
     session.reset();
-    // The cache is keyed by variation id, which the next history reuses.
-    imageCache.clear();
+    // The picture cache is keyed by variation id, which the next history
+    // reuses; the history load that follows every replacement empties it.
     UpdateSessionPath();
     session = std::make_unique<qv::ai::GenerationSession>(*pipeline);
     hasGeneratedImage = false;

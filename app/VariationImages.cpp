@@ -171,12 +171,13 @@ VariationImages::SaveReport VariationImages::Save(const qv::ai::GenerationSessio
         if (auto size = RegularFileSize(historyPath)) history = Written{historyPath, *size};
     }
 
+    // The picture folder is made on every save, so it follows a renamed or
+    // moved project at once; it is missing only when there are pictures.
+    const qv::Path folder = EnsureFolder(assetsBase, pluginName);
     bool anyPicture = false;
     for (const qv::ai::Variation& variation : session.Variations())
         anyPicture = anyPicture || !Image(session, variation.id).empty();
     if (!anyPicture) return report;
-
-    const qv::Path folder = EnsureFolder(assetsBase, pluginName);
     if (folder.Text().empty()) {
         report.unavailableFolder = FolderFor(assetsBase, pluginName);
         return report;

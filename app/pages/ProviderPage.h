@@ -21,6 +21,8 @@ public:
     QString BaseUrl() const;
 
     void SetConnected(bool connected);
+    // As last set by SetConnected.
+    bool IsConnected() const { return connected; }
     // Sets the text for the connection state; the colour stays as it was.
     void RefreshStatus();
     void ShowError(const QString& text);

@@ -190,10 +190,11 @@ TEST(MainWindowTest, SidebarAndDesignerPageSignalsReachTheirSlots) {
         const char* status;
     };
     const Row kRows[] = {
-        {[&] { emit page->generateRequested(); }, "Generate is not available yet"},
-        {[&] { emit page->attachReferenceRequested(); }, "Attaching a reference image is not available yet"},
-        {[&] { emit page->extractBackgroundRequested(0); }, "Extract Background is not available yet"},
-        {[&] { emit page->extractElementsRequested(0); }, "Extract Ui Elements is not available yet"},
+        {[&] { emit page->generateRequested(); }, "Enter a prompt first"},
+        {[&] { emit page->extractBackgroundRequested(0); },
+         "Fal.ai key not connected - connect on the AI Provider page to extract"},
+        {[&] { emit page->extractElementsRequested(0); },
+         "Fal.ai key not connected - connect on the AI Provider page to extract"},
         {[&] { emit page->statusMessage("<b>plain</b>"); }, "<b>plain</b>"},
     };
     for (const Row& row : kRows) {
