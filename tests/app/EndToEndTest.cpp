@@ -149,10 +149,6 @@ T* ButtonIn(QWidget* parent, const QString& text) {
     return nullptr;
 }
 
-// A stub slot of the window answers with this text; a step that meets it is
-// skipped with the reason, so the road runs as far as the window goes.
-bool NotAvailable(const QString& status) { return status.endsWith(QStringLiteral(" is not available yet")); }
-
 ::testing::AssertionResult PixelIs(const QImage& image, int x, int y, QRgb expected) {
     const QRgb got = image.pixel(x, y);
     if (qRed(got) == qRed(expected) && qGreen(got) == qGreen(expected) && qBlue(got) == qBlue(expected))
@@ -230,11 +226,14 @@ TEST_F(EndToEndTest, APromptBecomesABuiltPluginWhoseEditorShowsTheSlicedControls
 
     // The formats to build, chosen on the setup page; each edit saves.
     auto* setup = window->findChild<SetupPage*>();
-    window->findChild<QCheckBox*>("fmtVst3Check")->setChecked(false);
-    window->findChild<QCheckBox*>("fmtStandaloneCheck")->setChecked(true);
-    ASSERT_TRUE(window->findChild<QCheckBox*>("fmtClapCheck")->isChecked());
-    EXPECT_FALSE(window->Dirty());
     ASSERT_NE(setup, nullptr);
+    setup->findChild<QCheckBox*>("fmtVst3Check")->setChecked(false);
+    setup->findChild<QCheckBox*>("fmtStandaloneCheck")->setChecked(true);
+    ASSERT_TRUE(setup->findChild<QCheckBox*>("fmtClapCheck")->isChecked());
+    EXPECT_FALSE(window->Dirty());
+    using qv::plugin::PluginFormat;
+    EXPECT_EQ(window->Controller().Project().description.formats,
+              static_cast<uint32_t>(PluginFormat::Clap) | static_cast<uint32_t>(PluginFormat::Standalone));
 
     // A prompt on the offline stub.
     auto* designer = window->findChild<DesignerPage*>();
@@ -242,7 +241,6 @@ TEST_F(EndToEndTest, APromptBecomesABuiltPluginWhoseEditorShowsTheSlicedControls
     models->setCurrentIndex(models->findData(QStringLiteral("openai/gpt-image-2")));
     designer->findChild<QLineEdit*>("promptField")->setText("a dark tape echo with a knob, a button and a fader");
     designer->findChild<QPushButton*>("generateButton")->click();
-    if (NotAvailable(Status())) GTEST_SKIP() << "generation on the window: " << Status().toStdString();
     ASSERT_EQ(window->Session().Variations().size(), 1u) << Status().toStdString();
     EXPECT_TRUE(designer->PromptText().isEmpty());
 
@@ -251,14 +249,13 @@ TEST_F(EndToEndTest, APromptBecomesABuiltPluginWhoseEditorShowsTheSlicedControls
     auto* provider = window->findChild<ProviderPage*>();
     for (QLineEdit* field : provider->findChildren<QLineEdit*>())
         if (field->echoMode() == QLineEdit::Password) field->setText("test-key");
+    ASSERT_NE(ButtonIn<QPushButton>(provider, "Connect"), nullptr);
     ButtonIn<QPushButton>(provider, "Connect")->click();
-    if (NotAvailable(Status())) GTEST_SKIP() << "Connect on the window: " << Status().toStdString();
     ASSERT_EQ(Status(), "AI Provider connected (Fal.ai)");
     ASSERT_STREQ(window->ProviderName(), "fal-ai");
 
     // The element sheet of the generated variation, from the stand-in.
     emit designer->extractElementsRequested(0);
-    if (NotAvailable(Status())) GTEST_SKIP() << "element extraction on the window: " << Status().toStdString();
     ASSERT_EQ(Status(), "UI Elements added to Assets > UI Elements");
     ASSERT_FALSE(service.Requests().empty());
     const LoopbackHttpServer::Request& submit = service.Requests().front();
@@ -291,14 +288,21 @@ TEST_F(EndToEndTest, APromptBecomesABuiltPluginWhoseEditorShowsTheSlicedControls
         if (!dialog) return;
         driver.stop();
         reviewed = true;
+        QPushButton* reslice = ButtonIn<QPushButton>(dialog, "Re-slice");
+        QPushButton* import = ButtonIn<QPushButton>(dialog, "Import to Design");
+        if (!reslice || !import) {
+            ADD_FAILURE() << "the review has no Re-slice or Import to Design button";
+            return dialog->reject();
+        }
         QSignalSpy statuses(dialog, &SliceReviewDialog::statusMessage);
-        ButtonIn<QPushButton>(dialog, "Re-slice")->click();
+        reslice->click();
         if (statuses.isEmpty()) statuses.wait(30000);
         for (const QList<QVariant>& status : statuses) reviewStatuses << status.at(0).toString();
-        if (reviewStatuses == QStringList{"Slices updated"}) ButtonIn<QPushButton>(dialog, "Import to Design")->click();
-        ButtonIn<QPushButton>(dialog, "Close")->click();
+        if (reviewStatuses == QStringList{"Slices updated"}) import->click();
+        dialog->accept();
     });
     driver.start();
+    ASSERT_NE(ButtonIn<QPushButton>(assets, "Review Slices..."), nullptr);
     ButtonIn<QPushButton>(assets, "Review Slices...")->click();
     driver.stop();
     ASSERT_TRUE(reviewed) << Status().toStdString();
@@ -308,7 +312,6 @@ TEST_F(EndToEndTest, APromptBecomesABuiltPluginWhoseEditorShowsTheSlicedControls
         EXPECT_TRUE(QFileInfo::exists(custom + "/" + cut)) << cut;
 
     // The import went into the design and the project file.
-    if (NotAvailable(Status())) GTEST_SKIP() << "slice import on the window: " << Status().toStdString();
     ASSERT_EQ(Status(), "Imported 3 sliced controls into the design (project saved)");
     EXPECT_FALSE(window->Dirty());
     EXPECT_TRUE(ReadBytes(projectFile).contains("UI Generation/Custom Ui Elements/gain.png"));
