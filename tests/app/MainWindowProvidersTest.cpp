@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/pages/ProviderPage.h"
 #include "app/pages/VariationStrip.h"
+#include "tests/app/PrintQString.h"
 #include "tests/app/WindowJobsFixture.h"
 
 namespace qv::designer {
