@@ -2,10 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTimer>
 #include <QTextEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "ai/GenerationSession.h"
@@ -26,8 +27,12 @@ using test::FakeEnvironment;
 using test::FakeHostedService;
 using test::Status;
 
-qv::Path Work() { return qv::File::CurrentWorkingDirectory().value; }
-qv::Path PictureFolder() { return Work().Child("UI Generation").Child("UntitledDesigneUi"); }
+qv::Path Work() {
+    return qv::File::CurrentWorkingDirectory().value;
+}
+qv::Path PictureFolder() {
+    return Work().Child("UI Generation").Child("UntitledDesigneUi");
+}
 
 std::vector<uint8_t> ReadBytes(const qv::Path& path) {
     auto bytes = qv::File::ReadAllBytes(path);
@@ -137,8 +142,9 @@ TEST_F(MainWindowJobsTest, GenerationRefusalsAndFailuresEndTheLoadingState) {
     service.submitStatus = 500;
     GenerateOffline(window);
     EXPECT_EQ(Status(window), "Generation failed: Fal.ai HTTP 500: {\"detail\":\"refused\"}");
-    EXPECT_TRUE(window.findChild<QTextEdit*>("chatLine")->toPlainText().contains(
-        "? Generation failed: Fal.ai HTTP 500: {\"detail\":\"refused\"}"));
+    EXPECT_TRUE(window.findChild<QTextEdit*>("chatLine")
+                    ->toPlainText()
+                    .contains("? Generation failed: Fal.ai HTTP 500: {\"detail\":\"refused\"}"));
     EXPECT_FALSE(page->Canvas()->IsLoading());
     EXPECT_EQ(page->PromptText(), "a warm tape delay plugin");
     EXPECT_TRUE(window.Session().Variations().empty());
@@ -160,8 +166,10 @@ TEST_F(MainWindowJobsTest, HostedGenerationAndBothExtractionsFillTheAssetLibrary
     emit page->extractBackgroundRequested(0);
     EXPECT_EQ(Status(window), "Background added to Assets > UI Backgrounds");
     ASSERT_EQ(FilesIn("Ui Backgrounds").size(), 1);
-    EXPECT_EQ(ReadBytes(Work().Child("UI Generation").Child("Ui Backgrounds").Child(ToQv(FilesIn("Ui Backgrounds")[0]))),
-              ToBytes(hosted));
+    EXPECT_EQ(
+        ReadBytes(
+            Work().Child("UI Generation").Child("Ui Backgrounds").Child(ToQv(FilesIn("Ui Backgrounds")[0]))),
+        ToBytes(hosted));
     EXPECT_TRUE(page->Canvas()->IsShowingImage());
     EXPECT_FALSE(page->Canvas()->IsLoading());
 
@@ -173,7 +181,8 @@ TEST_F(MainWindowJobsTest, HostedGenerationAndBothExtractionsFillTheAssetLibrary
     const auto submits = service.Submits();
     ASSERT_EQ(submits.size(), 3u);
     EXPECT_EQ(submits[1].target, "/openai/gpt-image-2/edit");
-    EXPECT_TRUE(submits[1].body.contains("Recreate this exact plugin panel as a clean, empty background plate."));
+    EXPECT_TRUE(
+        submits[1].body.contains("Recreate this exact plugin panel as a clean, empty background plate."));
     EXPECT_TRUE(submits[1].body.contains("\"image_urls\":[\"data:image/png;base64,"));
     EXPECT_FALSE(submits[1].body.contains("\"background\":\"transparent\""));
     EXPECT_TRUE(submits[2].body.contains("Cut out only the functional UI elements"));
@@ -203,14 +212,17 @@ TEST_F(MainWindowJobsTest, ExtractionChecksRefuseInTheirOrder) {
         const char* text;
     };
     const Case kCases[] = {
-        {"openai/gpt-image-2", false, 5, "Edit Model Required", "Please Choose one of Edit Models in Model Picker"},
+        {"openai/gpt-image-2", false, 5, "Edit Model Required",
+         "Please Choose one of Edit Models in Model Picker"},
         {"openai/gpt-image-2/edit", false, -1, nullptr, nullptr},
         {"openai/gpt-image-2/edit", true, 1, nullptr, nullptr},
         {"google/nano-banana-3/edit", false, 0, "Matching Model Required",
-         "This variation was not generated with Nano Banana 3, so a Nano Banana model cannot reproduce its exact "
+         "This variation was not generated with Nano Banana 3, so a Nano Banana model cannot reproduce its "
+         "exact "
          "size. Please select a non-Nano edit model in the Model Picker."},
         {"blackforestlabs/flux-3.1/edit-image", true, 0, "Transparent Output Required",
-         "Extract UI Elements needs a model with transparent PNG output. Please select 'gpt-image-2 (edit)' or "
+         "Extract UI Elements needs a model with transparent PNG output. Please select 'gpt-image-2 (edit)' "
+         "or "
          "'nano-banana-3 (edit)' in the Model Picker."},
     };
     for (const Case& c : kCases) {
@@ -335,6 +347,70 @@ TEST_F(MainWindowJobsTest, WritesThatFailAreReportedAndNothingIsAnnounced) {
     EXPECT_TRUE(Status(window).startsWith("Could not save the background: ")) << Status(window).toStdString();
     EXPECT_FALSE(page->Canvas()->IsLoading());
     EXPECT_EQ(service.Submits().size(), 2u);
+}
+
+TEST_F(MainWindowJobsTest, AHistoryThatCannotBeReadIsKeptAsideBeforeTheNextSave) {
+    const qv::Path history = Work().Child("Untitled.aigen");
+    ASSERT_TRUE(qv::File::WriteAllText(history, "{ damaged").ok);
+    MainWindow window;
+    EXPECT_TRUE(window.Session().Variations().empty());
+    GenerateOffline(window);
+    ASSERT_EQ(window.Session().Variations().size(), 1u);
+    auto kept = qv::File::ReadAllText(qv::Path(history.Text() + ".bak"));
+    ASSERT_TRUE(kept.ok);
+    EXPECT_EQ(kept.value, "{ damaged");
+    EXPECT_NE(qv::File::ReadAllText(history).value, "{ damaged");
+}
+
+TEST_F(MainWindowJobsTest, AReferencePictureIsAttachedOnlyWhenItReadsAsAPicture) {
+    MainWindow window;
+    auto* page = window.findChild<DesignerPage*>();
+    const qv::Path picture = Work().Child("panel ref.png");
+    ASSERT_TRUE(qv::File::WriteAllBytes(picture, ToBytes(test::PngOf(20, 10, Qt::yellow))).ok);
+    ASSERT_TRUE(qv::File::WriteAllText(Work().Child("empty.png"), "").ok);
+    ASSERT_TRUE(qv::File::WriteAllText(Work().Child("text.png"), "not a picture").ok);
+
+    struct Case {
+        const char* file; // null: the dialog is cancelled
+        const char* status;
+    };
+    constexpr Case kCases[] = {
+        {nullptr, "Ready"},
+        {"empty.png", "The selected image is empty"},
+        {"text.png", "The selected image cannot be read as a picture"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.status);
+        window.SetStatus("Ready");
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            EXPECT_EQ(dialog->windowTitle(), "Attach Plugin UI Reference");
+            if (c.file) {
+                dialog->selectFile(ToQt(Work().Child(c.file)));
+                static_cast<QDialog*>(dialog)->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        answer.start(5);
+        emit page->attachReferenceRequested();
+        EXPECT_EQ(Status(window), c.status);
+        EXPECT_TRUE(page->Attachment().empty());
+    }
+
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialog->selectFile(ToQt(picture));
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
+    answer.start(5);
+    emit page->attachReferenceRequested();
+    EXPECT_EQ(page->Attachment(), ToBytes(test::PngOf(20, 10, Qt::yellow)));
+    EXPECT_EQ(page->findChild<QLabel*>("attachName")->text(), QString(QChar(0x2713)) + " panel ref.png");
 }
 
 } // namespace
