@@ -25,6 +25,9 @@ void MainWindow::UpdateSessionPath() {
 }
 
 bool MainWindow::SaveSession() {
+    // A running job may be appending to the list; the history is written
+    // once it has ended.
+    if (jobs.DeferWhileBusy("save history", [this] { SaveSession(); })) return true;
     const VariationImages::SaveReport report =
         variationImages.Save(*session, sessionPath, AssetsBaseDir(), controller.Project().description.name);
     if (report.Complete()) return true;

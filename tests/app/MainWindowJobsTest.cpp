@@ -308,8 +308,12 @@ TEST_F(MainWindowJobsTest, RequestsWhileAJobRunsAreHeldOff) {
         refusals.push_back(Status(window));
         emit page->extractBackgroundRequested(0);
         refusals.push_back(Status(window));
+        // Saving the history waits for the job.
+        EXPECT_TRUE(window.SaveSession());
+        EXPECT_FALSE(qv::File::Exists(Work().Child("Untitled.aigen")));
     });
     meddler.start(0);
+    ASSERT_TRUE(qv::File::Remove(Work().Child("Untitled.aigen")).ok);
     service.pendingPolls = 50;
     test::TypePrompt(window, "a glassy shimmer reverb plugin");
     emit page->generateRequested();
@@ -319,6 +323,7 @@ TEST_F(MainWindowJobsTest, RequestsWhileAJobRunsAreHeldOff) {
     const QString wait = "Please wait until the current generation has finished";
     EXPECT_EQ(refusals, (std::vector<QString>{wait, wait, wait, wait}));
     EXPECT_EQ(Status(window), "Variation #2 generated");
+    EXPECT_TRUE(qv::File::Exists(Work().Child("Untitled.aigen")));
     EXPECT_EQ(service.Submits().size(), 1u);
     EXPECT_EQ(window.Session().Variations().size(), 2u);
     EXPECT_EQ(window.Session().Selected(), nullptr);
