@@ -10,7 +10,9 @@
 
 namespace qv::designer {
 
-qv::String SanitizedStem(const qv::String& name) { return VariationImages::FileStem(name); }
+qv::String SanitizedStem(const qv::String& name) {
+    return VariationImages::FileStem(name);
+}
 
 qv::Path MainWindow::UiGenDir() const {
     return VariationImages::EnsureFolder(AssetsBaseDir(), controller.Project().description.name);
@@ -23,6 +25,9 @@ void MainWindow::UpdateSessionPath() {
 }
 
 bool MainWindow::SaveSession() {
+    // A running job may be appending to the list; the history is written
+    // once it has ended.
+    if (jobs.DeferWhileBusy("save history", [this] { SaveSession(); })) return true;
     const VariationImages::SaveReport report =
         variationImages.Save(*session, sessionPath, AssetsBaseDir(), controller.Project().description.name);
     if (report.Complete()) return true;
@@ -69,7 +74,8 @@ void MainWindow::RebuildVariationList(bool selectFirst) {
                                  [this](int done, int total) {
                                      if (loadingDialog) UpdateLoading(kBuildingThumbnailsLabel, done, total);
                                  });
-    designerPage->RebuildVariationList(AsPageCards<DesignerPage::VariationCard>(std::move(cards)), selectFirst);
+    designerPage->RebuildVariationList(AsPageCards<DesignerPage::VariationCard>(std::move(cards)),
+                                       selectFirst);
 }
 
 void MainWindow::RefreshAssets() {
@@ -91,9 +97,11 @@ void MainWindow::SelectVariation(int row) {
     session->Select(id);
     controller.SetQvu(variation.tree);
     if (setupPage) setupPage->SetParameters(controller.Qvu());
-    if (DesignerPage::IsValidRatioPreset(variation.ratioPreset)) designerPage->OnRatioSelected(variation.ratioPreset);
+    if (DesignerPage::IsValidRatioPreset(variation.ratioPreset))
+        designerPage->OnRatioSelected(variation.ratioPreset);
     const std::vector<uint8_t>& bytes = VariationImage(id);
-    if (!bytes.empty()) designerPage->SetAttachment(std::vector<uint8_t>(bytes), QString("Variation #%1").arg(id));
+    if (!bytes.empty())
+        designerPage->SetAttachment(std::vector<uint8_t>(bytes), QString("Variation #%1").arg(id));
     RefreshDesigner();
     RefreshAssets();
 }

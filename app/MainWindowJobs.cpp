@@ -21,9 +21,13 @@ constexpr const char* kPendingSetupEdits = "pending setup edits";
 
 } // namespace
 
-qv::ai::ImageDecoder RatioDecoder(float width, float height) { return RatioFrameDecoder(width, height); }
+qv::ai::ImageDecoder RatioDecoder(float width, float height) {
+    return RatioFrameDecoder(width, height);
+}
 
-bool MainWindow::IsJobRunning() const { return jobs.Busy(); }
+bool MainWindow::IsJobRunning() const {
+    return jobs.Busy();
+}
 
 bool MainWindow::RefuseWhileJobRuns() {
     return jobs.RefuseWhileBusy([this](const QString& text) { SetStatus(text); });
@@ -38,7 +42,8 @@ void MainWindow::OnGenerate() {
     }
     PreviewCanvas* canvas = designerPage->Canvas();
     auto job = jobs.Begin(
-        JobKind::Generation, [canvas] { canvas->StopLoading(); }, [this](const QString& text) { SetStatus(text); });
+        JobKind::Generation, [canvas] { canvas->StopLoading(); },
+        [this](const QString& text) { SetStatus(text); });
     if (!job) {
         SetStatus(jobs.BusyText());
         return;
@@ -60,11 +65,11 @@ void MainWindow::OnGenerate() {
         job->Finish(ToQt(reference.error.message));
         return;
     }
-    const GenerationJobInput input = MakeGenerationInput(prompt, model, width, height, designerPage->QualityId(),
-                                                         std::move(reference.value),
-                                                         designerPage->SelectedRatioPreset());
-    auto generated =
-        job->Run<uint32_t>([this, input]() -> qv::Result<uint32_t> { return RunGeneration(*session, input); });
+    const GenerationJobInput input =
+        MakeGenerationInput(prompt, model, width, height, designerPage->QualityId(),
+                            std::move(reference.value), designerPage->SelectedRatioPreset());
+    auto generated = job->Run<uint32_t>(
+        [this, input]() -> qv::Result<uint32_t> { return RunGeneration(*session, input); });
     job->EndLoading();
     if (!generated.ok) {
         const QString message = ToQt(generated.error.message);
@@ -86,7 +91,8 @@ void MainWindow::OnGenerate() {
 }
 
 void MainWindow::OnAttachReference() {
-    const QString path = QFileDialog::getOpenFileName(this, kAttachReferenceCaption, QString(), kAttachReferenceFilter);
+    const QString path =
+        QFileDialog::getOpenFileName(this, kAttachReferenceCaption, QString(), kAttachReferenceFilter);
     if (path.isEmpty()) return;
     auto picture = ReadReferencePicture(path);
     if (!picture.ok) {
@@ -96,9 +102,13 @@ void MainWindow::OnAttachReference() {
     designerPage->SetAttachment(picture.value.bytes, picture.value.name);
 }
 
-void MainWindow::OnExtractBackground(int row) { Extract(ExtractionKind::Background, row); }
+void MainWindow::OnExtractBackground(int row) {
+    Extract(ExtractionKind::Background, row);
+}
 
-void MainWindow::OnExtractElements(int row) { Extract(ExtractionKind::Elements, row); }
+void MainWindow::OnExtractElements(int row) {
+    Extract(ExtractionKind::Elements, row);
+}
 
 void MainWindow::Extract(ExtractionKind kind, int row) {
     if (RefuseWhileJobRuns()) return;
@@ -120,7 +130,8 @@ void MainWindow::Extract(ExtractionKind kind, int row) {
 
     const ExtractionTexts& texts = TextsOf(kind);
     PreviewCanvas* canvas = designerPage->Canvas();
-    auto job = jobs.Begin(JobKindOf(kind), [canvas] { canvas->StopLoading(); }, setStatus);
+    auto job = jobs.Begin(
+        JobKindOf(kind), [canvas] { canvas->StopLoading(); }, setStatus);
     if (!job) {
         SetStatus(jobs.BusyText());
         return;
@@ -132,8 +143,10 @@ void MainWindow::Extract(ExtractionKind kind, int row) {
     QCoreApplication::processEvents();
 
     const qv::ai::GenerationRequest request = std::move(check.request);
-    auto extracted = job->Run<qv::ai::PipelineResult>(
-        [this, request]() -> qv::Result<qv::ai::PipelineResult> { return RunExtraction(*pipeline, request); });
+    auto extracted =
+        job->Run<qv::ai::PipelineResult>([this, request]() -> qv::Result<qv::ai::PipelineResult> {
+            return RunExtraction(*pipeline, request);
+        });
     job->EndLoading();
     if (!extracted.ok) {
         job->Finish(texts.failed + ToQt(extracted.error.message));

@@ -51,9 +51,9 @@ void MainWindow::OnConnectProvider() {
         config, *client, [] { ShellEnvironment::Current().SleepFor(std::chrono::seconds(1)); });
     auto newPipeline =
         std::make_unique<qv::ai::AiPipeline>(*provider, *decomposer, qv::ai::DecomposeHint{16, true});
-    newPipeline->imageDecoder = designerPage
-                                    ? RatioDecoder(designerPage->SelectedRatioW(), designerPage->SelectedRatioH())
-                                    : RatioDecoder(3, 2);
+    newPipeline->imageDecoder =
+        designerPage ? RatioDecoder(designerPage->SelectedRatioW(), designerPage->SelectedRatioH())
+                     : RatioDecoder(3, 2);
     auto newSession = std::make_unique<qv::ai::GenerationSession>(*newPipeline);
 
     // The old objects go in the order that each still finds what it refers to.

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/pages/ProviderPage.h"
 #include "app/pages/VariationStrip.h"
+#include "tests/app/PrintQString.h"
 #include "tests/app/WindowJobsFixture.h"
 
 namespace qv::designer {
@@ -73,16 +74,17 @@ TEST_F(MainWindowProvidersTest, ConnectReplacesTheProviderAndReloadsTheHistoryWi
     EXPECT_TRUE(window.Session().Variations()[0].png.empty());
     EXPECT_EQ(window.findChild<VariationStrip*>()->ContentLayout()->count(), 1);
     EXPECT_TRUE(service.Requests().empty());
-    EXPECT_EQ(diagnostics, "[fal] Connect: len=8 base=" + service.BaseUrl().toStdString() +
-                               " model=openai/gpt-image-2\n");
+    EXPECT_EQ(diagnostics,
+              "[fal] Connect: len=8 base=" + service.BaseUrl().toStdString() + " model=openai/gpt-image-2\n");
 
     // An empty address field takes the default address.
     environment->baseUrl = service.BaseUrl() + "/queue";
     test::BaseUrlField(window)->clear();
     ::testing::internal::CaptureStderr();
     emit window.findChild<ProviderPage*>()->connectRequested();
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find(" base=" + service.BaseUrl().toStdString() + "/queue "),
-              std::string::npos);
+    EXPECT_NE(
+        ::testing::internal::GetCapturedStderr().find(" base=" + service.BaseUrl().toStdString() + "/queue "),
+        std::string::npos);
 
     // A later refusal marks the page but keeps the connected provider.
     test::KeyField(window)->clear();

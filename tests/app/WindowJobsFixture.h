@@ -60,9 +60,8 @@ inline QByteArray PngOf(int width, int height, QColor colour) {
 class FakeHostedService {
 public:
     explicit FakeHostedService(QByteArray picture)
-        : picture(std::move(picture)), server([this](const LoopbackHttpServer::Request& request) {
-              return Answer(request);
-          }) {}
+        : picture(std::move(picture)),
+          server([this](const LoopbackHttpServer::Request& request) { return Answer(request); }) {}
 
     QString BaseUrl() const { return server.BaseUrl(); }
     const std::vector<LoopbackHttpServer::Request>& Requests() const { return server.Requests(); }
@@ -83,19 +82,22 @@ private:
     std::optional<LoopbackHttpServer::Response> Answer(const LoopbackHttpServer::Request& request) {
         const QByteArray base = server.BaseUrl().toUtf8();
         if (request.method == "POST") {
-            if (submitStatus != 200) return LoopbackHttpServer::Response{submitStatus, "{\"detail\":\"refused\"}"};
+            if (submitStatus != 200)
+                return LoopbackHttpServer::Response{submitStatus, "{\"detail\":\"refused\"}"};
             ++jobs;
             polls = 0;
             const QByteArray job = base + "/requests/" + QByteArray::number(jobs);
-            return LoopbackHttpServer::Response{
-                200, "{\"status_url\":\"" + job + "/status\",\"response_url\":\"" + job + "\"}"};
+            return LoopbackHttpServer::Response{200, "{\"status_url\":\"" + job +
+                                                         "/status\",\"response_url\":\"" + job + "\"}"};
         }
         if (request.target.endsWith("/status")) {
             const bool done = polls++ >= pendingPolls;
-            return LoopbackHttpServer::Response{200, done ? "{\"status\":\"COMPLETED\"}" : "{\"status\":\"IN_PROGRESS\"}"};
+            return LoopbackHttpServer::Response{200, done ? "{\"status\":\"COMPLETED\"}"
+                                                          : "{\"status\":\"IN_PROGRESS\"}"};
         }
         if (request.target.startsWith("/requests/"))
-            return LoopbackHttpServer::Response{200, "{\"images\":[{\"url\":\"" + base + "/files/picture.png\"}]}"};
+            return LoopbackHttpServer::Response{200, "{\"images\":[{\"url\":\"" + base +
+                                                         "/files/picture.png\"}]}"};
         if (request.target == "/files/picture.png") return LoopbackHttpServer::Response{200, picture};
         return LoopbackHttpServer::Response{404, "{}"};
     }
@@ -105,7 +107,9 @@ private:
     LoopbackHttpServer server;
 };
 
-inline QString Status(MainWindow& window) { return window.statusBar()->currentMessage(); }
+inline QString Status(MainWindow& window) {
+    return window.statusBar()->currentMessage();
+}
 
 inline QPushButton* ButtonNamed(QWidget& root, const QString& text) {
     for (QPushButton* button : root.findChildren<QPushButton*>())
