@@ -322,6 +322,8 @@ TEST_F(EndToEndTest, APromptBecomesABuiltPluginWhoseEditorShowsTheSlicedControls
     ASSERT_EQ(Status(), "Exported build skeleton to " + exported);
     EXPECT_EQ(exportAnswers->titles, QStringList{"Choose Export Folder"});
     EXPECT_EQ(ReadBytes(exported + "/UI Generation/Custom Ui Elements/gain.png"), ReadBytes(custom + "/gain.png"));
+    // The slicing tool beside the designer travels with the project.
+    EXPECT_EQ(ReadBytes(exported + "/tools/qv_ui_slice"), ReadBytes(QV_SLICE_TOOL_PATH));
 
     // Stock CMake configures and builds the standalone and CLAP targets in a
     // build folder below the project, where the editor finds its images.
