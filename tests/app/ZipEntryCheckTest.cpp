@@ -11,6 +11,26 @@ namespace {
 using test::MakeZip;
 using test::ZipEntry;
 
+void PutLe32(QByteArray& bytes, qsizetype at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// A harmless entry list ahead of an archive whose end record points at it.
+// unzip sees that the stated list does not end at the end record, takes the
+// difference as leading bytes and unpacks the archive's own list: the link.
+QByteArray DecoyEntryList() {
+    const QByteArray decoy = MakeZip({{"a.txt", "a"}});
+    const qsizetype decoyEnd = decoy.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    const QByteArray decoyList = decoy.mid(decoyEnd - (46 + 5), 46 + 5);
+    QByteArray real = MakeZip({{"link", "/etc", 0120777}});
+    const qsizetype realEnd = real.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    const qsizetype localSize = realEnd - (46 + 4);
+    const qsizetype padding = localSize + 8;
+    PutLe32(real, localSize + 42, static_cast<uint32_t>(padding - localSize));
+    PutLe32(real, realEnd + 16, static_cast<uint32_t>(padding));
+    return QByteArray(padding, '\0') + decoyList + real;
+}
+
 TEST(ZipEntryCheckTest, RefusesEntriesThatLeaveTheirFolder) {
     struct Case {
         const char* name;
@@ -82,6 +102,7 @@ TEST(ZipEntryCheckTest, RefusesWhatIsNotAZipArchive) {
         {"empty file", QByteArray(), " is not a zip archive"},
         {"text", QByteArray("<html>rate limited</html>"), " is not a zip archive"},
         {"cut directory", zip.left(30) + zip.right(40), " is not a zip archive"},
+        {"entry list elsewhere than its end says", DecoyEntryList(), " has a damaged entry list"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
