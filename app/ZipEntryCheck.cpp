@@ -77,15 +77,17 @@ bool ReadDirectoryPosition(QFile& file, Directory& directory) {
     directory.size = Le(tail, end + 12, 4);
     directory.offset = Le(tail, end + 16, 4);
     directory.end = static_cast<uint64_t>(endInFile);
-    if (directory.entries != 0xffff && directory.size != 0xffffffff && directory.offset != 0xffffffff)
-        return true;
+    const bool saturated =
+        directory.entries == 0xffff || directory.size == 0xffffffff || directory.offset == 0xffffffff;
 
+    // Some archivers write the larger end records although the numbers fit
+    // the classic one; the entry list then ends where they begin.
     const QByteArray locator = ReadAt(file, endInFile - kZip64LocatorSize, kZip64LocatorSize);
-    if (locator.isEmpty() || Le(locator, 0, 4) != kZip64Locator) return false;
+    if (locator.isEmpty() || Le(locator, 0, 4) != kZip64Locator) return !saturated;
     const uint64_t recordOffset = Le(locator, 8, 8);
-    if (recordOffset > static_cast<uint64_t>(file.size())) return false;
+    if (recordOffset > static_cast<uint64_t>(file.size())) return !saturated;
     const QByteArray record = ReadAt(file, static_cast<qint64>(recordOffset), kZip64EndRecordSize);
-    if (record.isEmpty() || Le(record, 0, 4) != kZip64EndOfDirectory) return false;
+    if (record.isEmpty() || Le(record, 0, 4) != kZip64EndOfDirectory) return !saturated;
     directory.entries = Le(record, 32, 8);
     directory.size = Le(record, 40, 8);
     directory.offset = Le(record, 48, 8);
