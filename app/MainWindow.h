@@ -19,6 +19,7 @@
 #include "core/Path.h"
 #include "project/DesignerController.h"
 
+class QCloseEvent;
 class QFileSystemWatcher;
 class QProgressDialog;
 class QStackedWidget;
@@ -29,6 +30,7 @@ class AppMenuBar;
 class AssetsPage;
 class DesignerPage;
 class ExporterPage;
+class ProjectPrompt;
 class ProviderPage;
 class SetupPage;
 class SidebarWidget;
@@ -77,6 +79,13 @@ public:
     // True while a generation or extraction job runs; commands that replace,
     // change or read the session are refused meanwhile.
     bool IsJobRunning() const;
+    // Setup edits made while a job ran are kept on the page; the end of every
+    // job calls this to copy them into the project, save it and let the
+    // history follow a changed name or folder.
+    void ApplyPendingSetupEdits();
+
+    // Replaces the dialogs of the project lifecycle (tests answer them).
+    void SetProjectPrompt(std::unique_ptr<ProjectPrompt> prompt);
 
     // Export and IDE launch.
     // The folder on success; else an empty path and the error's message.
@@ -94,6 +103,7 @@ public:
     DesignerController& Controller() { return controller; }
     const qv::ai::GenerationSession& Session() const { return *session; }
     bool Dirty() const { return dirty; }
+    const qv::Path& ProjectPath() const { return projectPath; }
     const char* ProviderName() const;
 
 public slots:
@@ -123,6 +133,8 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Asks Save, Discard or Cancel while the project has unsaved changes.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     friend class MainWindowExportHost;
@@ -137,6 +149,19 @@ private:
     void ReportNotAvailable(const QString& command);
     // Imports the sliced controls of a reviewed sheet into the design.
     void ImportSlices(const QString& manifestPath, const QString& reportPath);
+
+    // Project lifecycle helpers.
+    ProjectPrompt& Prompt();
+    bool RefuseWhileJobRuns(const QString& what);
+    // False when the user cancels, or asks to save and the save fails.
+    bool MaySetProjectAside();
+    void ReplaceSession();
+    void CopySetupIntoProject();
+    // A finished edit of the setup page's project folder or name: the edits
+    // that move or create files wait for these rather than each keystroke.
+    void OnProjectFolderEditingFinished();
+    void OnNameEditingFinished();
+    void FollowHistory();
 
     DesignerController controller;
     std::unique_ptr<qv::ai::AiPipeline> pipeline;
@@ -168,6 +193,15 @@ private:
     ExporterPage* exporterPage = nullptr;
     std::unique_ptr<LaunchPrompt> launchPrompt = std::make_unique<LaunchPrompt>(this);
     MainWindowExportHost exportHost{*this};
+    std::unique_ptr<ProjectPrompt> projectPrompt;
+    // What setup edits made during a job still have to do when it ends.
+    bool pendingSetupEdits = false;
+    bool pendingProjectFolderEdit = false;
+    bool pendingNameEdit = false;
+    bool pendingAssetsReload = false;
+    // A change of the project file reported while a load ran; looked at once
+    // the load has ended, when memory and file are in step again.
+    QString projectFileChangeDuringLoad;
 };
 
 } // namespace qv::designer

@@ -274,6 +274,10 @@ int ExporterPage::IndexOfIde(const QString& id) const {
     return -1;
 }
 
+bool ExporterPage::IsInstalled(int index) const {
+    return index >= 0 && index < choices.size() && choices[index].installed;
+}
+
 QString ExporterPage::DisplayName(const QString& id) const {
     for (const IdeChoice& choice : choices) {
         if (choice.id == id) return choice.name;

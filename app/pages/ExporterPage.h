@@ -32,6 +32,8 @@ public:
     // Null outside the list.
     const IdeChoice* IdeAt(int index) const;
     int IndexOfIde(const QString& id) const;
+    // False for an index outside the rows.
+    bool IsInstalled(int index) const;
     QString DisplayName(const QString& id) const;
 
 signals:
