@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -16,12 +17,15 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/LocalStubProvider.h"
+#include "app/ProjectPrompt.h"
 #include "app/QtConvert.h"
 #include "app/SdkDiscovery.h"
 #include "app/ShellInternal.h"
@@ -138,6 +142,12 @@ void MainWindow::BeginLoading(const QString& label) {
     loadingDialog->setCancelButton(nullptr);
     loadingDialog->setValue(0);
     loading = true;
+    if (assetsPage) {
+        assetsPage->loadProgress = [this](int done, int total, const QString& text) {
+            UpdateLoading(text, done, total);
+        };
+        assetsPage->loadProgressEnabled = true;
+    }
 }
 
 void MainWindow::UpdateLoading(const QString& label, int value, int maximum) {
@@ -150,7 +160,17 @@ void MainWindow::UpdateLoading(const QString& label, int value, int maximum) {
 }
 
 void MainWindow::EndLoading() {
+    if (assetsPage) {
+        assetsPage->loadProgress = nullptr;
+        assetsPage->loadProgressEnabled = false;
+    }
     loading = false;
+    if (!projectFileChangeDuringLoad.isEmpty()) {
+        // After the caller's remaining steps, which may still save.
+        QTimer::singleShot(0, this, [this, path = std::exchange(projectFileChangeDuringLoad, QString())] {
+            OnProjectFileChangedExternally(path);
+        });
+    }
     if (!loadingDialog) return;
     loadingDialog->close();
     delete loadingDialog;
@@ -176,7 +196,22 @@ void MainWindow::RefreshDesigner() {
 }
 
 void MainWindow::RefreshProjectIdeLabel() {
-    // The label lives on the setup page, which is not part of this build yet.
+    if (!setupPage) return;
+    const qv::ProjectBuildConfig& build = controller.Project().build;
+    const QString folder = ToQt(build.projectFolder);
+    const QString active = ToQt(build.activeIde);
+    if (folder.isEmpty())
+        setupPage->SetIdeStatusText(
+            "No project folder yet - you'll be asked to choose one on first IDE launch. "
+            "Plugin sources, workspace file and builds live there.");
+    else if (active.isEmpty())
+        setupPage->SetIdeStatusText(QString("Folder: %1 - no IDE attached yet.").arg(folder));
+    else
+        setupPage->SetIdeStatusText(
+            QString("Folder: %1 - set up for %2.")
+                .arg(folder, exporterPage ? exporterPage->DisplayName(active) : active));
+    // The launch button's tool tip names the folder that the launch exports to.
+    if (exporterPage) exporterPage->RefreshIdeLauncher(folder);
 }
 
 qv::Path MainWindow::AssetsBaseDir() const {
@@ -189,7 +224,17 @@ qv::Path MainWindow::AssetsBaseDir() const {
 
 qv::Path MainWindow::UiGenerationRoot() const { return AssetsBaseDir().Child("UI Generation"); }
 
-void MainWindow::OnBrowseProjectFolder() { ReportNotAvailable("Choosing the project folder"); }
+void MainWindow::OnBrowseProjectFolder() {
+    if (!setupPage) return;
+    QString start = setupPage->ProjectFolder();
+    if (start.isEmpty())
+        start = !projectPath.Text().empty() ? ToQt(projectPath.Parent())
+                                            : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The page reports the new text as an edit, and its end as a finished
+    // folder edit, which adopts the folder.
+    const QString chosen = Prompt().ChooseFolder("Choose Project Folder", start);
+    if (!chosen.isEmpty()) setupPage->SetProjectFolderText(chosen);
+}
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) { return QObject::eventFilter(watched, event); }
 
@@ -241,6 +286,8 @@ void MainWindow::BuildSetupPage() {
     connect(setupPage, &SetupPage::settingsChanged, this, &MainWindow::OnSettingsChanged);
     connect(setupPage, &SetupPage::browseProjectFolderRequested, this, &MainWindow::OnBrowseProjectFolder);
     connect(setupPage, &SetupPage::vst3SdkDownloadRequested, this, &MainWindow::OnDownloadVst3Sdk);
+    connect(setupPage, &SetupPage::projectFolderEditingFinished, this, &MainWindow::OnProjectFolderEditingFinished);
+    connect(setupPage, &SetupPage::nameEditingFinished, this, &MainWindow::OnNameEditingFinished);
     sdkDownload = new Vst3SdkDownload(this);
     connect(sdkDownload, &Vst3SdkDownload::sdkFolderFound, setupPage, &SetupPage::SetVst3SdkDirText);
     connect(sdkDownload, &Vst3SdkDownload::statusMessage, this, &MainWindow::SetStatus);

@@ -14,10 +14,13 @@
 #include "ai/GenerationSession.h"
 #include "ai/HttpClient.h"
 #include "app/JobRunner.h"
+#include "app/LaunchPrompt.h"
+#include "app/MainWindowExportHost.h"
 #include "app/VariationImages.h"
 #include "core/Path.h"
 #include "project/DesignerController.h"
 
+class QCloseEvent;
 class QFileSystemWatcher;
 class QProgressDialog;
 class QStackedWidget;
@@ -28,6 +31,7 @@ class AppMenuBar;
 class AssetsPage;
 class DesignerPage;
 class ExporterPage;
+class ProjectPrompt;
 class ProviderPage;
 class SetupPage;
 class SidebarWidget;
@@ -78,23 +82,31 @@ public:
     // True while a generation or extraction job runs; commands that replace,
     // change or read the session are refused meanwhile.
     bool IsJobRunning() const;
-    // Shows why a command waits for the running job and returns true; false
-    // when no job runs.
-    bool RefuseWhileJobRuns();
-    // Applies the setup edits held back while a job ran (the project
-    // lifecycle's); called when each job ends.
+    // Setup edits made while a job ran are kept on the page; the end of every
+    // job calls this to copy them into the project, save it and let the
+    // history follow a changed name or folder.
     void ApplyPendingSetupEdits();
 
+    // Replaces the dialogs of the project lifecycle (tests answer them).
+    void SetProjectPrompt(std::unique_ptr<ProjectPrompt> prompt);
+
     // Export and IDE launch.
-    bool ExportForIde();
-    bool EnsureVsCodeExtensions();
+    // The folder on success; else an empty path and the error's message.
+    qv::Path ExportForIde(const qv::Path& folder, const QString& ide, QString* error);
+    void EnsureVsCodeExtensions(const QString& codeExecutable);
+    // The dialogs of the export and the IDE launch; tests answer them through
+    // their own. Null restores the window's own dialogs.
+    void SetLaunchPrompt(std::unique_ptr<LaunchPrompt> prompt);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Read by tests and the later shell parts.
     const DesignerController& Controller() const { return controller; }
+    // Tests set up the design through it, as the setup page would.
+    DesignerController& Controller() { return controller; }
     const qv::ai::GenerationSession& Session() const { return *session; }
     bool Dirty() const { return dirty; }
+    const qv::Path& ProjectPath() const { return projectPath; }
     const char* ProviderName() const;
 
 public slots:
@@ -124,8 +136,12 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Asks Save, Discard or Cancel while the project has unsaved changes.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend class MainWindowExportHost;
+
     void BuildMenuBar();
     void BuildSidebar();
     void BuildDesignerPage();
@@ -140,6 +156,19 @@ private:
     qv::ai::FalProviderConfig ProviderSettings() const;
     // Both extraction slots: the checks, the job and the result's filing.
     void Extract(ExtractionKind kind, int row);
+
+    // Project lifecycle helpers.
+    ProjectPrompt& Prompt();
+    bool RefuseWhileJobRuns(const QString& what);
+    // False when the user cancels, or asks to save and the save fails.
+    bool MaySetProjectAside();
+    void ReplaceSession();
+    void CopySetupIntoProject();
+    // A finished edit of the setup page's project folder or name: the edits
+    // that move or create files wait for these rather than each keystroke.
+    void OnProjectFolderEditingFinished();
+    void OnNameEditingFinished();
+    void FollowHistory();
 
     DesignerController controller;
     std::unique_ptr<qv::ai::AiPipeline> pipeline;
@@ -173,6 +202,17 @@ private:
     JobRunner jobs;
     ProviderPage* providerPage = nullptr;
     ExporterPage* exporterPage = nullptr;
+    std::unique_ptr<LaunchPrompt> launchPrompt = std::make_unique<LaunchPrompt>(this);
+    MainWindowExportHost exportHost{*this};
+    std::unique_ptr<ProjectPrompt> projectPrompt;
+    // What setup edits made during a job still have to do when it ends.
+    bool pendingSetupEdits = false;
+    bool pendingProjectFolderEdit = false;
+    bool pendingNameEdit = false;
+    bool pendingAssetsReload = false;
+    // A change of the project file reported while a load ran; looked at once
+    // the load has ended, when memory and file are in step again.
+    QString projectFileChangeDuringLoad;
 };
 
 } // namespace qv::designer

@@ -1,42 +1,564 @@
-// The project lifecycle: new, open, recent, save, close and outside edits of
-// the project file. Not part of this build yet: each command reports so and
-// leaves the open project as it is.
+// The project lifecycle: new, open, recent, save, close, the setup page kept
+// in step with the project, outside edits of the project file and the import
+// of sliced controls.
+#include <algorithm>
+#include <utility>
+
+#include <QCloseEvent>
+#include <QFileSystemWatcher>
+#include <QStandardPaths>
+
+#include "app/CopyTreeRecursive.h"
 #include "app/MainWindow.h"
+#include "app/NewProjectDialog.h"
+#include "app/ProjectPrompt.h"
+#include "app/QtConvert.h"
+#include "app/SdkDiscovery.h"
+#include "app/library/AssetsPage.h"
+#include "app/pages/AppMenuBar.h"
+#include "app/pages/DesignerPage.h"
+#include "app/pages/ExporterPage.h"
+#include "app/pages/ProviderPage.h"
+#include "app/pages/SetupPage.h"
+#include "core/File.h"
+#include "core/Json.h"
 
 namespace qv::designer {
 
-void MainWindow::OnSettingsChanged() {}
+namespace {
 
-void MainWindow::OnNewProject() { ReportNotAvailable("New Project"); }
+constexpr const char* kProjectFilter = "Quorvel project (*.qvproj)";
+constexpr const char* kSliceImagePrefix = "UI Generation/Custom Ui Elements";
+constexpr const char* kSetupEditsWait = "Plugin Setup changes are applied when the running job ends";
 
-void MainWindow::OnOpenProject() { ReportNotAvailable("Open Project"); }
+QString DocumentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
-void MainWindow::OnSaveProject() { ReportNotAvailable("Save"); }
+// A member of a project document as compact JSON text; empty when absent.
+qv::String CompactMember(const qv::Json& document, const char* key) {
+    const qv::Json* member = document.Find(key);
+    return member ? member->Dump(false) : qv::String();
+}
 
-void MainWindow::OnSaveProjectAs() { ReportNotAvailable("Save As"); }
+// The sliders and knobs of a tree in pre-order, the order of the setup
+// page's parameter rows.
+void CollectParameterNodes(qv::QvuNode& node, std::vector<qv::QvuNode*>& nodes) {
+    if (node.kind == qv::QvuNode::Slider || node.kind == qv::QvuNode::Knob) nodes.push_back(&node);
+    for (qv::QvuNode& child : node.children) CollectParameterNodes(child, nodes);
+}
 
-void MainWindow::OnCloseProject() { ReportNotAvailable("Close Project"); }
+bool HasFile(const qv::Path& path) { return !path.Text().empty(); }
 
-void MainWindow::OnOpenRecent() { ReportNotAvailable("Open Recent"); }
+} // namespace
 
-void MainWindow::LoadProjectPath(const qv::Path&) { ReportNotAvailable("Opening a project"); }
+void MainWindow::SetProjectPrompt(std::unique_ptr<ProjectPrompt> prompt) { projectPrompt = std::move(prompt); }
 
-void MainWindow::SaveProjectTo(const qv::Path&, bool) { ReportNotAvailable("Saving a project"); }
+ProjectPrompt& MainWindow::Prompt() {
+    if (!projectPrompt) projectPrompt = std::make_unique<ProjectPrompt>(this);
+    return *projectPrompt;
+}
 
-void MainWindow::OnProjectFileChangedExternally(const QString&) {}
+bool MainWindow::RefuseWhileJobRuns(const QString& what) {
+    if (!IsJobRunning()) return false;
+    SetStatus(QString("Cannot %1 while a job is running").arg(what));
+    return true;
+}
 
-void MainWindow::ImportSlices(const QString&, const QString&) { ReportNotAvailable("Import to Design"); }
+bool MainWindow::MaySetProjectAside() {
+    if (!dirty && !pendingSetupEdits) return true;
+    switch (Prompt().AskUnsavedChanges(ToQt(controller.Project().description.name))) {
+    case ProjectPrompt::UnsavedAnswer::Save:
+        OnSaveProject();
+        return !dirty && !pendingSetupEdits;
+    case ProjectPrompt::UnsavedAnswer::Discard: return true;
+    case ProjectPrompt::UnsavedAnswer::Cancel: break;
+    }
+    return false;
+}
 
-void MainWindow::RefreshSetup() {}
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (MaySetProjectAside())
+        event->accept();
+    else
+        event->ignore();
+}
 
-void MainWindow::SyncAssetsContext() {}
+void MainWindow::ReplaceSession() {
+    session.reset();
+    // The cache is keyed by variation id, which the next history reuses.
+    variationImages = VariationImages();
+    UpdateSessionPath();
+    session = std::make_unique<qv::ai::GenerationSession>(*pipeline);
+    hasGeneratedImage = false;
+}
 
-void MainWindow::UpdateProjectFileWatcher() {}
+void MainWindow::OnNewProject() {
+    if (RefuseWhileJobRuns("create a project")) return;
+    if (!MaySetProjectAside()) return;
+    const auto answer = Prompt().AskNewProject(DocumentsFolder() + "/Quorvel Projects");
+    if (!answer) return;
+    const QString name = answer->name.trimmed();
+    const QString stem = NewProjectFileStem(name);
+    const QString folder = NewProjectFolder(answer->folder, stem);
+    if (name.isEmpty() || folder.isEmpty()) return;
 
-void MainWindow::PersistBuildSettings() {}
+    const qv::Path file = ToQvPath(folder).Child(ToQv(stem + ".qvproj"));
+    if (qv::File::Exists(file) &&
+        !Prompt().AskYesNo("New Project", QString("%1 already exists. Overwrite it?").arg(ToQt(file))))
+        return;
+    if (!qv::File::CreateDirectories(ToQvPath(folder)).ok || !qv::File::IsDirectory(ToQvPath(folder))) {
+        Prompt().Warn("New Project", "Could not create the project folder.");
+        return;
+    }
 
-void MainWindow::ReloadAssetsFromDisk() {}
+    controller.NewProject(ToQv(name));
+    ApplyDefaultSdkDirs(controller);
+    controller.Project().build.projectFolder = ToQv(folder);
+    projectPath = file;
+    dirty = false;
+    ReplaceSession();
+    LoadSession();
+    RebuildVariationList(false);
+    designerPage->OnRatioSelected(1);
+    RefreshDesigner();
+    RefreshSetup();
+    RefreshAssets();
+    providerPage->RefreshStatus();
+    ShowPage(0);
+    UpdateWindowTitle();
 
-qv::Path MainWindow::ResolveProjectFolder() { return qv::Path(controller.Project().build.projectFolder); }
+    if (controller.SaveProject(projectPath).ok) {
+        // The file did not exist when the setup refresh pointed the watcher
+        // at it.
+        UpdateProjectFileWatcher();
+        appMenuBar->AddRecentProject(projectPath);
+        SetStatus(QString("New project created in %1").arg(folder));
+        return;
+    }
+    dirty = true;
+    UpdateWindowTitle();
+    SetStatus(QString("New project created (could not save to %1)").arg(folder));
+}
+
+void MainWindow::LoadProjectPath(const qv::Path& path) {
+    if (RefuseWhileJobRuns("open a project")) return;
+    if (!MaySetProjectAside()) return;
+    BeginLoading("Loading project...");
+    UpdateLoading("Loading project file...", 0, 1);
+    // The controller takes nothing over from a file it cannot load, so a
+    // failure leaves the open project, its file and its history as they were.
+    const auto loaded = controller.LoadProject(path);
+    if (!loaded.ok) {
+        EndLoading();
+        Prompt().Warn("Open Project", "Could not open the selected project file.", ToQt(loaded.error.message));
+        return;
+    }
+    UpdateLoading("Loading project file...", 1, 1);
+    ApplyDefaultSdkDirs(controller);
+    projectPath = path;
+    dirty = false;
+    appMenuBar->AddRecentProject(path);
+    ReplaceSession();
+    UpdateLoading("Loading assets and generated images...", 0, 1);
+    LoadSession();
+    UpdateLoading("Building variation thumbnails...", 0, 1);
+    RebuildVariationList(false);
+    RefreshDesigner();
+    RefreshSetup();
+    UpdateLoading("Building asset gallery...", 0, 1);
+    RefreshAssets();
+    providerPage->RefreshStatus();
+    ShowPage(0);
+    UpdateWindowTitle();
+    EndLoading();
+    SetStatus("Opened project");
+}
+
+void MainWindow::OnOpenProject() {
+    if (RefuseWhileJobRuns("open a project")) return;
+    const QString start = HasFile(projectPath) ? ToQt(projectPath.Parent()) : QString();
+    const QString chosen = Prompt().ChooseOpenFile("Open Project", start, kProjectFilter);
+    if (chosen.isEmpty()) return;
+    LoadProjectPath(ToQvPath(chosen));
+}
+
+void MainWindow::OnOpenRecent() {
+    const auto& recent = appMenuBar->RecentProjects();
+    if (recent.empty()) return;
+    // A copy: opening reorders the list.
+    const qv::Path newest = recent.front();
+    LoadProjectPath(newest);
+}
+
+void MainWindow::OnSaveProject() {
+    if (RefuseWhileJobRuns("save the project")) return;
+    if (!HasFile(projectPath)) {
+        OnSaveProjectAs();
+        return;
+    }
+    const qv::Path path = projectPath;
+    SaveProjectTo(path, false);
+}
+
+void MainWindow::OnSaveProjectAs() {
+    if (RefuseWhileJobRuns("save the project")) return;
+    const QString start = HasFile(projectPath) ? ToQt(projectPath.Parent()) : QString();
+    QString chosen = Prompt().ChooseSaveFile("Save Project As", start, kProjectFilter);
+    if (chosen.isEmpty()) return;
+    if (!chosen.endsWith(".qvproj", Qt::CaseInsensitive)) chosen += ".qvproj";
+    SaveProjectTo(ToQvPath(chosen), true);
+}
+
+void MainWindow::SaveProjectTo(const qv::Path& path, bool deriveName) {
+    if (RefuseWhileJobRuns("save the project")) return;
+    bool renamed = false;
+    if (deriveName) {
+        const QString stem = ToQt(path.Stem()).trimmed();
+        if (!stem.isEmpty() && ToQv(stem) != controller.Project().description.name) {
+            controller.Project().description.name = ToQv(stem);
+            renamed = true;
+        }
+    }
+    const auto saved = controller.SaveProject(path);
+    // The page shows the name taken from the file, or its next edit would
+    // copy the old one back.
+    if (renamed) RefreshSetup();
+    if (!saved.ok) {
+        // The name taken from the file is in no file now.
+        if (renamed) {
+            dirty = true;
+            UpdateWindowTitle();
+        }
+        Prompt().Warn("Save Project", "Could not save the project file.", ToQt(saved.error.message));
+        return;
+    }
+    projectPath = path;
+    UpdateProjectFileWatcher();
+    SyncAssetsContext();
+    dirty = false;
+    appMenuBar->AddRecentProject(projectPath);
+    UpdateSessionPath();
+    SaveSession();
+    UpdateWindowTitle();
+    SetStatus("Saved " + ToQt(projectPath));
+}
+
+void MainWindow::OnCloseProject() {
+    if (RefuseWhileJobRuns("close the project")) return;
+    if (!MaySetProjectAside()) return;
+    controller.NewProject("Untitled");
+    ApplyDefaultSdkDirs(controller);
+    projectPath = qv::Path();
+    dirty = false;
+    ReplaceSession();
+    LoadSession();
+    RebuildVariationList(false);
+    designerPage->OnRatioSelected(1);
+    RefreshDesigner();
+    RefreshSetup();
+    RefreshAssets();
+    providerPage->RefreshStatus();
+    ShowPage(0);
+    UpdateWindowTitle();
+    SetStatus("Project closed");
+}
+
+void MainWindow::RefreshSetup() {
+    UpdateProjectFileWatcher();
+    if (!setupPage) return;
+    const qv::Project& project = controller.Project();
+    setupPage->LoadFromProject(project);
+    setupPage->SetParameters(controller.Qvu());
+    if (exporterPage) {
+        if (!project.build.activeIde.empty()) {
+            const int index = exporterPage->IndexOfIde(ToQt(project.build.activeIde));
+            if (index >= 0 && exporterPage->IsInstalled(index)) exporterPage->SetSelectedIndex(index);
+        }
+        exporterPage->RefreshIdeLauncher(ToQt(project.build.projectFolder));
+    }
+    RefreshProjectIdeLabel();
+    setupPage->RefreshValidation(project.description);
+}
+
+void MainWindow::UpdateProjectFileWatcher() {
+    if (!projectWatcher) {
+        projectWatcher = new QFileSystemWatcher(this);
+        connect(projectWatcher, &QFileSystemWatcher::fileChanged, this, &MainWindow::OnProjectFileChangedExternally);
+    }
+    const QStringList watched = projectWatcher->files();
+    if (!watched.isEmpty()) projectWatcher->removePaths(watched);
+    if (HasFile(projectPath)) projectWatcher->addPath(ToQt(projectPath));
+}
+
+void MainWindow::OnProjectFileChangedExternally(const QString& changed) {
+    const QString file = ToQt(projectPath);
+    // Editors that replace the file, and our own atomic saves, make the
+    // watcher drop it.
+    if (projectWatcher && HasFile(projectPath) && !projectWatcher->files().contains(file))
+        projectWatcher->addPath(file);
+    // A load's progress runs pending events while memory may be ahead of the
+    // file, or already hold another project.
+    if (loading) {
+        projectFileChangeDuringLoad = changed;
+        return;
+    }
+    if (!HasFile(projectPath) || changed != file) return;
+
+    auto loaded = qv::Project::Load(projectPath);
+    if (!loaded.ok) return;
+    // Every save of the window itself writes what memory holds, so only a
+    // difference is an outside edit.
+    const qv::Json mine = controller.Project().ToJson();
+    const qv::Json theirs = loaded.value.ToJson();
+    if (CompactMember(mine, "description") == CompactMember(theirs, "description") &&
+        CompactMember(mine, "build") == CompactMember(theirs, "build"))
+        return;
+
+    qv::Project& project = controller.Project();
+    const qv::String folderBefore = project.build.projectFolder;
+    project.description = loaded.value.description;
+    project.build = loaded.value.build;
+    RefreshSetup();
+    if (project.build.projectFolder != folderBefore) ReloadAssetsFromDisk();
+    SetStatus("Plugin Setup reloaded from disk (external edit)");
+}
+
+void MainWindow::CopySetupIntoProject() {
+    const SetupPage& page = *setupPage;
+    qv::Project& project = controller.Project();
+    qv::plugin::PluginDescription& d = project.description;
+    d.name = ToQv(page.Name());
+    d.vendor = ToQv(page.Vendor());
+    d.version = ToQv(page.Version());
+    d.bundleId = ToQv(page.BundleId());
+    d.uniqueId = ToQv(page.UniqueId());
+    d.pluginDescription = ToQv(page.Description());
+    d.copyright = ToQv(page.Copyright());
+    d.website = ToQv(page.Website());
+    d.email = ToQv(page.Email());
+    d.manufacturerCode = ToQv(page.ManufacturerCode());
+    d.auExportPrefix = ToQv(page.AuExportPrefix());
+    d.lv2Uri = ToQv(page.Lv2Uri());
+    d.auSubtype = ToQv(page.AuSubtype());
+    d.clapFeatures = ToQv(page.ClapFeatures());
+    d.teamId = ToQv(page.TeamId());
+    d.minMacOs = ToQv(page.MinMacOs());
+    d.minWindows = ToQv(page.MinWindows());
+
+    // The project folder is adopted when its edit finishes, not here.
+    qv::ProjectBuildConfig& build = project.build;
+    build.buildType = ToQv(page.BuildType());
+    build.vst3SdkDir = ToQv(page.Vst3SdkDir());
+    build.aaxSdkDir = ToQv(page.AaxSdkDir());
+    build.clapSdkDir = ToQv(page.ClapSdkDir());
+    build.auSdkDir = ToQv(page.AuSdkDir());
+
+    d.aaxManufacturerId = page.AaxManufacturerId();
+    d.aaxProductId = page.AaxProductId();
+    d.latencySamples = static_cast<uint32_t>(std::max(0, page.LatencySamples()));
+    d.tailSamples = static_cast<uint32_t>(std::max(0, page.TailSamples()));
+    d.supportsPresets = page.SupportsPresets();
+    d.channelLayout = ToQv(page.ChannelLayout());
+    d.auMainType = ToQv(page.AuMainType());
+    d.vst3Category = ToQv(page.Vst3Categories().join(","));
+    d.aaxCategory = ToQv(page.AaxCategories().join(","));
+    d.numInputs = static_cast<uint32_t>(std::max(0, page.NumInputs()));
+    d.numOutputs = static_cast<uint32_t>(std::max(0, page.NumOutputs()));
+    d.isSynth = page.IsSynth();
+    d.midiInputs = static_cast<uint32_t>(std::max(0, page.MidiInputs()));
+    d.midiOutputs = static_cast<uint32_t>(std::max(0, page.MidiOutputs()));
+    d.midiInput = page.MidiInput() || page.MidiInputs() > 0;
+    d.midiOutput = page.MidiOutput() || page.MidiOutputs() > 0;
+
+    using qv::plugin::PluginFormat;
+    uint32_t formats = 0;
+    if (page.FmtVst3()) formats |= static_cast<uint32_t>(PluginFormat::Vst3);
+    if (page.FmtAu()) formats |= static_cast<uint32_t>(PluginFormat::AudioUnit);
+    if (page.FmtAax()) formats |= static_cast<uint32_t>(PluginFormat::Aax);
+    if (page.FmtClap()) formats |= static_cast<uint32_t>(PluginFormat::Clap);
+    if (page.FmtStandalone()) formats |= static_cast<uint32_t>(PluginFormat::Standalone);
+    d.formats = formats;
+    setupPage->SetFormatsSummary(d);
+
+    const std::vector<SetupPage::ParameterEdit> edits = page.ParameterEdits();
+    if (edits.empty()) return;
+    // Edited on a copy and set whole: a built widget tree points into the
+    // node texts, and the controller drops it only through SetQvu.
+    qv::QvuTree tree = controller.Qvu();
+    std::vector<qv::QvuNode*> nodes;
+    CollectParameterNodes(tree.root, nodes);
+    const size_t pairs = std::min(edits.size(), nodes.size());
+    for (size_t i = 0; i < pairs; ++i) {
+        const SetupPage::ParameterEdit& edit = edits[i];
+        qv::QvuNode& node = *nodes[i];
+        node.text = ToQv(edit.name);
+        node.minValue = static_cast<float>(edit.minValue);
+        node.maxValue = static_cast<float>(edit.maxValue);
+        node.unit = ToQv(edit.unit);
+        const float range = node.maxValue - node.minValue;
+        node.defaultValue =
+            range > 0 ? std::clamp((static_cast<float>(edit.defaultValue) - node.minValue) / range, 0.0f, 1.0f)
+                      : 0.0f;
+    }
+    controller.SetQvu(tree);
+}
+
+void MainWindow::OnSettingsChanged() {
+    if (!setupPage || setupPage->loading) return;
+    if (IsJobRunning()) {
+        pendingSetupEdits = true;
+        SetStatus(kSetupEditsWait);
+        return;
+    }
+    pendingSetupEdits = false;
+    CopySetupIntoProject();
+    PersistBuildSettings();
+    setupPage->RefreshValidation(controller.Project().description);
+}
+
+void MainWindow::FollowHistory() {
+    UpdateSessionPath();
+    SaveSession();
+}
+
+void MainWindow::OnProjectFolderEditingFinished() {
+    if (!setupPage || setupPage->loading) return;
+    if (IsJobRunning()) {
+        pendingProjectFolderEdit = true;
+        SetStatus(kSetupEditsWait);
+        return;
+    }
+    pendingProjectFolderEdit = false;
+    qv::ProjectBuildConfig& build = controller.Project().build;
+    const qv::String folder = ToQv(setupPage->ProjectFolder());
+    if (folder == build.projectFolder) return;
+    build.projectFolder = folder;
+    build.activeIde.clear();
+    RefreshProjectIdeLabel();
+    // Saved before the reload: its progress dialog runs pending events, and
+    // a watcher report of an earlier save would otherwise find the file
+    // behind memory and take its old folder back as an outside edit.
+    PersistBuildSettings();
+    ReloadAssetsFromDisk();
+    FollowHistory();
+}
+
+void MainWindow::OnNameEditingFinished() {
+    if (!setupPage || setupPage->loading) return;
+    if (IsJobRunning()) {
+        pendingNameEdit = true;
+        SetStatus(kSetupEditsWait);
+        return;
+    }
+    pendingNameEdit = false;
+    FollowHistory();
+}
+
+void MainWindow::ApplyPendingSetupEdits() {
+    if (IsJobRunning()) return;
+    const bool edits = std::exchange(pendingSetupEdits, false);
+    const bool folder = std::exchange(pendingProjectFolderEdit, false);
+    const bool name = std::exchange(pendingNameEdit, false);
+    const bool assets = std::exchange(pendingAssetsReload, false);
+    if (edits) OnSettingsChanged();
+    if (folder) OnProjectFolderEditingFinished();
+    if (name) OnNameEditingFinished();
+    if (assets) ReloadAssetsFromDisk();
+}
+
+void MainWindow::PersistBuildSettings() {
+    if (HasFile(projectPath) && controller.SaveProject(projectPath).ok) {
+        dirty = false;
+        appMenuBar->AddRecentProject(projectPath);
+    } else {
+        dirty = true;
+    }
+    UpdateWindowTitle();
+}
+
+qv::Path MainWindow::ResolveProjectFolder() {
+    qv::ProjectBuildConfig& build = controller.Project().build;
+    if (!build.projectFolder.empty()) return qv::Path(build.projectFolder);
+    const QString title = QString("Choose Project Folder for %1").arg(ToQt(controller.Project().description.name));
+    const QString start = HasFile(projectPath) ? ToQt(projectPath.Parent()) : DocumentsFolder();
+    const QString chosen = Prompt().ChooseFolder(title, start);
+    if (chosen.isEmpty()) return {};
+    build.projectFolder = ToQv(chosen);
+    build.activeIde.clear();
+    if (setupPage) {
+        // The folder is stored here already; the page must not report it.
+        setupPage->loading = true;
+        setupPage->SetProjectFolderText(chosen);
+        setupPage->loading = false;
+    }
+    RefreshProjectIdeLabel();
+    PersistBuildSettings();
+    ReloadAssetsFromDisk();
+    SetStatus("Project folder: " + chosen);
+    return ToQvPath(chosen);
+}
+
+void MainWindow::ReloadAssetsFromDisk() {
+    if (loading) return;
+    if (IsJobRunning()) {
+        // The reload reads the history's images, which the job owns.
+        pendingAssetsReload = true;
+        return;
+    }
+    pendingAssetsReload = false;
+    BeginLoading("Loading assets...");
+    SyncAssetsContext();
+    if (assetsPage) {
+        assetsPage->LoadBackgrounds();
+        assetsPage->LoadElements();
+        assetsPage->LoadCustomElements();
+    }
+    ReloadVariationImages();
+    EndLoading();
+}
+
+void MainWindow::SyncAssetsContext() {
+    if (!assetsPage) return;
+    const qv::Project& project = controller.Project();
+    const qv::Path projectFolder(project.build.projectFolder);
+    if (!projectFolder.Text().empty() && HasFile(projectPath)) {
+        const qv::Path fileFolder(projectPath.Parent());
+        if (!fileFolder.EqualsIgnoringCase(projectFolder)) {
+            const qv::Path from = fileFolder.Child("UI Generation");
+            const qv::Path to = projectFolder.Child("UI Generation");
+            if (qv::File::IsDirectory(from)) {
+                bool copy = !qv::File::Exists(to);
+                if (!copy) {
+                    const auto entries = qv::File::ListDirectory(to);
+                    copy = !entries.ok || entries.value.empty();
+                }
+                // A copy that fails half-way leaves what it copied; the
+                // originals stay where they are.
+                if (copy) (void)CopyTreeRecursive(from, to);
+            }
+        }
+    }
+    assetsPage->SetProjectContext(projectPath, ToQt(project.description.name), projectFolder);
+}
+
+void MainWindow::ImportSlices(const QString& manifestPath, const QString& reportPath) {
+    const auto imported =
+        controller.ImportSliceManifest(ToQvPath(manifestPath), ToQvPath(reportPath), kSliceImagePrefix);
+    if (!imported.ok) {
+        SetStatus("Slice import failed: " + ToQt(imported.error.message));
+        return;
+    }
+    const uint32_t count = imported.value;
+    if (setupPage) setupPage->SetParameters(controller.Qvu());
+    if (HasFile(projectPath) && controller.SaveProject(projectPath).ok) {
+        dirty = false;
+        appMenuBar->AddRecentProject(projectPath);
+        UpdateWindowTitle();
+        SetStatus(QString("Imported %1 sliced controls into the design (project saved)").arg(count));
+        return;
+    }
+    dirty = true;
+    UpdateWindowTitle();
+    SetStatus(QString("Imported %1 sliced controls into the design (save the project to keep them)").arg(count));
+}
 
 } // namespace qv::designer

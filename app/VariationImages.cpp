@@ -206,7 +206,12 @@ bool VariationImages::WritePicture(uint32_t id, const qv::Path& folder, const qv
         bool sameAsPng = false;
         if (!MoveAsideIfDifferent(folder.Child(FileName(stem, id, "png")), bytes, sameAsPng)) return false;
     }
-    if (!identical && !qv::File::WriteAllBytes(path, bytes).ok) return false;
+    if (!identical) {
+        // Through a sibling file: a write cut short (a full disk) must not
+        // leave a part of the picture that a reload would take for the whole.
+        const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!qv::File::WriteAllTextAtomically(path, data).ok) return false;
+    }
     written[id] = Written{path, bytes.size()};
     return true;
 }

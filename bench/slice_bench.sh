@@ -12,7 +12,7 @@ runs=${1:-5}
 QV_WITH_BENCH_TOOLS=1 bash scripts/install-deps.sh
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target qv_ui_slice qv_slice_sheets >/dev/null
-tool=build/bench/tools/slice/qv_ui_slice
+tool=build/bench/bin/qv_ui_slice
 # The real convert, not a wrapper that may stand before it on the PATH.
 convert=$(command -v convert-im6.q16 || command -v convert)
 

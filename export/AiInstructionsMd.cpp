@@ -147,8 +147,8 @@ Designer watches the file and reloads the page live. Do not edit the
 - `bundleId`: required, reverse-DNS, for example "com.vendor.plugin".
 - `uniqueId`, `manufacturerCode`, `auSubtype`: exactly 4 printable
   characters each.
-- `formats`: a JSON array of tokens from
-  `vst3 au aax clap standalone`, at least one, for example
+- `formats`: a JSON array of the tokens `vst3`, `audiounit`, `aax`,
+  `clap` and `standalone`, at least one, for example
   `["vst3", "clap"]`.
 - `numInputs`/`numOutputs`, `channelLayout`: audio channels, at least
   1 output; layouts Mono/Stereo/2.1/5.0/5.1/7.1/7.1.4, whose channel

@@ -4,20 +4,6 @@
 #include "project/FormatAdapterRegistry.h"
 
 namespace qv::exporting {
-namespace {
-
-const char* KindName(int32_t kind) {
-    switch (kind) {
-    case QvuNode::Label: return "Label";
-    case QvuNode::Slider: return "Slider";
-    case QvuNode::Button: return "Button";
-    case QvuNode::Knob: return "Knob";
-    default: return "Panel";
-    }
-}
-
-} // namespace
-
 String AssetManifest(const ExportRequest& request, unsigned widgetCount) {
     const plugin::PluginDescription& d = request.project.description;
     Json manifest = Json::Object();
@@ -43,7 +29,7 @@ String AssetManifest(const ExportRequest& request, unsigned widgetCount) {
     manifest.Set("formats", std::move(formats));
 
     Json kinds = Json::Array();
-    for (const QvuNode& child : request.uiRoot.children) kinds.PushBack(Json(KindName(child.kind)));
+    for (const QvuNode& child : request.uiRoot.children) kinds.PushBack(Json(QvuNode::DisplayKindName(child.kind)));
     manifest.Set("topLevelKinds", std::move(kinds));
     return manifest.Dump(true);
 }

@@ -195,13 +195,16 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
             manifest.clapHeadersDir = headers.Text();
             // An installation prefix's include folder holds other libraries'
             // headers too; only CLAP's own belong to the project.
-            const bool copied = candidate.installPrefix
-                                    ? CopyDirectoryRecursive(clapInclude.Child("clap"), headers.Child("clap"))
-                                    : CopyDirectoryRecursive(clapInclude, headers);
-            if (!copied) return Failure("failed to copy CLAP headers from " + copy.clapIncludeDir);
+            const Path from = candidate.installPrefix ? clapInclude.Child("clap") : clapInclude;
+            const Path to = candidate.installPrefix ? headers.Child("clap") : headers;
+            // Headers found in an earlier export of this folder are already
+            // in place, and a file cannot be copied onto itself.
+            if (!SamePath(from, to) && !CopyDirectoryRecursive(from, to))
+                return Failure("failed to copy CLAP headers from " + copy.clapIncludeDir);
             const Path license = clapParent.Child("LICENSE");
-            if (File::Exists(license)) {
-                auto licensed = File::Copy(license, out.Child("third_party").Child("clap").Child("LICENSE"));
+            const Path licenseCopy = out.Child("third_party").Child("clap").Child("LICENSE");
+            if (File::Exists(license) && !SamePath(license, licenseCopy)) {
+                auto licensed = File::Copy(license, licenseCopy);
                 if (!licensed.ok) return std::move(licensed.error);
             }
             break;

@@ -85,7 +85,9 @@ POST_BUILD.
   `-DQV_SIGN_NOTARIZE=ON` plus either
   `-DQV_NOTARY_PROFILE=<profile>` (credentials stored once with
   `xcrun notarytool store-credentials`, the recommended way) or
-  `-DQV_NOTARY_APPLE_ID/-DQV_NOTARY_TEAM_ID/-DQV_NOTARY_PASSWORD`
+  `-DQV_NOTARY_APPLE_ID/-DQV_NOTARY_TEAM_ID` with the app-specific
+  password in the environment variable `QV_NOTARY_PASSWORD` (never in
+  the CMake cache, where it would be stored in the clear)
   also submits for notarization and staples the ticket.
 - **AAX**: Authenticode or codesign signs only the binary; Pro Tools
   additionally requires PACE Eden signing with an Avid-issued

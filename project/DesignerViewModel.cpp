@@ -4,25 +4,11 @@
 
 namespace qv::designer {
 
-namespace {
-
-const char* KindName(int32_t kind) {
-    switch (kind) {
-    case QvuNode::Label: return "Label";
-    case QvuNode::Slider: return "Slider";
-    case QvuNode::Button: return "Button";
-    case QvuNode::Knob: return "Knob";
-    default: return "Panel";
-    }
-}
-
-} // namespace
-
 Json ViewItem::ToJson() const {
     Json out = Json::Object();
     out.Set("id", Json(static_cast<double>(id)));
     out.Set("parentId", Json(static_cast<double>(parentId)));
-    out.Set("kind", Json(KindName(kind)));
+    out.Set("kind", Json(QvuNode::DisplayKindName(kind)));
     out.Set("x", Json(static_cast<double>(x)));
     out.Set("y", Json(static_cast<double>(y)));
     out.Set("w", Json(static_cast<double>(w)));

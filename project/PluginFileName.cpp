@@ -7,6 +7,9 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 bool IsUnsafe(char c) {
+    // Control characters: Windows refuses them in file names, and a line
+    // break in a name would split every text that quotes the file.
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
     switch (c) {
     case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': return true;
     default: return false;

@@ -7,9 +7,10 @@
 namespace qv::plugin {
 
 // The plug-in name as one element of a file name: trimmed, each of the nine
-// characters that some file system refuses (\ / : * ? " < > |) replaced by
-// "_", and "Untitled" for a name that is then empty, all dots or all blanks,
-// so no name can reach outside the folder it is placed in.
+// characters that some file system refuses (\ / : * ? " < > |) and each
+// control character replaced by "_", and "Untitled" for a name that is then
+// empty, all dots or all blanks, so no name can reach outside the folder it
+// is placed in.
 String FileNameElement(std::string_view name);
 
 } // namespace qv::plugin

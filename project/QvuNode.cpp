@@ -44,6 +44,16 @@ void ReadColour(const Json& json, const char* key, uint32_t& field) {
 
 } // namespace
 
+const char* QvuNode::DisplayKindName(int32_t kind) {
+    switch (kind) {
+    case Label: return "Label";
+    case Slider: return "Slider";
+    case Button: return "Button";
+    case Knob: return "Knob";
+    default: return "Panel";
+    }
+}
+
 Json QvuNode::ToJson() const {
     Json json = Json::Object();
     json.Set("kind", Json(KindName(kind)));

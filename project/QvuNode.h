@@ -36,6 +36,10 @@ struct QvuNode {
 
     Json ToJson() const;
     static Result<QvuNode> FromJson(const Json& json);
+    // The capitalised kind name of the view model and the asset manifest:
+    // "Panel", "Label", "Slider", "Button", "Knob"; an image node and any
+    // unknown kind read as "Panel" there.
+    static const char* DisplayKindName(int32_t kind);
 };
 
 struct QvuTree {

@@ -3,7 +3,7 @@
 # reports the opaque regions, slice cuts one image per control.
 set -euo pipefail
 build=${1:-build/release}
-tool="$build/tools/slice/qv_ui_slice"
+tool="$build/bin/qv_ui_slice"
 work="$build/example"
 rm -rf "$work"
 mkdir -p "$work"

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev rapidjson-dev
   xvfb xauth fonts-dejavu-core
+  g++-mingw-w64-x86-64-posix  # type-checks the exported Windows editor
   unzip  # unpacks the downloaded VST3 SDK archives
   locales-all  # a comma-decimal locale, so the number tests prove locale independence
 )

@@ -10,4 +10,4 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && "${QT_QPA_PLATFORM:-}" !
   echo "No display to show the designer on; start it under Xvfb with: xvfb-run -a bash scripts/run.sh"
   exit 0
 fi
-exec build/release/app/qv_designer_app
+exec build/release/bin/qv_designer_app

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "app/QtConvert.h"
+#include "app/pages/PlainToolTip.h"
 
 namespace qv::designer {
 
@@ -18,7 +19,7 @@ enum Kind { kPanel = 0, kLabel = 1, kSlider = 2, kButton = 3, kKnob = 4 };
 
 AssetThumbnail::AssetThumbnail(const ViewItem& shown, QWidget* parent) : QWidget(parent), item(shown) {
     setFixedSize(72, 72);
-    setToolTip(ToQt(item.text));
+    setToolTip(PlainToolTip(ToQt(item.text)));
 }
 
 void AssetThumbnail::paintEvent(QPaintEvent*) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
 #include "app/library/AssetsPageInternal.h"
 #include "core/File.h"
@@ -20,7 +21,6 @@ namespace qv::designer {
 
 using assets::AddCardRows;
 using assets::ClearLayoutItems;
-using assets::DecodePicture;
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
+#include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
 #include "app/library/AssetsPage.h"
 #include "app/library/AssetsPageInternal.h"
@@ -29,7 +30,6 @@
 namespace qv::designer {
 
 using assets::ClearLayoutItems;
-using assets::DecodePicture;
 
 namespace {
 
@@ -161,7 +161,10 @@ AssetsPage::CustomElement LoadSequence(const qv::Path& folder) {
             element.fps = root.value("fps").toInt(kDefaultFps);
             const QJsonArray frames = root.value("frames").toArray();
             element.frameCount = int(frames.size());
-            if (!frames.isEmpty()) firstFrame = frames.first().toString();
+            // A frame that would lie outside the folder (a device, another
+            // project) counts as none.
+            if (!frames.isEmpty() && assets::IsNameInFolder(frames.first().toString()))
+                firstFrame = frames.first().toString();
         }
     }
     if (firstFrame.isEmpty()) {

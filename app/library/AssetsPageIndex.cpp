@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QSvgRenderer>
 
+#include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
 #include "app/library/AssetsPage.h"
 #include "app/library/AssetsPageInternal.h"
@@ -47,7 +48,7 @@ QSize PictureSize(const qv::Path& file) {
         const QSizeF size = assets::SvgSize(ToQt(bytes.value));
         return {int(size.width() + 0.5), int(size.height() + 0.5)};
     }
-    const QImage image = assets::DecodePicture(bytes.value);
+    const QImage image = DecodePicture(bytes.value);
     return image.isNull() ? QSize(0, 0) : image.size();
 }
 
@@ -74,7 +75,9 @@ QJsonObject SequenceEntry(const QString& folderName, const Entry& folder) {
         fps = manifest.value("fps").toInt(kDefaultFps);
         const QJsonArray frames = manifest.value("frames").toArray();
         frameCount = frames.size();
-        if (!frames.isEmpty()) firstFrame = frames.first().toString();
+        // Only a frame inside the folder is measured.
+        if (!frames.isEmpty() && assets::IsNameInFolder(frames.first().toString()))
+            firstFrame = frames.first().toString();
     }
     const std::vector<Entry> files = SortedEntries(folder.path, false);
     if (frameCount == 0) frameCount = qsizetype(files.size());
@@ -88,7 +91,7 @@ QJsonObject SequenceEntry(const QString& folderName, const Entry& folder) {
     if (!firstFrame.isEmpty()) {
         QSize size(0, 0);
         if (auto bytes = qv::File::ReadAllBytes(folder.path.Child(ToQv(firstFrame))); bytes.ok) {
-            const QImage image = assets::DecodePicture(bytes.value);
+            const QImage image = DecodePicture(bytes.value);
             if (!image.isNull()) size = image.size();
         }
         AddSize(entry, size);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -68,13 +69,6 @@ QIcon MakePlusIcon(int size, const QColor& normal, const QColor& active) {
     return icon;
 }
 
-QImage DecodePicture(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return {};
-    qv::gfx::Image image;
-    if (!qv::gfx::Image::DecodePng(bytes.data(), bytes.size(), image)) return {};
-    return ToQt(image);
-}
-
 QSizeF SvgSize(const QByteArray& document) {
     QSvgRenderer renderer(document);
     if (!renderer.isValid()) return {};
@@ -90,6 +84,11 @@ bool IsSvgExtension(const QString& extension) {
 bool IsRasterExtension(const QString& extension) {
     const QString lowered = extension.toLower();
     return lowered == ".png" || lowered == ".jpg" || lowered == ".jpeg" || lowered == ".webp";
+}
+
+bool IsNameInFolder(const QString& name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\\') &&
+           !QDir::isAbsolutePath(name);
 }
 
 bool LowerNameLess(const QString& a, const QString& b) {

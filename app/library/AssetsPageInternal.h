@@ -43,10 +43,6 @@ void ClearLayoutItems(QLayout* layout);
 // active for the Active mode, at twice size pixels a side.
 QIcon MakePlusIcon(int size, const QColor& normal, const QColor& active);
 
-// A picture from the user or the network, through the core decoder and its
-// size limits; null when the bytes do not decode.
-QImage DecodePicture(const std::vector<uint8_t>& bytes);
-
 // An SVG document's size: its view box, or its default size when a side of
 // the view box is not positive. Empty when the document is not valid SVG.
 QSizeF SvgSize(const QByteArray& document);
@@ -55,6 +51,10 @@ QSizeF SvgSize(const QByteArray& document);
 bool IsSvgExtension(const QString& extension);
 // ".png", ".jpg", ".jpeg" or ".webp" in any letter case.
 bool IsRasterExtension(const QString& extension);
+// A name that stays inside its folder when joined to it: not empty, not "."
+// or "..", without a separator and not absolute. Frame names come from a
+// sequence's manifest, which may have been written by anyone.
+bool IsNameInFolder(const QString& name);
 // Lower-cased names in UTF-16 code-unit order.
 bool LowerNameLess(const QString& a, const QString& b);
 

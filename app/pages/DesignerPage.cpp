@@ -27,6 +27,7 @@
 #include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
 #include "app/pages/FlowLayout.h"
+#include "app/pages/PlainToolTip.h"
 #include "app/pages/PreviewCanvas.h"
 #include "app/pages/RatioBox.h"
 #include "app/pages/VariationStrip.h"
@@ -122,11 +123,6 @@ double EntryRatio(const SizePreset& entry) {
 }
 
 QString FormatSide(float value) { return QString::number(value, 'g', 6); }
-
-// Tool tips render rich text when they look like it; a prompt must show as typed.
-QString PlainToolTip(const QString& text) {
-    return "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>";
-}
 
 void SetFieldText(QLineEdit* field, const QString& text) {
     const bool wasBlocked = field->blockSignals(true);

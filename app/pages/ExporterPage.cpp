@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/ShellEnvironment.h"
+#include "app/pages/PlainToolTip.h"
 
 namespace qv::designer {
 
@@ -239,9 +240,9 @@ void ExporterPage::RefreshIdeLauncher(const QString& folder) {
         launcherButton->setIcon(MakeIdeIcon(chosen->id, chosen->path, chosen->badge));
         launcherButton->setIconSize(QSize(20, 20));
         launcherButton->setText(QString("Launch %1").arg(chosen->name));
-        launcherButton->setToolTip(
+        launcherButton->setToolTip(PlainToolTip(
             projectFolder.isEmpty() ? QString("Export and open %1").arg(chosen->name)
-                                    : QString("Export to %1 and open %2").arg(projectFolder, chosen->name));
+                                    : QString("Export to %1 and open %2").arg(projectFolder, chosen->name)));
         launcherButton->setEnabled(true);
     } else {
         launcherButton->setIcon(QIcon());
@@ -262,11 +263,19 @@ const ExporterPage::IdeChoice* ExporterPage::SelectedIde() const {
     return choice.installed ? &choice : nullptr;
 }
 
+const ExporterPage::IdeChoice* ExporterPage::IdeAt(int index) const {
+    return index >= 0 && index < choices.size() ? &choices[index] : nullptr;
+}
+
 int ExporterPage::IndexOfIde(const QString& id) const {
     for (int i = 0; i < choices.size(); ++i) {
         if (choices[i].id == id) return i;
     }
     return -1;
+}
+
+bool ExporterPage::IsInstalled(int index) const {
+    return index >= 0 && index < choices.size() && choices[index].installed;
 }
 
 QString ExporterPage::DisplayName(const QString& id) const {

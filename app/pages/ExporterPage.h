@@ -29,7 +29,11 @@ public:
     void SetSelectedIndex(int index);
     // Null when nothing installed is selected.
     const IdeChoice* SelectedIde() const;
+    // Null outside the list.
+    const IdeChoice* IdeAt(int index) const;
     int IndexOfIde(const QString& id) const;
+    // False for an index outside the rows.
+    bool IsInstalled(int index) const;
     QString DisplayName(const QString& id) const;
 
 signals:

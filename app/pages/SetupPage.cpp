@@ -334,6 +334,8 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         ideStatusLabel = new QLabel;
         ideStatusLabel->setObjectName("ideStatusLabel");
         ideStatusLabel->setWordWrap(true);
+        // The status names the project folder, which is never markup.
+        ideStatusLabel->setTextFormat(Qt::PlainText);
         ideStatusLabel->setStyleSheet(kGreyNoteStyle);
         card.layout->addWidget(ideStatusLabel);
 

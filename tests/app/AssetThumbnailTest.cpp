@@ -3,6 +3,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "tests/app/PrintQString.h"
+#include "tests/app/ShownText.h"
+
 namespace qv::designer {
 namespace {
 
@@ -65,6 +68,8 @@ TEST(AssetThumbnailTest, TextIsTheToolTipAndFixesTheSize) {
     EXPECT_EQ(thumbnail.maximumSize(), QSize(72, 72));
     item.text = "";
     EXPECT_TRUE(AssetThumbnail(item).toolTip().isEmpty());
+    item.text = "<b>Drive</b> &amp; Tone";
+    EXPECT_EQ(test::ShownText(AssetThumbnail(item).toolTip()), QString("<b>Drive</b> &amp; Tone"));
 }
 
 } // namespace

@@ -105,14 +105,20 @@ TEST_F(CustomElementsTest, SequencesReadTheirManifestOrCountTheirFrames) {
     WriteCustom("fraction/sequence.json", R"({"fps": 12.5, "frames": []})");
     WriteCustom("fraction/a.png", Picture(2, 2));
     WriteCustom("broken/sequence.json", "{");
+    // A first frame outside the folder is not read.
+    temp.Write("outside.png", Picture(30, 30));
+    WriteCustom("escape/sequence.json", R"({"frames": ["../../../outside.png"]})");
+    WriteCustom("escape/a.png", Picture(2, 2));
     page.LoadCustomElements();
 
-    EXPECT_EQ(CardNames(), QStringList({"Big Knob", "broken", "fraction", "plain"}));
+    EXPECT_EQ(CardNames(), QStringList({"Big Knob", "broken", "escape", "fraction", "plain"}));
+    EXPECT_EQ(PictureOf("escape")->pixmap().size(), QSize(2, 2));
     EXPECT_EQ(PictureOf("plain")->pixmap().size(), QSize(10, 10)) << "f1.png comes first";
     EXPECT_EQ(LabelsWithText(page, "PNG SEQUENCE • 3 frames @24fps").size(), 1);
     EXPECT_EQ(PictureOf("Big Knob")->pixmap().size(), QSize(6, 6));
     EXPECT_EQ(LabelsWithText(page, "PNG SEQUENCE • 2 frames @30fps").size(), 1);
-    EXPECT_EQ(LabelsWithText(page, "PNG SEQUENCE • 1 frames @24fps").size(), 2) << "fraction and broken";
+    EXPECT_EQ(LabelsWithText(page, "PNG SEQUENCE • 1 frames @24fps").size(), 3)
+        << "escape, fraction and broken";
 }
 
 TEST_F(CustomElementsTest, SvgWithoutAUsableSizeHasNoPreview) {

@@ -68,6 +68,8 @@ TEST_F(AssetsIndexTest, ListsEveryFileOfTheLibraryWithItsSize) {
     Write("Custom Ui Elements/listed/sequence.json", R"({"fps": 12.5, "frames": []})");
     Write("Custom Ui Elements/listed/a.png", Picture(2, 2));
     fs::create_directories(temp / "UI Generation/Custom Ui Elements/empty");
+    Write("Custom Ui Elements/escape/sequence.json", R"({"frames": ["../photo.png"]})");
+    Write("Custom Ui Elements/escape/a.png", Picture(2, 2));
 
     page.LoadCustomElements();
     EXPECT_EQ(Index(), qv::test::ReadFile(kData / "assets-index.json"));

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ShellEnvironment.h"
+#include "tests/app/PrintQString.h"
+#include "tests/app/ShownText.h"
 #include "tests/support/TestFiles.h"
 
 namespace qv::designer {
@@ -119,6 +121,10 @@ TEST_F(ExporterPageTest, FolderScanTakesTheFirstVersionFolderAndItsFirstEdition)
     page.RefreshIdeLauncher("/work/My Synth");
     EXPECT_EQ(launcher.toolTip(), "Export to /work/My Synth and open Visual Studio");
     EXPECT_EQ(launcher.text(), "Launch Visual Studio");
+    // A folder name that looks like markup shows as written.
+    page.RefreshIdeLauncher("/work/<b>Synth</b> &amp; Co");
+    EXPECT_EQ(test::ShownText(launcher.toolTip()),
+              QString("Export to /work/<b>Synth</b> &amp; Co and open Visual Studio"));
 }
 
 TEST_F(ExporterPageTest, InstallerQueryRunsTheToolWithItsArgumentsAndWinsOverTheFolderScan) {

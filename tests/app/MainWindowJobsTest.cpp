@@ -320,8 +320,10 @@ TEST_F(MainWindowJobsTest, RequestsWhileAJobRunsAreHeldOff) {
     meddler.stop();
 
     ASSERT_TRUE(asked);
-    const QString wait = "Please wait until the current generation has finished";
-    EXPECT_EQ(refusals, (std::vector<QString>{wait, wait, wait, wait}));
+    EXPECT_EQ(refusals, (std::vector<QString>{"Cannot generate while a job is running",
+                                              "Cannot connect a provider while a job is running",
+                                              "Cannot select a variation while a job is running",
+                                              "Cannot extract while a job is running"}));
     EXPECT_EQ(Status(window), "Variation #2 generated");
     EXPECT_TRUE(qv::File::Exists(Work().Child("Untitled.aigen")));
     EXPECT_EQ(service.Submits().size(), 1u);

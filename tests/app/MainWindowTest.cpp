@@ -168,33 +168,6 @@ TEST(MainWindowTest, PageSwitchingFromTheViewMenuAndTheSidebar) {
     EXPECT_EQ(Stack(window)->currentIndex(), 0);
 }
 
-TEST(MainWindowTest, MenuCommandsReachTheirSlots) {
-    MainWindow window;
-    struct Row {
-        const char* menu;
-        const char* entry;
-        const char* status;
-    };
-    constexpr Row kRows[] = {
-        {"File", "New Project", "New Project is not available yet"},
-        {"File", "Open Project", "Open Project is not available yet"},
-        {"File", "Save", "Save is not available yet"},
-        {"File", "Save As", "Save As is not available yet"},
-        {"File", "Close Project", "Close Project is not available yet"},
-        {"Project", "Export Build Bundle", "Export Build Bundle is not available yet"},
-    };
-    for (const Row& row : kRows) {
-        SCOPED_TRACE(row.entry);
-        window.SetStatus("Ready");
-        FindAction(window, row.menu, row.entry)->trigger();
-        EXPECT_EQ(Status(window), row.status);
-        EXPECT_EQ(window.windowTitle(), "Untitled - Quorvel");
-    }
-    window.findChild<AppMenuBar*>()->AddRecentProject(qv::Path("/nowhere/Pad.qvproj"));
-    FindAction(window, "File", "Open Recent")->menu()->actions().at(0)->trigger();
-    EXPECT_EQ(Status(window), "Opening a project is not available yet");
-}
-
 TEST(MainWindowTest, LicensingEntryOpensTheLicensingPage) {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("https", &catcher, "Open");
@@ -211,7 +184,7 @@ TEST(MainWindowTest, SidebarAndDesignerPageSignalsReachTheirSlots) {
     auto* page = window.findChild<DesignerPage*>();
     // The exporter page disables the button while no IDE is installed.
     emit sidebar->launchIdeRequested();
-    EXPECT_EQ(Status(window), "Launching an IDE is not available yet");
+    EXPECT_EQ(Status(window), "Choose an installed IDE in the Exporter first");
     struct Row {
         std::function<void()> emitSignal;
         const char* status;

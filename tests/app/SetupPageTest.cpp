@@ -260,6 +260,12 @@ TEST(SetupPageTest, ProjectFolderEditFinishesOnceWhetherTypedOrChosen) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(finished.count(), 2);
     EXPECT_EQ(page.ProjectFolder(), "/tmp/chosen");
+
+    // The status line under the field names the folder, which may look like markup.
+    page.SetIdeStatusText("Folder: /tmp/<b>x</b> - no IDE attached yet.");
+    auto* status = Child<QLabel>(page, "ideStatusLabel");
+    EXPECT_EQ(status->text(), "Folder: /tmp/<b>x</b> - no IDE attached yet.");
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
 }
 
 TEST(SetupPageTest, BrowseAndDownloadAskTheWindow) {

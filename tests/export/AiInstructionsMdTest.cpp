@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Json.h"
 #include "export/ExportGenerators.h"
 #include "tests/export/DocumentLines.h"
 #include "tests/support/TestFiles.h"
@@ -125,6 +126,24 @@ TEST(AiInstructionsMdTest, InsertedValuesAndHeadings) {
     EXPECT_EQ(lines[first + kSynthInventory.size() + 3],
               "by the Designer on next load. Formats selected in Plugin Setup: vst3 au aax clap standalone.");
     EXPECT_EQ(lines[first + kSynthInventory.size() + 4], "");
+}
+
+TEST(AiInstructionsMdTest, FormatsBulletNamesTheTokensOfTheProjectFile) {
+    // The assistant edits the project file by this bullet: a token the file
+    // does not read would drop its format on the next load.
+    const qv::ExportRequest request = Request("Synth", 31);
+    const auto lines = DocumentLines(AiInstructionsMd(request, {}));
+    const int bullet = FindLine(lines, "- `formats`: a JSON array of the tokens `vst3`, `audiounit`, `aax`,");
+    ASSERT_GE(bullet, 0);
+    const std::string text = lines[static_cast<size_t>(bullet)] + lines[static_cast<size_t>(bullet) + 1];
+    const qv::Json project = request.project.ToJson();
+    const qv::Json* formats = project.Find("description")->Find("formats");
+    ASSERT_NE(formats, nullptr);
+    ASSERT_EQ(formats->items.size(), 5u);
+    for (const qv::Json& token : formats->items) {
+        SCOPED_TRACE(token.stringValue);
+        EXPECT_NE(text.find("`" + token.stringValue + "`"), std::string::npos);
+    }
 }
 
 TEST(AiInstructionsMdTest, EmptyLibraryAndNoFormats) {

@@ -66,6 +66,9 @@ foreach(fixture effect synth)
     add_test(NAME EntrySource.${fixture}.${mode} COMMAND "${dir}/harness" ${mode})
     set_tests_properties(EntrySource.${fixture}.${mode} PROPERTIES FIXTURES_REQUIRED entry_harness_${fixture})
   endforeach()
+  # Started by its bare name from PATH, as an installed standalone program is.
+  add_test(NAME EntrySource.${fixture}.asset_from_path COMMAND /usr/bin/env "PATH=${dir}" harness asset)
+  set_tests_properties(EntrySource.${fixture}.asset_from_path PROPERTIES FIXTURES_REQUIRED entry_harness_${fixture})
 endforeach()
 
 add_executable(qv_standalone_render_tests StandaloneRenderTest.cpp)

@@ -169,6 +169,16 @@ TEST(ExportBundle, CopiesTheHelperFoundBesideTheClapHeadersWithThem) {
     EXPECT_EQ(ReadFile(temp / "out/third_party/clap/include/clap/clap.h"), "// clap");
     EXPECT_EQ(ReadFile(temp / "out/third_party/clap/LICENSE"), "MIT");
 
+    // The headers of that export, with its helper beside them, are already in
+    // place for the next export into the same folder.
+    ExportRequest again = request;
+    again.clapIncludeDir = temp / "out/third_party/clap/include";
+    result = ExportBundle::Export(again);
+    ASSERT_TRUE(result.ok) << result.error.message;
+    EXPECT_EQ(ReadFile(temp / "out/cmake/QVPlugin.cmake"), "# first\n");
+    EXPECT_EQ(ReadFile(temp / "out/third_party/clap/include/clap/clap.h"), "// clap");
+    EXPECT_EQ(ReadFile(temp / "out/third_party/clap/LICENSE"), "MIT");
+
     // An existing first candidate that cannot be read gives way to the second.
     fs::remove(temp.Root() / "sdk/cmake/QVPlugin.cmake");
     fs::create_directories(temp.Root() / "sdk/cmake/QVPlugin.cmake");

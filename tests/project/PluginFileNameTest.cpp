@@ -19,6 +19,7 @@ TEST(PluginFileNameTest, NamesBecomeOneSafeElement) {
         {". .", "Untitled"},
         {"Grüße", "Grüße"},
         {"v1.0", "v1.0"},
+        {"Two\nLines\x01\x7f", "Two_Lines__"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

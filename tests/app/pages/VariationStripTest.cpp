@@ -12,6 +12,8 @@
 
 #include "app/pages/DesignerPage.h"
 #include "tests/app/GuiTestImages.h"
+#include "tests/app/PrintQString.h"
+#include "tests/app/ShownText.h"
 
 namespace qv::designer {
 namespace {
@@ -74,7 +76,7 @@ TEST_F(VariationStripTest, ImageCardHasAThumbnailAndHiddenExtractionButtons) {
     EXPECT_FALSE(background->isVisibleTo(cells[0]));
     EXPECT_EQ(background->geometry().bottom(), 55);
     EXPECT_EQ(elements->geometry().bottom(), background->y() - 5);
-    EXPECT_TRUE(cells[0]->toolTip().contains("a &lt;b&gt;warm&lt;/b&gt; compressor"));
+    EXPECT_EQ(test::ShownText(cells[0]->toolTip()), QString("a <b>warm</b> compressor"));
 }
 
 TEST_F(VariationStripTest, ClicksReportTheCardsRowOncePerClick) {

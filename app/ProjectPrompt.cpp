@@ -1,0 +1,56 @@
+#include "app/ProjectPrompt.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "app/NewProjectDialog.h"
+
+namespace qv::designer {
+
+ProjectPrompt::ProjectPrompt(QWidget* window) : window(window) {}
+
+ProjectPrompt::~ProjectPrompt() = default;
+
+ProjectPrompt::UnsavedAnswer ProjectPrompt::AskUnsavedChanges(const QString& projectName) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
+                    QStringLiteral("\"%1\" has changes that are not saved. Save them first?").arg(projectName),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, window);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save: return UnsavedAnswer::Save;
+    case QMessageBox::Discard: return UnsavedAnswer::Discard;
+    default: return UnsavedAnswer::Cancel;
+    }
+}
+
+std::optional<ProjectPrompt::NewProjectAnswer> ProjectPrompt::AskNewProject(const QString& root) {
+    NewProjectDialog dialog(root, [this](const QString& title, const QString& start) {
+        return ChooseFolder(title, start);
+    }, window);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return NewProjectAnswer{dialog.NameText(), dialog.FolderText()};
+}
+
+QString ProjectPrompt::ChooseFolder(const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(window, title, start, QFileDialog::ShowDirsOnly);
+}
+
+QString ProjectPrompt::ChooseOpenFile(const QString& title, const QString& start, const QString& filter) {
+    return QFileDialog::getOpenFileName(window, title, start, filter);
+}
+
+QString ProjectPrompt::ChooseSaveFile(const QString& title, const QString& start, const QString& filter) {
+    return QFileDialog::getSaveFileName(window, title, start, filter);
+}
+
+bool ProjectPrompt::AskYesNo(const QString& title, const QString& text) {
+    return QMessageBox::question(window, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void ProjectPrompt::Warn(const QString& title, const QString& text, const QString& details) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, window);
+    if (!details.isEmpty()) box.setDetailedText(details);
+    box.exec();
+}
+
+} // namespace qv::designer

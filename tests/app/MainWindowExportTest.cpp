@@ -1,0 +1,208 @@
+#include <memory>
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/MainWindow.h"
+#include "app/pages/ExporterPage.h"
+#include "app/pages/SidebarWidget.h"
+#include "tests/app/LaunchFixture.h"
+
+namespace qv::designer::test {
+namespace {
+
+// The window's export and IDE launch, with the user's answers scripted and
+// the code editor standing in on the test's search path.
+class MainWindowExportTest : public LaunchTest {
+protected:
+    // The window looks for IDEs once, when it is built, so the programs must
+    // be in place first.
+    void MakeWindow() {
+        window = std::make_unique<MainWindow>();
+        auto scripted = std::make_unique<ScriptedPrompt>();
+        answers = scripted.get();
+        window->SetLaunchPrompt(std::move(scripted));
+        qv::plugin::PluginDescription& description = Project().description;
+        description.name = "My Synth";
+    }
+
+    // "code" on the search path answers the extension listing with every
+    // extension the check wants; the editor it belongs to is one folder up.
+    void InstallCodeEditor() {
+        WriteProgram("bin/code",
+                     "[ \"$1\" = --list-extensions ] && "
+                     "printf 'ms-vscode.cmake-tools\\nms-vscode.cpptools\\nvadimcn.vscode-lldb\\n'; "
+                     "exit 0");
+        WriteProgram("Code.exe");
+    }
+
+    qv::Project& Project() { return window->Controller().Project(); }
+    QString Status() const { return window->statusBar()->currentMessage(); }
+
+    void TriggerExport() {
+        for (QAction* top : window->menuBar()->actions()) {
+            if (top->text() != "Project" || !top->menu()) continue;
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == "Export Build Bundle") return action->trigger();
+        }
+        ADD_FAILURE() << "no Export Build Bundle entry";
+    }
+
+    QPushButton* IdeRow(const QString& name) const {
+        for (QPushButton* button : window->findChild<ExporterPage*>()->findChildren<QPushButton*>())
+            if (button->text().startsWith(name + "   ")) return button;
+        return nullptr;
+    }
+    QPushButton* LaunchButton() const { return window->findChild<SidebarWidget*>()->launchButton; }
+    QString IdeLabel() const { return window->findChild<QLabel*>("ideStatusLabel")->text(); }
+
+    // The editor starts detached: its record appears once it has run.
+    QStringList EditorRuns() const {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Runs("Code.exe").isEmpty(); }, 10000));
+        return Runs("Code.exe");
+    }
+
+    std::unique_ptr<MainWindow> window;
+    ScriptedPrompt* answers = nullptr;
+};
+
+TEST_F(MainWindowExportTest, ExportMenuWritesTheProjectIntoTheNamedSubFolder) {
+    MakeWindow();
+    Project().description.name = "  My Synth  ";
+    Project().build.projectFolder = ToQv(Path("project"));
+    Write("project/UI Generation/Custom Ui Elements/knob.png", "knob");
+    QDir().mkpath(Path("exports"));
+    answers->folders = {Path("exports")};
+
+    TriggerExport();
+
+    const QString output = Path("exports/My Synth");
+    EXPECT_EQ(Status(), "Exported build skeleton to " + output);
+    EXPECT_EQ(answers->folderQuestions, QStringList({"Choose Export Folder @ " + Path("project")}));
+    EXPECT_TRUE(QFileInfo::exists(output + "/CMakeLists.txt"));
+    // With no IDE picked the code editor's workspace comes along.
+    EXPECT_TRUE(QFileInfo::exists(output + "/My Synth.code-workspace"));
+    EXPECT_EQ(qv::test::ReadFile((output + "/UI Generation/Custom Ui Elements/knob.png").toStdString()),
+              "knob");
+    // The design had no control: the starter knob went in and is a change.
+    EXPECT_TRUE(window->Dirty());
+}
+
+TEST_F(MainWindowExportTest, AnInvalidDescriptionIsRefusedWithItsIssues) {
+    MakeWindow();
+    Project().description.vendor.clear();
+    Project().description.bundleId = "mysynth";
+
+    TriggerExport();
+
+    EXPECT_EQ(Status(),
+              "Cannot export - MissingVendor, BadBundleId (use reverse-DNS like com.vendor.plugin)");
+    EXPECT_EQ(window->findChild<QLabel*>("validationLabel")->text(),
+              QString::fromUtf8("\u26a0 Fix before export:\n\u2022 MissingVendor\n\u2022 BadBundleId (use "
+                                "reverse-DNS like com.vendor.plugin)"));
+    EXPECT_TRUE(answers->folderQuestions.isEmpty());
+    EXPECT_FALSE(window->Dirty());
+}
+
+TEST_F(MainWindowExportTest, ChoosingAnInstalledIdeRecordsItInTheBuildSettings) {
+    InstallCodeEditor();
+    MakeWindow();
+    ASSERT_NE(IdeRow("Visual Studio Code"), nullptr);
+    ASSERT_TRUE(IdeRow("Visual Studio Code")->isEnabled());
+
+    IdeRow("Visual Studio Code")->click();
+
+    EXPECT_EQ(Project().build.ideTarget, "CMake");
+    EXPECT_EQ(Status(), "Selected IDE: Visual Studio Code");
+    EXPECT_EQ(window->windowTitle(), "* My Synth - Quorvel");
+    EXPECT_TRUE(LaunchButton()->isEnabled());
+    EXPECT_EQ(LaunchButton()->text(), "Launch Visual Studio Code");
+
+    // A row that is not installed records nothing.
+    emit window->findChild<ExporterPage*>()->ideSelected(2);
+    EXPECT_EQ(Project().build.ideTarget, "CMake");
+    EXPECT_EQ(Status(), "Selected IDE: Visual Studio Code");
+}
+
+TEST_F(MainWindowExportTest, TheSetupPagesIdeLabelFollowsTheBuildSettings) {
+    MakeWindow();
+    struct Case {
+        const char* folder;
+        const char* activeIde;
+        const char* label;
+    };
+    constexpr Case kCases[] = {
+        {"", "",
+         "No project folder yet - you'll be asked to choose one on first IDE launch. Plugin sources, "
+         "workspace file and builds live there."},
+        {"/p", "", "Folder: /p - no IDE attached yet."},
+        {"/p", "vs2026", "Folder: /p - set up for Visual Studio."},
+        {"/p", "CMake", "Folder: /p - set up for CMake."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        Project().build.projectFolder = c.folder;
+        Project().build.activeIde = c.activeIde;
+        window->RefreshProjectIdeLabel();
+        EXPECT_EQ(IdeLabel(), c.label);
+    }
+}
+
+TEST_F(MainWindowExportTest, LaunchingTheCodeEditorOpensTheExportedWorkspace) {
+    InstallCodeEditor();
+    MakeWindow();
+    const QString folder = Path("project");
+    Project().build.projectFolder = ToQv(folder);
+    IdeRow("Visual Studio Code")->click();
+
+    LaunchButton()->click();
+
+    const QString workspace = folder + "/My Synth.code-workspace";
+    EXPECT_EQ(Status(), "Exported to " + folder + " and launched Visual Studio Code");
+    EXPECT_TRUE(QFileInfo::exists(folder + "/CMakeLists.txt"));
+    EXPECT_EQ(EditorRuns(), QStringList({"[" + workspace + "]"}));
+    EXPECT_EQ(Runs("code"), QStringList({"[--list-extensions]"}));
+    EXPECT_EQ(QSettings("Quorvel", "Designer").value("vscode/extensionsChecked"), true);
+    EXPECT_EQ(Project().build.activeIde, "vscode");
+    EXPECT_EQ(IdeLabel(), "Folder: " + folder + " - set up for Visual Studio Code.");
+}
+
+TEST_F(MainWindowExportTest, AFolderSetUpForAnotherIdeCanMoveToANewFolder) {
+    InstallCodeEditor();
+    MakeWindow();
+    Project().build.projectFolder = ToQv(Path("old"));
+    Project().build.activeIde = "xcode";
+    const QString fresh = Path("fresh");
+    QDir().mkpath(fresh);
+    answers->conflictAnswer = LaunchPrompt::FolderConflictAnswer::NewFolder;
+    answers->folders = {fresh};
+    IdeRow("Visual Studio Code")->click();
+
+    LaunchButton()->click();
+
+    ASSERT_FALSE(answers->conflictQuestions.isEmpty());
+    EXPECT_EQ(answers->conflictQuestions[0], "Project folder already set up for Xcode");
+    EXPECT_EQ(answers->folderQuestions, QStringList({"Choose New Project Folder @ " + Path("old")}));
+    EXPECT_EQ(Status(), "Exported to " + fresh + " and launched Visual Studio Code");
+    EXPECT_EQ(EditorRuns(), QStringList({"[" + fresh + "/My Synth.code-workspace]"}));
+    EXPECT_FALSE(QFileInfo::exists(Path("old")));
+    EXPECT_EQ(Project().build.projectFolder, ToQv(fresh));
+    EXPECT_EQ(Project().build.activeIde, "vscode");
+    // The setup page and the launch button show the new folder.
+    EXPECT_EQ(window->findChild<QLineEdit*>("projectFolderEdit")->text(), fresh);
+    EXPECT_EQ(IdeLabel(), "Folder: " + fresh + " - set up for Visual Studio Code.");
+    EXPECT_EQ(LaunchButton()->toolTip(), "Export to " + fresh + " and open Visual Studio Code");
+}
+
+} // namespace
+} // namespace qv::designer::test

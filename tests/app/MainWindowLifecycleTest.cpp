@@ -1,0 +1,918 @@
+#include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLabel>
+#include <QMessageBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/MainWindow.h"
+#include "app/NewProjectDialog.h"
+#include "app/ProjectPrompt.h"
+#include "app/QtConvert.h"
+#include "app/library/AssetsPage.h"
+#include "app/pages/AppMenuBar.h"
+#include "app/pages/SetupPage.h"
+#include "core/File.h"
+#include "project/Project.h"
+#include "tests/app/PrintQString.h"
+
+namespace qv::designer {
+namespace {
+
+const QString kData = QStringLiteral(QV_APP_TEST_DATA);
+
+// Answers every dialog of the lifecycle at once with what the test put in.
+class ScriptedPrompt : public ProjectPrompt {
+public:
+    using ProjectPrompt::ProjectPrompt;
+
+    std::deque<UnsavedAnswer> unsavedAnswers;
+    int unsavedQuestions = 0;
+    std::optional<NewProjectAnswer> newProject;
+    QString newProjectRoot;
+    QString folder;
+    QString openFile;
+    QString saveFile;
+    QStringList titles;
+    bool yes = false;
+    QStringList questions;
+    QStringList warnings;
+
+    UnsavedAnswer AskUnsavedChanges(const QString&) override {
+        ++unsavedQuestions;
+        if (unsavedAnswers.empty()) {
+            ADD_FAILURE() << "unexpected question about unsaved changes";
+            return UnsavedAnswer::Cancel;
+        }
+        const UnsavedAnswer answer = unsavedAnswers.front();
+        unsavedAnswers.pop_front();
+        return answer;
+    }
+    std::optional<NewProjectAnswer> AskNewProject(const QString& root) override {
+        newProjectRoot = root;
+        return newProject;
+    }
+    QString ChooseFolder(const QString& title, const QString&) override {
+        titles << title;
+        return folder;
+    }
+    QString ChooseOpenFile(const QString& title, const QString&, const QString&) override {
+        titles << title;
+        return openFile;
+    }
+    QString ChooseSaveFile(const QString& title, const QString&, const QString&) override {
+        titles << title;
+        return saveFile;
+    }
+    bool AskYesNo(const QString& title, const QString& text) override {
+        questions << title + ": " + text;
+        return yes;
+    }
+    void Warn(const QString& title, const QString& text, const QString&) override {
+        warnings << title + ": " + text;
+    }
+};
+
+QString Status(MainWindow& window) { return window.statusBar()->currentMessage(); }
+
+template <typename T>
+T* Child(QObject& parent, const char* name) {
+    T* child = parent.findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+QCheckBox* CategoryBox(SetupPage& page, const QString& text, int occurrence) {
+    int seen = 0;
+    for (QCheckBox* box : page.findChildren<QCheckBox*>())
+        if (box->objectName().isEmpty() && box->text() == text && seen++ == occurrence) return box;
+    ADD_FAILURE() << text.toStdString();
+    return nullptr;
+}
+
+qv::Project LoadFile(const QString& path) {
+    auto loaded = qv::Project::Load(ToQvPath(path));
+    EXPECT_TRUE(loaded.ok) << loaded.error.message;
+    return loaded.value;
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+qv::QvuNode Control(int32_t kind, const char* name, float min, float max, float normalisedDefault,
+                    const char* unit) {
+    qv::QvuNode node;
+    node.kind = kind;
+    node.w = node.h = 48;
+    node.text = name;
+    node.minValue = min;
+    node.maxValue = max;
+    node.defaultValue = normalisedDefault;
+    node.unit = unit;
+    return node;
+}
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        auto owned = std::make_unique<ScriptedPrompt>(&window);
+        prompt = owned.get();
+        window.SetProjectPrompt(std::move(owned));
+        page = window.findChild<SetupPage*>();
+        ASSERT_NE(page, nullptr);
+    }
+
+    QString Path(const QString& name) const { return temp.path() + "/" + name; }
+
+    // The fixture project in its own folder, with its project folder moved
+    // into the test's folder and a design of a knob and, inside a panel, a
+    // slider.
+    QString WriteFixture(const QString& fileName = "Crystal Delay.qvproj") {
+        DesignerController source;
+        EXPECT_TRUE(source.LoadProject(ToQvPath(kData + "/setup-project.qvproj")).ok);
+        source.Project().build.projectFolder = ToQv(Path("Crystal Build"));
+        qv::QvuNode panel;
+        panel.kind = qv::QvuNode::Panel;
+        panel.children.push_back(Control(qv::QvuNode::Slider, "Mix", 0, 100, 0.25f, "%"));
+        source.Qvu().root.children = {Control(qv::QvuNode::Knob, "Time", 20, 2000, 0.5f, "ms"), panel};
+        const QString file = Path("Crystal/" + fileName);
+        EXPECT_TRUE(QDir().mkpath(Path("Crystal")));
+        EXPECT_TRUE(source.SaveProject(ToQvPath(file)).ok);
+        return file;
+    }
+
+    QFileSystemWatcher* ProjectWatcher() {
+        const QString file = ToQt(window.ProjectPath());
+        for (QFileSystemWatcher* watcher : window.findChildren<QFileSystemWatcher*>())
+            if (watcher->files().contains(file)) return watcher;
+        return nullptr;
+    }
+
+    QTemporaryDir temp;
+    MainWindow window;
+    ScriptedPrompt* prompt = nullptr;
+    SetupPage* page = nullptr;
+};
+
+TEST_F(LifecycleTest, OpeningFillsTheSetupPageAndWritesNothing) {
+    const QString file = WriteFixture();
+    const QByteArray before = ReadBytes(file);
+    window.LoadProjectPath(ToQvPath(file));
+
+    EXPECT_EQ(Status(window), "Opened project");
+    EXPECT_EQ(window.windowTitle(), "Crystal Delay - Quorvel");
+    EXPECT_FALSE(window.Dirty());
+    EXPECT_EQ(window.ProjectPath(), ToQvPath(file));
+    EXPECT_EQ(window.findChild<AppMenuBar*>()->RecentProjects().front(), ToQvPath(file));
+    EXPECT_TRUE(window.findChildren<QProgressDialog*>().isEmpty());
+
+    EXPECT_EQ(page->Name(), "Crystal Delay");
+    EXPECT_EQ(page->Vendor(), QString::fromUtf8("Nørd Audio"));
+    EXPECT_EQ(page->ProjectFolder(), Path("Crystal Build"));
+    EXPECT_EQ(page->BuildType(), "Debug");
+    EXPECT_EQ(page->AaxManufacturerId(), 4294967295u);
+    EXPECT_EQ(page->Vst3Categories(), QStringList({"Delay", "Reverb"}));
+    EXPECT_EQ(page->ChannelLayout(), "5.1");
+    EXPECT_EQ(page->Vst3SdkDir(), "/opt/sdk/vst3");
+    const auto rows = page->ParameterEdits();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "Time");
+    EXPECT_EQ(rows[0].defaultValue, 1010.0);
+    EXPECT_EQ(rows[1].name, "Mix");
+    EXPECT_EQ(rows[1].unit, "%");
+    EXPECT_TRUE(Child<QLabel>(*page, "ideStatusLabel")
+                    ->text()
+                    .startsWith("Folder: " + Path("Crystal Build") + " - set up for "));
+    // Filling the page is not an edit.
+    EXPECT_EQ(ReadBytes(file), before);
+}
+
+TEST_F(LifecycleTest, EverySetupEditReachesTheProjectAndItsFile) {
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    using Description = qv::plugin::PluginDescription;
+    struct Row {
+        const char* what;
+        std::function<void()> edit;
+        std::function<bool(const qv::Project&)> holds;
+    };
+    const auto text = [&](const char* name, const char* value) {
+        return [=, this] { Child<QLineEdit>(*page, name)->setText(value); };
+    };
+    const auto field = [](qv::String Description::*member, const char* value) {
+        return [=](const qv::Project& p) { return p.description.*member == value; };
+    };
+    const auto build = [](qv::String qv::ProjectBuildConfig::*member, const char* value) {
+        return [=](const qv::Project& p) { return p.build.*member == value; };
+    };
+    const Row kRows[] = {
+        {"name", text("nameEdit", "Prism Delay"), field(&Description::name, "Prism Delay")},
+        {"vendor", text("vendorNameEdit", "Acme"), field(&Description::vendor, "Acme")},
+        {"version", text("versionEdit", "3.0.0"), field(&Description::version, "3.0.0")},
+        {"bundle id", text("bundleIdEdit", "com.acme.prism"), field(&Description::bundleId, "com.acme.prism")},
+        {"unique id", text("uniqueIdEdit", "PrDl"), field(&Description::uniqueId, "PrDl")},
+        {"description", text("descriptionEdit", "Echoes"), field(&Description::pluginDescription, "Echoes")},
+        {"copyright", text("copyrightEdit", "Acme"), field(&Description::copyright, "Acme")},
+        {"website", text("websiteEdit", "acme.example"), field(&Description::website, "acme.example")},
+        {"email", text("emailEdit", "a@acme.example"), field(&Description::email, "a@acme.example")},
+        {"manufacturer", text("manufacturerCodeEdit", "Acme"), field(&Description::manufacturerCode, "Acme")},
+        {"au prefix", text("auExportPrefixEdit", "PrismAU"), field(&Description::auExportPrefix, "PrismAU")},
+        {"lv2", text("lv2UriEdit", "urn:acme:prism"), field(&Description::lv2Uri, "urn:acme:prism")},
+        {"au subtype", text("auSubtypeEdit", "Prsm"), field(&Description::auSubtype, "Prsm")},
+        {"clap", text("clapFeaturesEdit", "audio-effect"), field(&Description::clapFeatures, "audio-effect")},
+        {"team", text("teamIdEdit", "ZYXWV98765"), field(&Description::teamId, "ZYXWV98765")},
+        {"macos", text("minMacOsEdit", "12.0"), field(&Description::minMacOs, "12.0")},
+        {"windows", text("minWindowsEdit", "11"), field(&Description::minWindows, "11")},
+        {"vst3 sdk", text("vst3SdkDirEdit", "/sdk/v"), build(&qv::ProjectBuildConfig::vst3SdkDir, "/sdk/v")},
+        {"aax sdk", text("aaxSdkDirEdit", "/sdk/a"), build(&qv::ProjectBuildConfig::aaxSdkDir, "/sdk/a")},
+        {"clap sdk", text("clapSdkDirEdit", "/sdk/c"), build(&qv::ProjectBuildConfig::clapSdkDir, "/sdk/c")},
+        {"au sdk", text("auSdkDirEdit", "/sdk/u"), build(&qv::ProjectBuildConfig::auSdkDir, "/sdk/u")},
+        {"build type", [&] { Child<QComboBox>(*page, "buildTypeCombo")->setCurrentText("Release"); },
+         build(&qv::ProjectBuildConfig::buildType, "Release")},
+        {"au main type", [&] { Child<QComboBox>(*page, "auMainTypeCombo")->setCurrentIndex(0); },
+         field(&Description::auMainType, "kAudioUnitType_Effect")},
+        {"layout", [&] { Child<QComboBox>(*page, "channelLayoutCombo")->setCurrentText("7.1.4"); },
+         field(&Description::channelLayout, "7.1.4")},
+        {"aax manufacturer", [&] { Child<QDoubleSpinBox>(*page, "aaxManufacturerIdSpin")->setValue(3000000000.0); },
+         [](const qv::Project& p) { return p.description.aaxManufacturerId == 3000000000u; }},
+        {"aax product", [&] { Child<QDoubleSpinBox>(*page, "aaxProductIdSpin")->setValue(7); },
+         [](const qv::Project& p) { return p.description.aaxProductId == 7u; }},
+        {"latency", [&] { Child<QSpinBox>(*page, "latencySpin")->setValue(64); },
+         [](const qv::Project& p) { return p.description.latencySamples == 64u; }},
+        {"tail", [&] { Child<QSpinBox>(*page, "tailSpin")->setValue(9); },
+         [](const qv::Project& p) { return p.description.tailSamples == 9u; }},
+        {"inputs", [&] { Child<QSpinBox>(*page, "numInputsSpin")->setValue(2); },
+         [](const qv::Project& p) { return p.description.numInputs == 2u; }},
+        {"outputs", [&] { Child<QSpinBox>(*page, "numOutputsSpin")->setValue(2); },
+         [](const qv::Project& p) { return p.description.numOutputs == 2u; }},
+        {"midi outputs", [&] { Child<QSpinBox>(*page, "midiOutputsSpin")->setValue(2); },
+         [](const qv::Project& p) { return p.description.midiOutputs == 2u && p.description.midiOutput; }},
+        {"midi inputs off", [&] {
+             Child<QSpinBox>(*page, "midiInputsSpin")->setValue(0);
+             Child<QCheckBox>(*page, "midiInputCheck")->setChecked(false);
+         }, [](const qv::Project& p) { return p.description.midiInputs == 0u && !p.description.midiInput; }},
+        {"presets", [&] { Child<QCheckBox>(*page, "supportsPresetsCheck")->setChecked(false); },
+         [](const qv::Project& p) { return !p.description.supportsPresets; }},
+        {"synth", [&] { Child<QCheckBox>(*page, "isSynthCheck")->setChecked(false); },
+         [](const qv::Project& p) { return !p.description.isSynth; }},
+        {"formats", [&] {
+             Child<QCheckBox>(*page, "fmtAuCheck")->setChecked(false);
+             Child<QCheckBox>(*page, "fmtAaxCheck")->setChecked(false);
+             Child<QCheckBox>(*page, "fmtStandaloneCheck")->setChecked(false);
+         }, [](const qv::Project& p) { return p.description.formats == 9u; }},
+        {"vst3 category", [&] { CategoryBox(*page, "Fx", 0)->setChecked(true); },
+         field(&Description::vst3Category, "Fx,Delay,Reverb")},
+        {"aax category", [&] { CategoryBox(*page, "Delay", 1)->setChecked(false); },
+         field(&Description::aaxCategory, "Modulation,SoundField")},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.what);
+        row.edit();
+        EXPECT_TRUE(row.holds(window.Controller().Project()));
+        EXPECT_TRUE(row.holds(LoadFile(file)));
+        EXPECT_FALSE(window.Dirty());
+    }
+    EXPECT_EQ(window.windowTitle(), "Prism Delay - Quorvel");
+    EXPECT_EQ(Child<QLabel>(*page, "formatsLabel")->text(), "VST3 CLAP");
+    // The setup edits never touched the design's interface tree members
+    // other than through the parameter table.
+    EXPECT_EQ(window.Controller().Qvu().root.children.size(), 2u);
+}
+
+TEST_F(LifecycleTest, ParameterRowsEditTheirNodesInTreeOrder) {
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    QWidget* knobRow = Child<QWidget>(*page, "parameterRow0");
+    QWidget* sliderRow = Child<QWidget>(*page, "parameterRow1");
+    knobRow->findChild<QLineEdit*>()->setText("Delay Time");
+    QList<QDoubleSpinBox*> knob = knobRow->findChildren<QDoubleSpinBox*>();
+    knob[2]->setValue(5000); // above max
+    QList<QDoubleSpinBox*> slider = sliderRow->findChildren<QDoubleSpinBox*>();
+    slider[1]->setValue(0); // max equal to min
+    sliderRow->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly).at(1)->setText("dB");
+
+    DesignerController reread;
+    ASSERT_TRUE(reread.LoadProject(ToQvPath(file)).ok);
+    for (const qv::QvuTree* tree : {&std::as_const(window).Controller().Qvu(), &std::as_const(reread).Qvu()}) {
+        const qv::QvuNode& time = tree->root.children.at(0);
+        EXPECT_EQ(time.text, "Delay Time");
+        EXPECT_EQ(time.defaultValue, 1.0f);
+        const qv::QvuNode& mix = tree->root.children.at(1).children.at(0);
+        EXPECT_EQ(mix.text, "Mix");
+        EXPECT_EQ(mix.maxValue, 0.0f);
+        EXPECT_EQ(mix.defaultValue, 0.0f);
+        EXPECT_EQ(mix.unit, "dB");
+    }
+}
+
+TEST_F(LifecycleTest, AProjectFolderEditIsAdoptedOnceItsEditFinishes) {
+    const QString file = WriteFixture();
+    // The asset library beside the project file comes along to a new folder.
+    ASSERT_TRUE(QDir().mkpath(Path("Crystal/UI Generation/Ui Backgrounds")));
+    QImage plate(8, 8, QImage::Format_ARGB32);
+    plate.fill(Qt::darkGray);
+    ASSERT_TRUE(plate.save(Path("Crystal/UI Generation/Ui Backgrounds/Crystal_Delay-bg-1.png")));
+    window.LoadProjectPath(ToQvPath(file));
+    const QStringList entriesBefore = QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    QLineEdit* folderEdit = Child<QLineEdit>(*page, "projectFolderEdit");
+    folderEdit->clear();
+    QTest::keyClicks(folderEdit, Path("Moved"));
+    // Typing saved nothing that moves files: no folder for any prefix, the
+    // old folder still in the project and its file.
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entriesBefore);
+    EXPECT_EQ(window.Controller().Project().build.projectFolder, ToQv(Path("Crystal Build")));
+    EXPECT_EQ(LoadFile(file).build.projectFolder, ToQv(Path("Crystal Build")));
+
+    // The assets reload shows its progress in the loading dialog.
+    QString progressLabel;
+    QTimer::singleShot(0, &window, [&] {
+        if (auto* dialog = window.findChild<QProgressDialog*>()) progressLabel = dialog->labelText();
+    });
+    QTest::keyClick(folderEdit, Qt::Key_Return);
+    EXPECT_EQ(progressLabel, "Loading backgrounds...");
+    QStringList expected = entriesBefore;
+    expected << "Moved";
+    expected.sort();
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), expected);
+    const qv::Project saved = LoadFile(file);
+    EXPECT_EQ(saved.build.projectFolder, ToQv(Path("Moved")));
+    EXPECT_EQ(saved.build.activeIde, "");
+    EXPECT_EQ(window.Controller().Project().build.activeIde, "");
+    EXPECT_EQ(Child<QLabel>(*page, "ideStatusLabel")->text(),
+              "Folder: " + Path("Moved") + " - no IDE attached yet.");
+    EXPECT_TRUE(QFileInfo::exists(Path("Moved/UI Generation/Ui Backgrounds/Crystal_Delay-bg-1.png")));
+    EXPECT_EQ(window.UiGenerationRoot(), ToQvPath(Path("Moved/UI Generation")));
+    EXPECT_TRUE(window.findChildren<QProgressDialog*>().isEmpty());
+}
+
+TEST_F(LifecycleTest, TheHistoryFollowsANameOnlyOnceItsEditFinishes) {
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    const QString pictures = Path("Crystal Build/UI Generation");
+    QLineEdit* name = Child<QLineEdit>(*page, "nameEdit");
+    name->clear();
+    QTest::keyClicks(name, "Pad");
+    // Each keystroke is saved, but makes no picture folder of its own.
+    EXPECT_EQ(LoadFile(file).description.name, "Pad");
+    for (const char* prefix : {"P", "Pa", "Pad"})
+        EXPECT_FALSE(QFileInfo::exists(pictures + "/" + prefix + "DesigneUi")) << prefix;
+    EXPECT_FALSE(QFileInfo::exists(Path("Crystal/Crystal_Delay.aigen")));
+
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(QFileInfo(pictures + "/PadDesigneUi").isDir());
+    EXPECT_FALSE(QFileInfo::exists(pictures + "/PDesigneUi"));
+    // The history lies beside the project file, under the file's stem.
+    EXPECT_TRUE(QFileInfo(Path("Crystal/Crystal_Delay.aigen")).isFile());
+    EXPECT_EQ(window.windowTitle(), "Pad - Quorvel");
+}
+
+TEST_F(LifecycleTest, BrowsingForTheProjectFolderAdoptsTheChoice) {
+    prompt->folder = "";
+    emit page->browseProjectFolderRequested();
+    EXPECT_EQ(prompt->titles, QStringList{"Choose Project Folder"});
+    EXPECT_EQ(page->ProjectFolder(), "");
+
+    prompt->folder = Path("Picked");
+    ASSERT_TRUE(QDir().mkpath(prompt->folder));
+    emit page->browseProjectFolderRequested();
+    EXPECT_EQ(page->ProjectFolder(), Path("Picked"));
+    EXPECT_EQ(window.Controller().Project().build.projectFolder, ToQv(Path("Picked")));
+    EXPECT_EQ(Child<QLabel>(*page, "ideStatusLabel")->text(),
+              "Folder: " + Path("Picked") + " - no IDE attached yet.");
+    // An untitled project has no file to keep the choice in.
+    EXPECT_TRUE(window.Dirty());
+    EXPECT_EQ(window.windowTitle(), "* Untitled - Quorvel");
+}
+
+TEST_F(LifecycleTest, ResolvingTheProjectFolderAsksOnlyWhileThereIsNone) {
+    EXPECT_EQ(Child<QLabel>(*page, "ideStatusLabel")->text(),
+              "No project folder yet - you'll be asked to choose one on first IDE launch. Plugin sources, "
+              "workspace file and builds live there.");
+    prompt->folder = "";
+    EXPECT_EQ(window.ResolveProjectFolder(), qv::Path());
+    prompt->folder = Path("Chosen");
+    ASSERT_TRUE(QDir().mkpath(prompt->folder));
+    EXPECT_EQ(window.ResolveProjectFolder(), ToQvPath(Path("Chosen")));
+    EXPECT_EQ(prompt->titles,
+              QStringList({"Choose Project Folder for Untitled", "Choose Project Folder for Untitled"}));
+    EXPECT_EQ(Status(window), "Project folder: " + Path("Chosen"));
+    EXPECT_EQ(page->ProjectFolder(), Path("Chosen"));
+    EXPECT_EQ(window.ResolveProjectFolder(), ToQvPath(Path("Chosen")));
+    EXPECT_EQ(prompt->titles.size(), 2);
+}
+
+TEST_F(LifecycleTest, NewSaveAsCloseAndReopen) {
+    ASSERT_TRUE(QDir().mkpath(Path("Other")));
+    prompt->newProject = ProjectPrompt::NewProjectAnswer{"  My Synth  ", Path("Projects/")};
+    window.OnNewProject();
+    const QString folder = Path("Projects/My Synth");
+    const QString file = folder + "/My Synth.qvproj";
+    EXPECT_EQ(prompt->newProjectRoot, QDir::homePath() + "/Documents/Quorvel Projects");
+    EXPECT_EQ(Status(window), "New project created in " + folder);
+    EXPECT_EQ(window.windowTitle(), "My Synth - Quorvel");
+    EXPECT_EQ(window.ProjectPath(), ToQvPath(file));
+    EXPECT_EQ(LoadFile(file).description.name, "My Synth");
+    EXPECT_EQ(LoadFile(file).build.projectFolder, ToQv(folder));
+    EXPECT_EQ(page->Name(), "My Synth");
+    EXPECT_NE(ProjectWatcher(), nullptr);
+
+    // Creating it again asks before overwriting; No leaves all as it was.
+    page->findChild<QLineEdit*>("vendorNameEdit")->setText("Kept");
+    window.OnNewProject();
+    EXPECT_EQ(prompt->questions, QStringList{"New Project: " + file + " already exists. Overwrite it?"});
+    EXPECT_EQ(window.Controller().Project().description.vendor, "Kept");
+
+    // A name in capitals keeps its extension; the stem names the plug-in.
+    prompt->saveFile = Path("Other/demo.QVPROJ");
+    window.OnSaveProjectAs();
+    EXPECT_EQ(Status(window), "Saved " + Path("Other/demo.QVPROJ"));
+    EXPECT_TRUE(QFileInfo::exists(Path("Other/demo.QVPROJ")));
+    EXPECT_FALSE(QFileInfo::exists(Path("Other/demo.QVPROJ.qvproj")));
+    EXPECT_EQ(window.windowTitle(), "demo - Quorvel");
+    EXPECT_EQ(page->Name(), "demo");
+    EXPECT_EQ(LoadFile(Path("Other/demo.QVPROJ")).description.vendor, "Kept");
+
+    prompt->saveFile = Path("Other/second");
+    window.OnSaveProjectAs();
+    EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Other/second.qvproj")));
+    EXPECT_EQ(LoadFile(Path("Other/second.qvproj")).description.name, "second");
+    EXPECT_EQ(prompt->titles, QStringList({"Save Project As", "Save Project As"}));
+    prompt->titles.clear();
+
+    // A folder where the file should go: the save fails and the open file
+    // stays the project's.
+    ASSERT_TRUE(QDir().mkpath(Path("Other/taken.qvproj")));
+    prompt->saveFile = Path("Other/taken.qvproj");
+    window.SetStatus("before");
+    window.OnSaveProjectAs();
+    EXPECT_EQ(prompt->warnings, QStringList{"Save Project: Could not save the project file."});
+    EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Other/second.qvproj")));
+    EXPECT_EQ(Status(window), "before");
+    EXPECT_TRUE(window.Dirty());
+    EXPECT_EQ(window.windowTitle(), "* taken - Quorvel");
+    prompt->warnings.clear();
+    window.OnSaveProject();
+    EXPECT_EQ(LoadFile(Path("Other/second.qvproj")).description.name, "taken");
+    EXPECT_FALSE(window.Dirty());
+
+    window.OnCloseProject();
+    EXPECT_EQ(Status(window), "Project closed");
+    EXPECT_EQ(window.windowTitle(), "Untitled - Quorvel");
+    EXPECT_EQ(window.ProjectPath(), qv::Path());
+    EXPECT_EQ(page->Name(), "Untitled");
+    EXPECT_EQ(page->ProjectFolder(), "");
+
+    window.OnOpenRecent();
+    EXPECT_EQ(Status(window), "Opened project");
+    EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Other/second.qvproj")));
+    EXPECT_EQ(page->Name(), "taken");
+
+    prompt->openFile = Path("Other/demo.QVPROJ");
+    window.OnOpenProject();
+    EXPECT_EQ(window.windowTitle(), "demo - Quorvel");
+    EXPECT_EQ(page->Vendor(), "Kept");
+
+    // Save writes back to the open file.
+    window.OnSaveProject();
+    EXPECT_EQ(Status(window), "Saved " + Path("Other/demo.QVPROJ"));
+    EXPECT_EQ(prompt->unsavedQuestions, 0);
+    EXPECT_TRUE(prompt->warnings.isEmpty());
+}
+
+TEST_F(LifecycleTest, FileMenuEntriesReachTheLifecycle) {
+    const auto trigger = [&](const QString& entry) {
+        for (QAction* top : window.menuBar()->actions()) {
+            if (top->text() != "File" || !top->menu()) continue;
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == entry) return action->trigger();
+        }
+        ADD_FAILURE() << entry.toStdString();
+    };
+    trigger("New Project");
+    EXPECT_FALSE(prompt->newProjectRoot.isEmpty());
+    trigger("Open Project");
+    trigger("Save");
+    trigger("Save As");
+    EXPECT_EQ(prompt->titles, QStringList({"Open Project", "Save Project As", "Save Project As"}));
+    window.SetStatus("Ready");
+    trigger("Close Project");
+    EXPECT_EQ(Status(window), "Project closed");
+}
+
+TEST_F(LifecycleTest, NewProjectNamesStayInsideTheChosenFolder) {
+    struct Case {
+        const char* name;
+        const char* folder;
+        const char* file;
+        const char* pluginName;
+    };
+    const Case kCases[] = {
+        {"a/b:c", "Root", "Root/a_b_c/a_b_c.qvproj", "a/b:c"},
+        {"..", "Root", "Root/Untitled/Untitled.qvproj", ".."},
+        {"Pad", "Root/Pad//", "Root/Pad/Pad.qvproj", "Pad"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        prompt->newProject = ProjectPrompt::NewProjectAnswer{c.name, Path(c.folder)};
+        window.OnNewProject();
+        EXPECT_EQ(window.ProjectPath(), ToQvPath(Path(c.file)));
+        EXPECT_TRUE(QFileInfo(Path(c.file)).isFile());
+        EXPECT_EQ(window.Controller().Project().description.name, c.pluginName);
+    }
+
+    // Blank names or folders create nothing.
+    for (const auto& answer : {ProjectPrompt::NewProjectAnswer{"   ", Path("Root")},
+                               ProjectPrompt::NewProjectAnswer{"Lead", "  "}}) {
+        prompt->newProject = answer;
+        window.OnNewProject();
+        EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Root/Pad/Pad.qvproj")));
+    }
+
+    // A file where the folder should go.
+    QFile blocker(Path("Blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    prompt->newProject = ProjectPrompt::NewProjectAnswer{"Lead", Path("Blocked")};
+    window.OnNewProject();
+    EXPECT_EQ(prompt->warnings, QStringList{"New Project: Could not create the project folder."});
+    EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Root/Pad/Pad.qvproj")));
+    EXPECT_EQ(window.windowTitle(), "Pad - Quorvel");
+}
+
+TEST(NewProjectDialogTest, TheFolderFollowsTheNameUntilTheUserPicksOne) {
+    QStringList asked;
+    QString answer;
+    NewProjectDialog dialog("/docs/Quorvel Projects", [&](const QString& title, const QString& start) {
+        asked << title + " @ " + start;
+        return answer;
+    });
+    auto* name = dialog.findChild<QLineEdit*>("newProjectNameEdit");
+    auto* folder = dialog.findChild<QLineEdit*>("newProjectFolderEdit");
+    EXPECT_EQ(dialog.windowTitle(), "New Project");
+    EXPECT_EQ(name->text(), "Untitled");
+    EXPECT_EQ(folder->text(), "/docs/Quorvel Projects/Untitled");
+    name->setText("a/b:c");
+    EXPECT_EQ(folder->text(), "/docs/Quorvel Projects/a_b_c");
+    name->setText(" .. ");
+    EXPECT_EQ(folder->text(), "/docs/Quorvel Projects/Untitled");
+    EXPECT_FALSE(dialog.FolderEdited());
+
+    name->setText("Pad");
+    dialog.findChild<QPushButton*>("newProjectBrowseButton")->click();
+    EXPECT_EQ(asked, QStringList{"Project Folder @ /docs/Quorvel Projects/Pad"});
+    EXPECT_FALSE(dialog.FolderEdited());
+    answer = "/music/";
+    dialog.findChild<QPushButton*>("newProjectBrowseButton")->click();
+    EXPECT_TRUE(dialog.FolderEdited());
+    EXPECT_EQ(folder->text(), "/music/Pad");
+    name->setText("Lead");
+    EXPECT_EQ(folder->text(), "/music/Pad");
+}
+
+TEST(NewProjectDialogTest, TypingInTheFolderStopsItFollowingTheName) {
+    NewProjectDialog dialog("/root", nullptr);
+    auto* folder = dialog.findChild<QLineEdit*>("newProjectFolderEdit");
+    QTest::keyClicks(folder, "x");
+    EXPECT_TRUE(dialog.FolderEdited());
+    dialog.findChild<QLineEdit*>("newProjectNameEdit")->setText("Pad");
+    EXPECT_EQ(folder->text(), "/root/Untitledx");
+}
+
+TEST(NewProjectDialogTest, FolderRule) {
+    struct Case {
+        const char* folder;
+        const char* stem;
+        const char* result;
+    };
+    constexpr Case kCases[] = {
+        {"  /a/b  ", "Pad", "/a/b/Pad"},
+        {"/a/Pad", "Pad", "/a/Pad"},
+        {"/a/Pad/\\/", "Pad", "/a/Pad"},
+        {"C:\\Music\\Pad\\", "Pad", "C:\\Music\\Pad"},
+        {"/a/pad", "Pad", "/a/pad/Pad"},
+        {"   ", "Pad", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(NewProjectFolder(c.folder, c.stem), c.result);
+    }
+    EXPECT_EQ(NewProjectFileStem("  My Synth "), "My Synth");
+    EXPECT_EQ(NewProjectFileStem("x*y?\"<>|"), "x_y_____");
+    EXPECT_EQ(NewProjectFileStem(". ."), "Untitled");
+}
+
+TEST(ProjectPromptTest, UnsavedChangesBoxAnswersSaveDiscardOrCancel) {
+    ProjectPrompt prompt(nullptr);
+    using Answer = ProjectPrompt::UnsavedAnswer;
+    struct Case {
+        QMessageBox::StandardButton button;
+        Answer answer;
+    };
+    constexpr Case kCases[] = {{QMessageBox::Save, Answer::Save},
+                               {QMessageBox::Discard, Answer::Discard},
+                               {QMessageBox::Cancel, Answer::Cancel}};
+    for (const Case& c : kCases) {
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            box->button(c.button)->click();
+        });
+        EXPECT_EQ(prompt.AskUnsavedChanges("Pad"), c.answer);
+        EXPECT_EQ(text, "\"Pad\" has changes that are not saved. Save them first?");
+    }
+}
+
+TEST(ProjectPromptTest, NewProjectDialogGivesBackWhatWasTyped) {
+    ProjectPrompt prompt(nullptr);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<NewProjectDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>("newProjectNameEdit")->setText("Lead");
+        dialog->accept();
+    });
+    const auto answer = prompt.AskNewProject("/docs/Quorvel Projects");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->name, "Lead");
+    EXPECT_EQ(answer->folder, "/docs/Quorvel Projects/Lead");
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_FALSE(prompt.AskNewProject("/docs").has_value());
+}
+
+TEST_F(LifecycleTest, AFailedOpenLeavesEverythingAsItWas) {
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    page->findChild<QLineEdit*>("vendorNameEdit")->setText("Edited");
+    const QByteArray saved = ReadBytes(file);
+    ASSERT_NE(ProjectWatcher(), nullptr);
+    window.SetStatus("before");
+
+    QFile broken(Path("broken.qvproj"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    // A project the model reads, with a tree it does not: nothing of it may
+    // reach the open project.
+    broken.write(R"({"version": 1, "description": {"name": "Intruder", "vendor": "X"}, "build": {}, "qvu": 7})");
+    broken.close();
+    for (const QString& bad : {Path("broken.qvproj"), Path("missing.qvproj")}) {
+        SCOPED_TRACE(bad.toStdString());
+        prompt->warnings.clear();
+        window.LoadProjectPath(ToQvPath(bad));
+        EXPECT_EQ(prompt->warnings, QStringList{"Open Project: Could not open the selected project file."});
+        EXPECT_EQ(window.ProjectPath(), ToQvPath(file));
+        EXPECT_EQ(window.Controller().Project().description.name, "Crystal Delay");
+        EXPECT_EQ(window.Controller().Project().description.vendor, "Edited");
+        EXPECT_EQ(window.Controller().Qvu().root.children.size(), 2u);
+        EXPECT_EQ(page->Vendor(), "Edited");
+        EXPECT_EQ(window.windowTitle(), "Crystal Delay - Quorvel");
+        EXPECT_EQ(Status(window), "before");
+        EXPECT_EQ(window.findChild<AppMenuBar*>()->RecentProjects().size(), 1u);
+        EXPECT_TRUE(window.findChildren<QProgressDialog*>().isEmpty());
+        EXPECT_NE(ProjectWatcher(), nullptr);
+        EXPECT_EQ(ReadBytes(file), saved);
+    }
+}
+
+TEST_F(LifecycleTest, UnsavedChangesAskSaveDiscardOrCancel) {
+    const QString other = WriteFixture();
+    window.findChild<AppMenuBar*>()->AddRecentProject(ToQvPath(other));
+    prompt->openFile = other;
+    prompt->newProject = ProjectPrompt::NewProjectAnswer{"Fresh", Path("Fresh")};
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    page->findChild<QLineEdit*>("vendorNameEdit")->setText("Unsaved");
+    ASSERT_TRUE(window.Dirty());
+
+    using Answer = ProjectPrompt::UnsavedAnswer;
+    struct Row {
+        const char* command;
+        std::function<void()> run;
+    };
+    const Row kRows[] = {
+        {"new", [&] { window.OnNewProject(); }},
+        {"open", [&] { window.OnOpenProject(); }},
+        {"open recent", [&] { window.OnOpenRecent(); }},
+        {"recent menu", [&] { emit window.findChild<AppMenuBar*>()->recentProjectSelected(other); }},
+        {"close project", [&] { window.OnCloseProject(); }},
+        {"close window", [&] { EXPECT_FALSE(window.close()); }},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.command);
+        const int asked = prompt->unsavedQuestions;
+        prompt->unsavedAnswers = {Answer::Cancel};
+        row.run();
+        EXPECT_EQ(prompt->unsavedQuestions, asked + 1);
+        EXPECT_TRUE(window.Dirty());
+        EXPECT_EQ(window.windowTitle(), "* Untitled - Quorvel");
+        EXPECT_EQ(window.Controller().Project().description.vendor, "Unsaved");
+        EXPECT_TRUE(window.isVisible());
+    }
+
+    // Save on a project without a file asks for one, and a cancelled choice
+    // cancels the command.
+    prompt->unsavedAnswers = {Answer::Save};
+    prompt->saveFile = "";
+    window.OnCloseProject();
+    EXPECT_EQ(window.Controller().Project().description.vendor, "Unsaved");
+
+    prompt->unsavedAnswers = {Answer::Save};
+    prompt->saveFile = Path("kept.qvproj");
+    window.OnCloseProject();
+    EXPECT_EQ(Status(window), "Project closed");
+    EXPECT_EQ(LoadFile(Path("kept.qvproj")).description.vendor, "Unsaved");
+
+    page->findChild<QLineEdit*>("vendorNameEdit")->setText("Dropped");
+    prompt->unsavedAnswers = {Answer::Discard};
+    window.OnCloseProject();
+    EXPECT_EQ(window.Controller().Project().description.vendor, "Quorvel");
+    EXPECT_FALSE(window.Dirty());
+
+    // Nothing to lose: no question.
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(prompt->unsavedQuestions, 9);
+}
+
+TEST_F(LifecycleTest, OutsideEditsAreAdoptedAndOwnSavesIgnored) {
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    QFileSystemWatcher* watcher = ProjectWatcher();
+    ASSERT_NE(watcher, nullptr);
+
+    // A setup edit saves by replacing the file: the watcher reports it, keeps
+    // watching the new file and nothing is reloaded.
+    {
+        QSignalSpy changed(watcher, &QFileSystemWatcher::fileChanged);
+        page->findChild<QLineEdit*>("vendorNameEdit")->setText("Own");
+        window.SetStatus("after own save");
+        ASSERT_TRUE(changed.wait(5000));
+        QTRY_VERIFY(watcher->files().contains(file));
+        EXPECT_EQ(Status(window), "after own save");
+        EXPECT_EQ(LoadFile(file).description.vendor, "Own");
+    }
+
+    // An editor that replaces the file, then one that writes in place.
+    DesignerController outside;
+    ASSERT_TRUE(outside.LoadProject(ToQvPath(file)).ok);
+    outside.Project().description.vendor = "Outside";
+    ASSERT_TRUE(outside.SaveProject(ToQvPath(file)).ok);
+    QTRY_COMPARE(Status(window), QString("Plugin Setup reloaded from disk (external edit)"));
+    EXPECT_EQ(page->Vendor(), "Outside");
+    EXPECT_EQ(window.Controller().Project().description.vendor, "Outside");
+    EXPECT_EQ(window.windowTitle(), "Crystal Delay - Quorvel");
+    QTRY_VERIFY(watcher->files().contains(file));
+
+    window.SetStatus("waiting");
+    outside.Project().build.projectFolder = ToQv(Path("Elsewhere"));
+    outside.Project().description.version = "9.9.9";
+    {
+        QFile inPlace(file);
+        ASSERT_TRUE(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        qv::Json document = outside.Project().ToJson();
+        inPlace.write(QByteArray::fromStdString(document.Dump(true)));
+    }
+    QTRY_COMPARE(Status(window), QString("Plugin Setup reloaded from disk (external edit)"));
+    EXPECT_EQ(page->Version(), "9.9.9");
+    EXPECT_EQ(page->ProjectFolder(), Path("Elsewhere"));
+    EXPECT_EQ(window.UiGenerationRoot(), ToQvPath(Path("Elsewhere/UI Generation")));
+    // The tree is not the file's to change from outside.
+    EXPECT_EQ(window.Controller().Qvu().root.children.size(), 2u);
+
+    // A change of the tree alone is no setup edit.
+    window.SetStatus("tree only");
+    QSignalSpy changed(watcher, &QFileSystemWatcher::fileChanged);
+    QTRY_VERIFY(watcher->files().contains(file));
+    DesignerController treeOnly;
+    ASSERT_TRUE(treeOnly.LoadProject(ToQvPath(file)).ok);
+    treeOnly.Qvu().root.children.clear();
+    ASSERT_TRUE(treeOnly.SaveProject(ToQvPath(file)).ok);
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(Status(window), "tree only");
+    EXPECT_EQ(window.Controller().Qvu().root.children.size(), 2u);
+}
+
+TEST_F(LifecycleTest, AnOutsideEditReportedDuringALoadIsLookedAtOnceItEnds) {
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    QFileSystemWatcher* watcher = ProjectWatcher();
+    ASSERT_NE(watcher, nullptr);
+
+    window.BeginLoading("Loading assets...");
+    QSignalSpy changed(watcher, &QFileSystemWatcher::fileChanged);
+    DesignerController outside;
+    ASSERT_TRUE(outside.LoadProject(ToQvPath(file)).ok);
+    outside.Project().description.vendor = "Outside";
+    ASSERT_TRUE(outside.SaveProject(ToQvPath(file)).ok);
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(window.Controller().Project().description.vendor, "N\xc3\xb8rd Audio");
+
+    window.EndLoading();
+    QTRY_COMPARE(Status(window), QString("Plugin Setup reloaded from disk (external edit)"));
+    EXPECT_EQ(window.Controller().Project().description.vendor, "Outside");
+}
+
+// A transparent sheet with a red knob and a blue fader where the fixture
+// manifest's boxes are.
+void WriteSheet(const QString& path) {
+    QImage sheet(200, 100, QImage::Format_ARGB32);
+    sheet.fill(Qt::transparent);
+    QPainter painter(&sheet);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(220, 30, 30));
+    painter.drawEllipse(QPoint(50, 50), 30, 30);
+    painter.setBrush(QColor(30, 60, 220));
+    painter.drawRect(120, 30, 60, 40);
+    painter.end();
+    ASSERT_TRUE(sheet.save(path));
+}
+
+TEST_F(LifecycleTest, SlicedControlsOfARealToolRunAreImportedAndSaved) {
+    prompt->newProject = ProjectPrompt::NewProjectAnswer{"Synth", Path("Synth")};
+    window.OnNewProject();
+    const QString file = Path("Synth/Synth.qvproj");
+    ASSERT_EQ(window.ProjectPath(), ToQvPath(file));
+
+    const QString elements = Path("Synth/UI Generation/Ui Elements");
+    const QString custom = Path("Synth/UI Generation/Custom Ui Elements");
+    ASSERT_TRUE(QDir().mkpath(elements));
+    ASSERT_TRUE(QDir().mkpath(Path("Synth/UI Generation/Ui Backgrounds")));
+    WriteSheet(elements + "/Synth-el-1.png");
+    WriteSheet(Path("Synth/UI Generation/Ui Backgrounds/Synth-bg-1.png"));
+    const QString manifest = elements + "/Synth-el-1.manifest.json";
+    ASSERT_TRUE(QFile::copy(kData + "/slice/sheet.manifest.json", manifest));
+
+    QProcess tool;
+    tool.start(QString::fromUtf8(QV_SLICE_TOOL_PATH), {"slice", elements + "/Synth-el-1.png", manifest, custom});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    AssetsPage* assets = window.findChild<AssetsPage*>();
+    emit assets->slicesImported(manifest, custom + "/slice-report.json");
+    EXPECT_EQ(Status(window), "Imported 4 sliced controls into the design (project saved)");
+    EXPECT_FALSE(window.Dirty());
+    const auto rows = page->ParameterEdits();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "gain");
+    EXPECT_EQ(rows[0].maxValue, 10.0);
+    EXPECT_EQ(rows[0].unit, "dB");
+    EXPECT_EQ(rows[1].name, "mix");
+
+    DesignerController reread;
+    ASSERT_TRUE(reread.LoadProject(ToQvPath(file)).ok);
+    const qv::QvuNode& root = reread.Qvu().root;
+    EXPECT_EQ(root.w, 200.0f);
+    // The manifest's unnamed decoration is cut as "control", an image.
+    ASSERT_EQ(root.children.size(), 4u);
+    EXPECT_EQ(root.children[3].kind, qv::QvuNode::Image);
+    EXPECT_EQ(root.children[0].image, "UI Generation/Ui Backgrounds/Synth-bg-1.png");
+    EXPECT_EQ(root.children[1].image, "UI Generation/Custom Ui Elements/gain.png");
+    EXPECT_TRUE(QFileInfo::exists(Path("Synth/") + ToQt(root.children[1].image)));
+
+    // The table now edits the imported controls.
+    Child<QWidget>(*page, "parameterRow1")->findChild<QLineEdit*>()->setText("Blend");
+    ASSERT_TRUE(reread.LoadProject(ToQvPath(file)).ok);
+    EXPECT_EQ(reread.Qvu().root.children[2].text, "Blend");
+
+    emit assets->slicesImported(manifest, manifest);
+    EXPECT_EQ(Status(window), "Slice import failed: slice-report must be a JSON array");
+
+    // Without a file the import waits for a save.
+    window.OnCloseProject();
+    emit assets->slicesImported(manifest, custom + "/slice-report.json");
+    EXPECT_EQ(Status(window),
+              "Imported 4 sliced controls into the design (save the project to keep them)");
+    EXPECT_TRUE(window.Dirty());
+    EXPECT_EQ(window.windowTitle(), "* Untitled - Quorvel");
+}
+
+} // namespace
+} // namespace qv::designer

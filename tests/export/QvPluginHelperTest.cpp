@@ -1,0 +1,67 @@
+// The plug-in helper module's own rules, run by the real CMake in script
+// mode: the file names of its products must be the ones the build guide and
+// the designer form from the plug-in name.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "project/PluginFileName.h"
+#include "tests/support/TestFiles.h"
+
+extern char** environ;
+
+namespace {
+
+using qv::test::ReadFile;
+using qv::test::TempFolder;
+
+// Runs "cmake -P script"; returns its exit status.
+int RunScript(const std::string& script, const std::string& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::string cmake = QV_CMAKE_COMMAND;
+    std::string flag = "-P";
+    std::string path = script;
+    char* argv[] = {cmake.data(), flag.data(), path.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, QV_CMAKE_COMMAND, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(QvPluginHelper, NamesProductsAsTheDesignerNamesFiles) {
+    const std::vector<std::string> names = {
+        "MyDelay", "Host Synth", "  Padded Name\t",  "a/b\\c:d*e?f\"g<h>i|j", "...",
+        " . . ",   "",           "Caf\xc3\xa9 #1;2",
+        "Tab\tand\x01" "bell\x7f", "\x0b\x0c . \x0b",
+    };
+    TempFolder temp;
+    std::string script = "include(\"" QV_PLUGIN_HELPER "\")\n";
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string index = std::to_string(i);
+        temp.Write("name" + index, names[i]);
+        // Names travel through files: no CMake quoting stands between them.
+        script += "file(READ \"" + (temp / ("name" + index)) + "\" name)\n";
+        script += "_qv_file_name_element(element \"${name}\")\n";
+        script += "file(WRITE \"" + (temp / ("element" + index)) + "\" \"${element}\")\n";
+    }
+    const std::string scriptPath = temp.Write("names.cmake", script);
+    ASSERT_EQ(RunScript(scriptPath, temp / "log.txt"), 0) << ReadFile(temp / "log.txt");
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(ReadFile(temp / ("element" + std::to_string(i))), qv::plugin::FileNameElement(names[i]));
+    }
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+// The exported CLAP editor in a display of its own: the test starts Xvfb,
+// embeds the editor in a window of its own, and turns the knobs with
+// synthetic X events. In the CLAP editor (spectrum and meters shown) the
+// three knobs sit at x 112, 288 and 464, y 115.2, radius 42.
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+// Before Xlib, whose macros (None, Bool, Status) would break gtest's names.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include "tests/export/clap/ClapTestHost.h"
+#include "tests/export/clap/Xvfb.h"
+
+namespace {
+
+using qv::test::ClapInputEvents;
+using qv::test::ClapModule;
+using qv::test::ClapOutputEvents;
+using qv::test::ClapTestHost;
+using qv::test::Xvfb;
+
+const std::string kClapPath = std::string(QV_EXPORTED_BUNDLES) + "/Host Synth.clap";
+constexpr clap_id kGain = 1;
+constexpr clap_id kMix = 3;
+constexpr int kMixX = 464;
+constexpr int kKnobY = 115;
+constexpr int kGainX = 112;
+
+// Waits for something another thread does, up to a few seconds.
+bool Eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+class ClapEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(xvfb_.Display().empty()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+        setenv("DISPLAY", xvfb_.Display().c_str(), 1);
+        display_ = XOpenDisplay(xvfb_.Display().c_str());
+        ASSERT_NE(display_, nullptr);
+        const Window root = DefaultRootWindow(display_);
+        parent_ = XCreateSimpleWindow(display_, root, 0, 0, 640, 360, 0, 0, 0);
+        XMapWindow(display_, parent_);
+        XSync(display_, False);
+
+        module_ = std::make_unique<ClapModule>(kClapPath);
+        ASSERT_NE(module_->Entry(), nullptr) << module_->Error();
+        ASSERT_TRUE(module_->Entry()->init(kClapPath.c_str()));
+        initialised_ = true;
+        const auto* factory =
+            static_cast<const clap_plugin_factory_t*>(module_->Entry()->get_factory(CLAP_PLUGIN_FACTORY_ID));
+        ASSERT_NE(factory, nullptr);
+        plugin_ = factory->create_plugin(factory, host_.Host(), "com.quorvel.tests.hostsynth");
+        ASSERT_NE(plugin_, nullptr);
+        ASSERT_TRUE(plugin_->init(plugin_));
+        ASSERT_TRUE(plugin_->activate(plugin_, 48000, 1, 512));
+        ASSERT_TRUE(plugin_->start_processing(plugin_));
+        params_ = static_cast<const clap_plugin_params_t*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
+        gui_ = static_cast<const clap_plugin_gui_t*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
+        ASSERT_NE(params_, nullptr);
+        ASSERT_NE(gui_, nullptr);
+    }
+
+    void TearDown() override {
+        if (plugin_) {
+            if (editorOpen_) gui_->destroy(plugin_);
+            plugin_->stop_processing(plugin_);
+            plugin_->deactivate(plugin_);
+            plugin_->destroy(plugin_);
+        }
+        if (initialised_) module_->Entry()->deinit();
+        module_.reset();
+        if (display_) XCloseDisplay(display_);
+    }
+
+    double Value(clap_id id) const {
+        double value = -1;
+        params_->get_value(plugin_, id, &value);
+        return value;
+    }
+
+    bool ValueBecomes(clap_id id, double expected) const {
+        return Eventually([&] { return std::fabs(Value(id) - expected) < 1e-5; });
+    }
+
+    void OpenEditor() {
+        ASSERT_TRUE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_X11, false));
+        ASSERT_FALSE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_X11, true));
+        ASSERT_FALSE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_WIN32, false));
+        ASSERT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_X11, false));
+        editorOpen_ = true;
+        uint32_t w = 0;
+        uint32_t h = 0;
+        ASSERT_TRUE(gui_->get_size(plugin_, &w, &h));
+        EXPECT_EQ(w, 640u);
+        EXPECT_EQ(h, 360u);
+        EXPECT_FALSE(gui_->can_resize(plugin_));
+        clap_window_t window{};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent_;
+        ASSERT_TRUE(gui_->set_parent(plugin_, &window));
+        ASSERT_TRUE(gui_->show(plugin_));
+        // The editor's window inside ours, once it has painted its background.
+        ASSERT_TRUE(Eventually([&] {
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display_, parent_, &root, &parent, &children, &count)) return false;
+            editor_ = count > 0 ? children[0] : 0;
+            if (children) XFree(children);
+            if (!editor_) return false;
+            XImage* image = XGetImage(display_, editor_, 2, 2, 1, 1, AllPlanes, ZPixmap);
+            if (!image) return false;
+            const unsigned long pixel = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+            return pixel == 0x1A1A1E;
+        })) << "the editor never painted";
+    }
+
+    void Send(int type, long mask, unsigned button, int x, int y, unsigned keycode = 0) {
+        XEvent event{};
+        if (type == KeyPress) {
+            event.xkey.type = KeyPress;
+            event.xkey.display = display_;
+            event.xkey.window = editor_;
+            event.xkey.root = DefaultRootWindow(display_);
+            event.xkey.keycode = keycode;
+            event.xkey.same_screen = True;
+        } else if (type == MotionNotify) {
+            event.xmotion.type = MotionNotify;
+            event.xmotion.display = display_;
+            event.xmotion.window = editor_;
+            event.xmotion.root = DefaultRootWindow(display_);
+            event.xmotion.x = x;
+            event.xmotion.y = y;
+            event.xmotion.same_screen = True;
+        } else {
+            event.xbutton.type = type;
+            event.xbutton.display = display_;
+            event.xbutton.window = editor_;
+            event.xbutton.root = DefaultRootWindow(display_);
+            event.xbutton.button = button;
+            event.xbutton.x = x;
+            event.xbutton.y = y;
+            event.xbutton.same_screen = True;
+        }
+        XSendEvent(display_, editor_, False, mask, &event);
+        XFlush(display_);
+    }
+
+    void Press(int x, int y) { Send(ButtonPress, ButtonPressMask, Button1, x, y); }
+    void Release(int x, int y) { Send(ButtonRelease, ButtonReleaseMask, Button1, x, y); }
+    void Move(int x, int y) { Send(MotionNotify, PointerMotionMask, 0, x, y); }
+    void Wheel(unsigned button, int x, int y) {
+        Send(ButtonPress, ButtonPressMask, button, x, y);
+        Send(ButtonRelease, ButtonReleaseMask, button, x, y);
+    }
+
+    Xvfb xvfb_;
+    Display* display_ = nullptr;
+    Window parent_ = 0;
+    Window editor_ = 0;
+    std::unique_ptr<ClapModule> module_;
+    bool initialised_ = false;
+    ClapTestHost host_;
+    const clap_plugin_t* plugin_ = nullptr;
+    const clap_plugin_params_t* params_ = nullptr;
+    const clap_plugin_gui_t* gui_ = nullptr;
+    bool editorOpen_ = false;
+};
+
+TEST_F(ClapEditorTest, DragsAndWheelTurnsReachTheHost) {
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    // Defaults travel as nine significant digits.
+    ASSERT_NEAR(Value(kMix), 20, 1e-5);
+
+    // A press 49 pixels from the centre misses (the knob answers within its
+    // radius and 6 more); one 47 pixels away starts a drag from 0.2, and 75
+    // pixels upward add half the range. Had the first press hit, the drag
+    // would have started from 0.4.
+    Press(kMixX + 49, kKnobY);
+    Move(kMixX + 49, kKnobY - 30);
+    Release(kMixX + 49, kKnobY - 30);
+    Press(kMixX + 47, kKnobY);
+    Move(kMixX + 47, kKnobY - 75);
+    ASSERT_TRUE(ValueBecomes(kMix, 70)) << Value(kMix);
+    EXPECT_GT(host_.FlushRequests(), 0) << "an edit asks the host for a flush";
+    // 200 pixels upward is past the end of the range.
+    Move(kMixX + 47, kKnobY - 200);
+    ASSERT_TRUE(ValueBecomes(kMix, 100)) << Value(kMix);
+    Release(kMixX + 47, kKnobY - 200);
+
+    // Escape ends a drag: a later move changes nothing, and the wheel notch
+    // that follows lands on the value the drag left.
+    Press(kMixX, kKnobY);
+    Move(kMixX, kKnobY + 75);
+    ASSERT_TRUE(ValueBecomes(kMix, 50)) << Value(kMix);
+    Send(KeyPress, KeyPressMask, 0, 0, 0, XKeysymToKeycode(display_, XK_Escape));
+    Move(kMixX, kKnobY + 150);
+    Wheel(Button4, kMixX, kKnobY);
+    ASSERT_TRUE(ValueBecomes(kMix, 54)) << Value(kMix);
+
+    // One notch down is 0.04 of the range.
+    Wheel(Button5, kGainX, kKnobY);
+    ASSERT_TRUE(ValueBecomes(kGain, 0.92)) << Value(kGain);
+
+    // The flush reports every edited parameter once, with its current value.
+    ClapInputEvents in;
+    ClapOutputEvents out;
+    params_->flush(plugin_, in.Events(), out.Events());
+    ASSERT_EQ(out.params.size(), 2u);
+    for (const clap_event_param_value_t& event : out.params) {
+        SCOPED_TRACE(event.param_id);
+        EXPECT_TRUE(event.param_id == kGain || event.param_id == kMix);
+        EXPECT_DOUBLE_EQ(event.value, Value(event.param_id));
+        EXPECT_EQ(event.note_id, -1);
+        EXPECT_EQ(event.port_index, -1);
+        EXPECT_EQ(event.channel, -1);
+        EXPECT_EQ(event.key, -1);
+        EXPECT_TRUE(event.header.flags & CLAP_EVENT_IS_LIVE);
+    }
+    ClapOutputEvents again;
+    params_->flush(plugin_, in.Events(), again.Events());
+    EXPECT_TRUE(again.params.empty());
+
+    // An edit made while the host processes is reported by process itself.
+    Wheel(Button4, kGainX, kKnobY);
+    ASSERT_TRUE(ValueBecomes(kGain, 1.0)) << Value(kGain);
+    std::vector<float> left(64);
+    std::vector<float> right(64);
+    float* channels[2] = {left.data(), right.data()};
+    clap_audio_buffer_t output{};
+    output.data32 = channels;
+    output.channel_count = 2;
+    ClapOutputEvents processed;
+    clap_process_t process{};
+    process.frames_count = 64;
+    process.audio_outputs = &output;
+    process.audio_outputs_count = 1;
+    process.in_events = in.Events();
+    process.out_events = processed.Events();
+    ASSERT_EQ(plugin_->process(plugin_, &process), CLAP_PROCESS_CONTINUE);
+    ASSERT_EQ(processed.params.size(), 1u);
+    EXPECT_EQ(processed.params[0].param_id, kGain);
+    EXPECT_NEAR(processed.params[0].value, 1.0, 1e-5);
+    EXPECT_EQ(processed.params[0].key, -1);
+
+    ASSERT_TRUE(gui_->hide(plugin_));
+    gui_->destroy(plugin_);
+    editorOpen_ = false;
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#pragma once
+
+// A small CLAP host for the tests: loads a .clap module, offers a host with
+// the parameters extension, and keeps event lists and state streams in memory.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <clap/clap.h>
+
+namespace qv::test {
+
+// A loaded .clap module and its entry.
+class ClapModule {
+public:
+    explicit ClapModule(const std::string& path);
+    ~ClapModule();
+    ClapModule(const ClapModule&) = delete;
+    ClapModule& operator=(const ClapModule&) = delete;
+
+    const clap_plugin_entry_t* Entry() const { return entry_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    void* handle_ = nullptr;
+    const clap_plugin_entry_t* entry_ = nullptr;
+    std::string error_;
+};
+
+class ClapTestHost {
+public:
+    ClapTestHost();
+    const clap_host_t* Host() const { return &host_; }
+    int FlushRequests() const { return flushRequests_.load(); }
+
+private:
+    static const void* GetExtension(const clap_host_t* host, const char* id);
+    static void RequestFlush(const clap_host_t* host);
+
+    clap_host_t host_{};
+    clap_host_params_t params_{};
+    std::atomic<int> flushRequests_{0};
+};
+
+// Events handed to the plug-in, in order.
+class ClapInputEvents {
+public:
+    ClapInputEvents();
+    void AddParamValue(clap_id id, double value);
+    void AddNote(uint16_t type, int16_t key, double velocity);
+    const clap_input_events_t* Events() const { return &events_; }
+
+private:
+    static uint32_t Size(const clap_input_events_t* list);
+    static const clap_event_header_t* Get(const clap_input_events_t* list, uint32_t index);
+
+    clap_input_events_t events_{};
+    std::vector<std::vector<unsigned char>> stored_;
+};
+
+// Parameter-value events the plug-in sends; refuses the rest after capacity.
+class ClapOutputEvents {
+public:
+    explicit ClapOutputEvents(size_t capacity = 64);
+    const clap_output_events_t* Events() const { return &events_; }
+    std::vector<clap_event_param_value_t> params;
+    size_t others = 0;
+
+private:
+    static bool TryPush(const clap_output_events_t* list, const clap_event_header_t* event);
+
+    clap_output_events_t events_{};
+    size_t capacity_;
+};
+
+// Streams over a string; the input stream hands out at most chunk bytes a
+// read, as a host may.
+class ClapOutputStream {
+public:
+    ClapOutputStream();
+    const clap_ostream_t* Stream() const { return &stream_; }
+    std::string bytes;
+
+private:
+    static int64_t Write(const clap_ostream_t* stream, const void* buffer, uint64_t size);
+    clap_ostream_t stream_{};
+};
+
+class ClapInputStream {
+public:
+    ClapInputStream(std::string bytes, size_t chunk);
+    const clap_istream_t* Stream() const { return &stream_; }
+
+private:
+    static int64_t Read(const clap_istream_t* stream, void* buffer, uint64_t size);
+    clap_istream_t stream_{};
+    std::string bytes_;
+    size_t chunk_;
+    size_t position_ = 0;
+};
+
+} // namespace qv::test
