@@ -491,9 +491,10 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
     // Parameters
     {
         Card card = MakeCard("Parameters", column);
-        auto* note = new QLabel("Ranges for the knobs/sliders in the generated UI. Default is a real-world value "
-                                "inside [Min, Max] (e.g. 1000 for a 20-20000 Hz frequency knob).",
-                                card.frame);
+        auto* note =
+            new QLabel("Ranges for the knobs/sliders in the generated UI. Default is a real-world value "
+                       "inside [Min, Max] (e.g. 1000 for a 20-20000 Hz frequency knob).",
+                       card.frame);
         note->setWordWrap(true);
         note->setStyleSheet(kGreyNoteStyle);
         card.layout->addWidget(note);
