@@ -13,9 +13,9 @@
 #include "ai/FalImageProvider.h"
 #include "ai/GenerationSession.h"
 #include "ai/HttpClient.h"
+#include "app/JobRunner.h"
 #include "app/LaunchPrompt.h"
 #include "app/MainWindowExportHost.h"
-#include "app/JobRunner.h"
 #include "app/VariationImages.h"
 #include "core/Path.h"
 #include "project/DesignerController.h"
@@ -89,9 +89,6 @@ public:
 
     // Replaces the dialogs of the project lifecycle (tests answer them).
     void SetProjectPrompt(std::unique_ptr<ProjectPrompt> prompt);
-    // Shows why a command waits for the running job and returns true; false
-    // when no job runs.
-    bool RefuseWhileJobRuns();
 
     // Export and IDE launch.
     // The folder on success; else an empty path and the error's message.

@@ -28,6 +28,9 @@ bool MainWindow::SaveSession() {
     // A running job may be appending to the list; the history is written
     // once it has ended.
     if (jobs.DeferWhileBusy("save history", [this] { SaveSession(); })) return true;
+    // The project's picture folder follows every save, also before it holds
+    // a picture; the files' own writes report what fails.
+    (void)UiGenDir();
     const VariationImages::SaveReport report =
         variationImages.Save(*session, sessionPath, AssetsBaseDir(), controller.Project().description.name);
     if (report.Complete()) return true;
@@ -89,7 +92,7 @@ void MainWindow::RefreshAssets() {
 
 void MainWindow::SelectVariation(int row) {
     // The running job may be appending to the list being selected from.
-    if (RefuseWhileJobRuns()) return;
+    if (RefuseWhileJobRuns("select a variation")) return;
     const auto& variations = session->Variations();
     if (row < 0 || row >= static_cast<int>(variations.size())) return;
     const qv::ai::Variation& variation = variations[static_cast<size_t>(row)];

@@ -29,12 +29,8 @@ bool MainWindow::IsJobRunning() const {
     return jobs.Busy();
 }
 
-bool MainWindow::RefuseWhileJobRuns() {
-    return jobs.RefuseWhileBusy([this](const QString& text) { SetStatus(text); });
-}
-
 void MainWindow::OnGenerate() {
-    if (RefuseWhileJobRuns()) return;
+    if (RefuseWhileJobRuns("generate")) return;
     const QString prompt = designerPage->PromptText();
     if (prompt.isEmpty()) {
         SetStatus(kEnterPromptFirst);
@@ -111,7 +107,7 @@ void MainWindow::OnExtractElements(int row) {
 }
 
 void MainWindow::Extract(ExtractionKind kind, int row) {
-    if (RefuseWhileJobRuns()) return;
+    if (RefuseWhileJobRuns("extract")) return;
     const auto setStatus = [this](const QString& text) { SetStatus(text); };
     ExtractionInputs inputs;
     inputs.providerConnected = providerPage->IsConnected();

@@ -84,8 +84,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::ReplaceSession() {
     session.reset();
-    // The picture cache is keyed by variation id, which the next history
-    // reuses; the history load that follows every replacement empties it.
+    // The cache is keyed by variation id, which the next history reuses.
+    variationImages = VariationImages();
     UpdateSessionPath();
     session = std::make_unique<qv::ai::GenerationSession>(*pipeline);
     hasGeneratedImage = false;

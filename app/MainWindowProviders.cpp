@@ -33,7 +33,7 @@ qv::ai::FalProviderConfig MainWindow::ProviderSettings() const {
 void MainWindow::OnConnectProvider() {
     // The running job uses the client, provider, pipeline and session that a
     // connection would replace.
-    if (RefuseWhileJobRuns()) return;
+    if (RefuseWhileJobRuns("connect a provider")) return;
 
     const qv::ai::FalProviderConfig config = ProviderSettings();
     if (auto valid = config.Validate(); !valid.ok) {

@@ -171,13 +171,12 @@ VariationImages::SaveReport VariationImages::Save(const qv::ai::GenerationSessio
         if (auto size = RegularFileSize(historyPath)) history = Written{historyPath, *size};
     }
 
-    // The picture folder is made on every save, so it follows a renamed or
-    // moved project at once; it is missing only when there are pictures.
-    const qv::Path folder = EnsureFolder(assetsBase, pluginName);
     bool anyPicture = false;
     for (const qv::ai::Variation& variation : session.Variations())
         anyPicture = anyPicture || !Image(session, variation.id).empty();
     if (!anyPicture) return report;
+
+    const qv::Path folder = EnsureFolder(assetsBase, pluginName);
     if (folder.Text().empty()) {
         report.unavailableFolder = FolderFor(assetsBase, pluginName);
         return report;
@@ -207,7 +206,12 @@ bool VariationImages::WritePicture(uint32_t id, const qv::Path& folder, const qv
         bool sameAsPng = false;
         if (!MoveAsideIfDifferent(folder.Child(FileName(stem, id, "png")), bytes, sameAsPng)) return false;
     }
-    if (!identical && !qv::File::WriteAllBytes(path, bytes).ok) return false;
+    if (!identical) {
+        // Through a sibling file: a write cut short (a full disk) must not
+        // leave a part of the picture that a reload would take for the whole.
+        const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!qv::File::WriteAllTextAtomically(path, data).ok) return false;
+    }
     written[id] = Written{path, bytes.size()};
     return true;
 }

@@ -60,6 +60,7 @@ std::string Unsafe(std::string_view name, uint32_t externalAttributes) {
 struct Directory {
     uint64_t entries = 0;
     uint64_t offset = 0;
+    uint64_t size = 0;
     // Where the end records begin; the entry list lies between.
     uint64_t end = 0;
 };
@@ -73,18 +74,22 @@ bool ReadDirectoryPosition(QFile& file, Directory& directory) {
     if (end < 0) return false;
     const qint64 endInFile = file.size() - tailSize + end;
     directory.entries = Le(tail, end + 10, 2);
+    directory.size = Le(tail, end + 12, 4);
     directory.offset = Le(tail, end + 16, 4);
     directory.end = static_cast<uint64_t>(endInFile);
-    if (directory.entries != 0xffff && Le(tail, end + 12, 4) != 0xffffffff && directory.offset != 0xffffffff)
-        return true;
+    const bool saturated =
+        directory.entries == 0xffff || directory.size == 0xffffffff || directory.offset == 0xffffffff;
 
+    // Some archivers write the larger end records although the numbers fit
+    // the classic one; the entry list then ends where they begin.
     const QByteArray locator = ReadAt(file, endInFile - kZip64LocatorSize, kZip64LocatorSize);
-    if (locator.isEmpty() || Le(locator, 0, 4) != kZip64Locator) return false;
+    if (locator.isEmpty() || Le(locator, 0, 4) != kZip64Locator) return !saturated;
     const uint64_t recordOffset = Le(locator, 8, 8);
-    if (recordOffset > static_cast<uint64_t>(file.size())) return false;
+    if (recordOffset > static_cast<uint64_t>(file.size())) return !saturated;
     const QByteArray record = ReadAt(file, static_cast<qint64>(recordOffset), kZip64EndRecordSize);
-    if (record.isEmpty() || Le(record, 0, 4) != kZip64EndOfDirectory) return false;
+    if (record.isEmpty() || Le(record, 0, 4) != kZip64EndOfDirectory) return !saturated;
     directory.entries = Le(record, 32, 8);
+    directory.size = Le(record, 40, 8);
     directory.offset = Le(record, 48, 8);
     directory.end = recordOffset;
     return true;
@@ -99,6 +104,11 @@ qv::Result<void> CheckZipEntries(const QString& archivePath) {
     Directory directory;
     if (!ReadDirectoryPosition(file, directory) || directory.offset > directory.end)
         return qv::Error{shownPath + " is not a zip archive", 0};
+    // unzip takes a list that does not end at the end records as shifted by
+    // leading bytes and reads it from where it really ends, so entries read
+    // from the stated offset would not be the ones it unpacks.
+    if (directory.end - directory.offset != directory.size)
+        return qv::Error{shownPath + " has a damaged entry list", 0};
     const auto listSize = static_cast<qint64>(directory.end - directory.offset);
     const QByteArray entries = ReadAt(file, static_cast<qint64>(directory.offset), listSize);
     if (entries.size() != listSize) return qv::Error{shownPath + " is not a zip archive", 0};

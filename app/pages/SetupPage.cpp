@@ -139,14 +139,17 @@ struct Card {
     QFormLayout* form = nullptr;
 };
 
-Card MakeCard(const QString& title) {
+// Widgets are made inside their final parent before their style sheets are
+// set: a styled widget that is reparented is polished again at once, and the
+// cards' contents would be polished once per level of the tree.
+Card MakeCard(const QString& title, QWidget* parent) {
     Card card;
-    card.frame = new QFrame;
+    card.frame = new QFrame(parent);
     card.frame->setStyleSheet(kCardStyle);
     card.layout = new QVBoxLayout(card.frame);
     card.layout->setContentsMargins(24, 18, 24, 22);
     card.layout->setSpacing(12);
-    auto* titleLabel = new QLabel(title);
+    auto* titleLabel = new QLabel(title, card.frame);
     titleLabel->setStyleSheet(kCardTitleStyle);
     card.layout->addWidget(titleLabel);
     card.form = new QFormLayout;
@@ -165,23 +168,23 @@ QHBoxLayout* MakeRow(int spacing) {
     return row;
 }
 
-QLineEdit* MakeFieldEdit(const char* objectName, const QString& placeholder) {
-    auto* edit = new QLineEdit;
+QLineEdit* MakeFieldEdit(const char* objectName, const QString& placeholder, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
     edit->setObjectName(objectName);
     edit->setPlaceholderText(placeholder);
     edit->setStyleSheet(kLineEditStyle);
     return edit;
 }
 
-QCheckBox* MakeCheckBox(const char* objectName, const QString& text) {
-    auto* box = new QCheckBox(text);
+QCheckBox* MakeCheckBox(const char* objectName, const QString& text, QWidget* parent) {
+    auto* box = new QCheckBox(text, parent);
     box->setObjectName(objectName);
     box->setStyleSheet(kCheckBoxStyle);
     return box;
 }
 
-QSpinBox* MakeSpinBox(const char* objectName, int maximum, const QString& style) {
-    auto* spin = new QSpinBox;
+QSpinBox* MakeSpinBox(const char* objectName, int maximum, const QString& style, QWidget* parent) {
+    auto* spin = new QSpinBox(parent);
     spin->setObjectName(objectName);
     spin->setRange(0, maximum);
     spin->setStyleSheet(style);
@@ -190,8 +193,8 @@ QSpinBox* MakeSpinBox(const char* objectName, int maximum, const QString& style)
 
 // Whole numbers only, without group separators, so the id reads and types
 // as the plain decimal number the plug-in formats use.
-QDoubleSpinBox* MakeIdSpinBox(const char* objectName, const QString& spinStyle) {
-    auto* spin = new QDoubleSpinBox;
+QDoubleSpinBox* MakeIdSpinBox(const char* objectName, const QString& spinStyle, QWidget* parent) {
+    auto* spin = new QDoubleSpinBox(parent);
     spin->setObjectName(objectName);
     spin->setDecimals(0);
     spin->setRange(0, kMaxAaxId);
@@ -204,8 +207,9 @@ QDoubleSpinBox* MakeIdSpinBox(const char* objectName, const QString& spinStyle) 
 }
 
 template <size_t N>
-QComboBox* MakeCombo(const char* objectName, const char* const (&items)[N], const QString& style) {
-    auto* combo = new QComboBox;
+QComboBox* MakeCombo(const char* objectName, const char* const (&items)[N], const QString& style,
+                     QWidget* parent) {
+    auto* combo = new QComboBox(parent);
     combo->setObjectName(objectName);
     combo->setEditable(false);
     for (const char* item : items) combo->addItem(item);
@@ -213,20 +217,20 @@ QComboBox* MakeCombo(const char* objectName, const char* const (&items)[N], cons
     return combo;
 }
 
-QPushButton* MakeBrowseButton(const QString& text) {
-    auto* button = new QPushButton(text);
+QPushButton* MakeBrowseButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
 template <size_t N>
-QWidget* MakeCategoryGrid(const char* const (&names)[N], QList<QCheckBox*>& boxes) {
-    auto* grid = new QWidget;
+QWidget* MakeCategoryGrid(const char* const (&names)[N], QList<QCheckBox*>& boxes, QWidget* parent) {
+    auto* grid = new QWidget(parent);
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     for (size_t i = 0; i < N; ++i) {
-        auto* box = new QCheckBox(names[i]);
+        auto* box = new QCheckBox(names[i], grid);
         box->setStyleSheet(kCheckBoxStyle);
         layout->addWidget(box, static_cast<int>(i / 3), static_cast<int>(i % 3));
         boxes.append(box);
@@ -291,17 +295,17 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
 
     // Identity
     {
-        Card card = MakeCard("Identity");
-        nameEdit = MakeFieldEdit("nameEdit", "Plugin name");
-        vendorNameEdit = MakeFieldEdit("vendorNameEdit", "Vendor");
-        versionEdit = MakeFieldEdit("versionEdit", "1.0.0");
-        bundleIdEdit = MakeFieldEdit("bundleIdEdit", "com.vendor.plugin");
-        uniqueIdEdit = MakeFieldEdit("uniqueIdEdit", "4-char id");
-        descriptionEdit = MakeFieldEdit("descriptionEdit", "Short plugin description");
-        copyrightEdit = MakeFieldEdit("copyrightEdit", "Vendor All Rights Reserved");
-        websiteEdit = MakeFieldEdit("websiteEdit", "example.com");
-        emailEdit = MakeFieldEdit("emailEdit", "hello@example.com");
-        formatsLabel = new QLabel;
+        Card card = MakeCard("Identity", column);
+        nameEdit = MakeFieldEdit("nameEdit", "Plugin name", card.frame);
+        vendorNameEdit = MakeFieldEdit("vendorNameEdit", "Vendor", card.frame);
+        versionEdit = MakeFieldEdit("versionEdit", "1.0.0", card.frame);
+        bundleIdEdit = MakeFieldEdit("bundleIdEdit", "com.vendor.plugin", card.frame);
+        uniqueIdEdit = MakeFieldEdit("uniqueIdEdit", "4-char id", card.frame);
+        descriptionEdit = MakeFieldEdit("descriptionEdit", "Short plugin description", card.frame);
+        copyrightEdit = MakeFieldEdit("copyrightEdit", "Vendor All Rights Reserved", card.frame);
+        websiteEdit = MakeFieldEdit("websiteEdit", "example.com", card.frame);
+        emailEdit = MakeFieldEdit("emailEdit", "hello@example.com", card.frame);
+        formatsLabel = new QLabel(card.frame);
         formatsLabel->setObjectName("formatsLabel");
         formatsLabel->setStyleSheet(kFormatsStyle);
         card.form->addRow("Name", nameEdit);
@@ -319,19 +323,19 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
 
     // Project Folder
     {
-        Card card = MakeCard("Project Folder");
+        Card card = MakeCard("Project Folder", column);
         auto* folderRow = MakeRow(8);
-        projectFolderEdit = new QLineEdit;
+        projectFolderEdit = new QLineEdit(card.frame);
         projectFolderEdit->setObjectName("projectFolderEdit");
         projectFolderEdit->setPlaceholderText("Not set - chosen on first IDE launch");
-        auto* browse = MakeBrowseButton("Browse...");
+        auto* browse = MakeBrowseButton("Browse...", card.frame);
         browse->setObjectName("projectFolderBrowseButton");
         connect(browse, &QPushButton::clicked, this, &SetupPage::browseProjectFolderRequested);
         folderRow->addWidget(projectFolderEdit);
         folderRow->addWidget(browse);
         card.layout->addLayout(folderRow);
 
-        ideStatusLabel = new QLabel;
+        ideStatusLabel = new QLabel(card.frame);
         ideStatusLabel->setObjectName("ideStatusLabel");
         ideStatusLabel->setWordWrap(true);
         // The status names the project folder, which is never markup.
@@ -340,10 +344,10 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         card.layout->addWidget(ideStatusLabel);
 
         auto* buildRow = MakeRow(8);
-        buildTypeCombo = MakeCombo("buildTypeCombo", kBuildTypes, comboStyle);
+        buildTypeCombo = MakeCombo("buildTypeCombo", kBuildTypes, comboStyle, card.frame);
         buildTypeCombo->setToolTip("Default configuration for IDE builds (CMake presets). Visual Studio "
                                    "multi-config builds can still switch Debug/Release in the IDE.");
-        buildRow->addWidget(new QLabel("Build configuration"));
+        buildRow->addWidget(new QLabel("Build configuration", card.frame));
         buildRow->addWidget(buildTypeCombo);
         buildRow->addStretch();
         card.layout->addLayout(buildRow);
@@ -351,14 +355,14 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         const auto addSdkRow = [&](const char* label, QLineEdit*& edit, const char* objectName,
                                    const char* toolTip) {
             auto* row = MakeRow(8);
-            edit = new QLineEdit;
+            edit = new QLineEdit(card.frame);
             edit->setObjectName(objectName);
-            auto* button = MakeBrowseButton("Browse...");
+            auto* button = MakeBrowseButton("Browse...", card.frame);
             button->setToolTip(toolTip);
             button->setFocusPolicy(Qt::NoFocus);
             QLineEdit* target = edit;
             connect(button, &QPushButton::clicked, this, [this, target] { BrowseSdkFolder(target); });
-            row->addWidget(new QLabel(label));
+            row->addWidget(new QLabel(label, card.frame));
             row->addWidget(edit);
             row->addWidget(button);
             card.layout->addLayout(row);
@@ -368,7 +372,7 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
                   "Choose the CLAP headers folder (containing clap/clap.h); empty = vendored headers");
         QHBoxLayout* vst3Row = addSdkRow("VST3 SDK dir", vst3SdkDirEdit, "vst3SdkDirEdit",
                                          "Choose the Steinberg VST3 SDK folder (containing CMakeLists.txt)");
-        auto* download = MakeBrowseButton("Download...");
+        auto* download = MakeBrowseButton("Download...", card.frame);
         download->setObjectName("vst3SdkDownloadButton");
         download->setToolTip("Download the Steinberg VST3 SDK (v3.8.1) into your local Quorvel X data folder and "
                              "set it here");
@@ -384,13 +388,13 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
 
     // Formats & Characteristics
     {
-        Card card = MakeCard("Formats & Characteristics");
+        Card card = MakeCard("Formats & Characteristics", column);
         auto* formatsRow = MakeRow(10);
-        fmtVst3Check = MakeCheckBox("fmtVst3Check", "VST3");
-        fmtAuCheck = MakeCheckBox("fmtAuCheck", "AU");
-        fmtAaxCheck = MakeCheckBox("fmtAaxCheck", "AAX");
-        fmtClapCheck = MakeCheckBox("fmtClapCheck", "CLAP");
-        fmtStandaloneCheck = MakeCheckBox("fmtStandaloneCheck", "Standalone");
+        fmtVst3Check = MakeCheckBox("fmtVst3Check", "VST3", card.frame);
+        fmtAuCheck = MakeCheckBox("fmtAuCheck", "AU", card.frame);
+        fmtAaxCheck = MakeCheckBox("fmtAaxCheck", "AAX", card.frame);
+        fmtClapCheck = MakeCheckBox("fmtClapCheck", "CLAP", card.frame);
+        fmtStandaloneCheck = MakeCheckBox("fmtStandaloneCheck", "Standalone", card.frame);
         fmtStandaloneCheck->setToolTip("Standalone console app: renders/processes WAV files without a DAW (no audio "
                                        "device needed). Run it with no arguments to render a demo signal through "
                                        "the plugin.");
@@ -399,9 +403,9 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         formatsRow->addStretch();
         card.layout->addLayout(formatsRow);
         auto* flagsRow = MakeRow(10);
-        isSynthCheck = MakeCheckBox("isSynthCheck", "Plugin is a Synth");
-        midiInputCheck = MakeCheckBox("midiInputCheck", "MIDI Input");
-        midiOutputCheck = MakeCheckBox("midiOutputCheck", "MIDI Output");
+        isSynthCheck = MakeCheckBox("isSynthCheck", "Plugin is a Synth", card.frame);
+        midiInputCheck = MakeCheckBox("midiInputCheck", "MIDI Input", card.frame);
+        midiOutputCheck = MakeCheckBox("midiOutputCheck", "MIDI Output", card.frame);
         for (QCheckBox* box : {isSynthCheck, midiInputCheck, midiOutputCheck}) flagsRow->addWidget(box);
         flagsRow->addStretch();
         card.layout->addLayout(flagsRow);
@@ -410,13 +414,13 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
 
     // Codes & IDs
     {
-        Card card = MakeCard("Codes & IDs");
-        manufacturerCodeEdit = MakeFieldEdit("manufacturerCodeEdit", "4-char manufacturer code");
-        auExportPrefixEdit = MakeFieldEdit("auExportPrefixEdit", "AU export prefix");
-        auSubtypeEdit = MakeFieldEdit("auSubtypeEdit", "4-char AU subtype");
-        aaxManufacturerIdSpin = MakeIdSpinBox("aaxManufacturerIdSpin", spinStyle);
-        aaxProductIdSpin = MakeIdSpinBox("aaxProductIdSpin", spinStyle);
-        lv2UriEdit = MakeFieldEdit("lv2UriEdit", "https://example.com/plugins/my-plugin");
+        Card card = MakeCard("Codes & IDs", column);
+        manufacturerCodeEdit = MakeFieldEdit("manufacturerCodeEdit", "4-char manufacturer code", card.frame);
+        auExportPrefixEdit = MakeFieldEdit("auExportPrefixEdit", "AU export prefix", card.frame);
+        auSubtypeEdit = MakeFieldEdit("auSubtypeEdit", "4-char AU subtype", card.frame);
+        aaxManufacturerIdSpin = MakeIdSpinBox("aaxManufacturerIdSpin", spinStyle, card.frame);
+        aaxProductIdSpin = MakeIdSpinBox("aaxProductIdSpin", spinStyle, card.frame);
+        lv2UriEdit = MakeFieldEdit("lv2UriEdit", "https://example.com/plugins/my-plugin", card.frame);
         lv2UriEdit->setEnabled(false);
         lv2UriEdit->setToolTip("LV2 export is coming soon. This field is reserved for the LV2 plugin URI and is "
                                "not used yet.");
@@ -431,33 +435,33 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
 
     // Categories & AU
     {
-        Card card = MakeCard("Categories & AU");
+        Card card = MakeCard("Categories & AU", column);
         auto* auRow = new QHBoxLayout;
         auRow->setContentsMargins(0, 0, 0, 0);
-        auMainTypeCombo = MakeCombo("auMainTypeCombo", kAuMainTypes, comboStyle);
-        auRow->addWidget(new QLabel("AU Main Type"));
+        auMainTypeCombo = MakeCombo("auMainTypeCombo", kAuMainTypes, comboStyle, card.frame);
+        auRow->addWidget(new QLabel("AU Main Type", card.frame));
         auRow->addWidget(auMainTypeCombo);
         auRow->addStretch();
         card.layout->addLayout(auRow);
-        auto* vst3Caption = new QLabel("VST3 Category");
+        auto* vst3Caption = new QLabel("VST3 Category", card.frame);
         vst3Caption->setStyleSheet(kCaptionStyle);
         card.layout->addWidget(vst3Caption);
-        card.layout->addWidget(MakeCategoryGrid(kVst3Categories, vst3CategoryBoxes));
-        auto* aaxCaption = new QLabel("AAX Category");
+        card.layout->addWidget(MakeCategoryGrid(kVst3Categories, vst3CategoryBoxes, card.frame));
+        auto* aaxCaption = new QLabel("AAX Category", card.frame);
         aaxCaption->setStyleSheet(kCaptionStyle);
         card.layout->addWidget(aaxCaption);
-        card.layout->addWidget(MakeCategoryGrid(kAaxCategories, aaxCategoryBoxes));
+        card.layout->addWidget(MakeCategoryGrid(kAaxCategories, aaxCategoryBoxes, card.frame));
         columnLayout->addWidget(card.frame);
     }
 
     // Channels & MIDI
     {
-        Card card = MakeCard("Channels & MIDI");
-        numInputsSpin = MakeSpinBox("numInputsSpin", kMaxPorts, spinStyle);
-        numOutputsSpin = MakeSpinBox("numOutputsSpin", kMaxPorts, spinStyle);
-        midiInputsSpin = MakeSpinBox("midiInputsSpin", kMaxPorts, spinStyle);
-        midiOutputsSpin = MakeSpinBox("midiOutputsSpin", kMaxPorts, spinStyle);
-        channelLayoutCombo = MakeCombo("channelLayoutCombo", kChannelLayouts, comboStyle);
+        Card card = MakeCard("Channels & MIDI", column);
+        numInputsSpin = MakeSpinBox("numInputsSpin", kMaxPorts, spinStyle, card.frame);
+        numOutputsSpin = MakeSpinBox("numOutputsSpin", kMaxPorts, spinStyle, card.frame);
+        midiInputsSpin = MakeSpinBox("midiInputsSpin", kMaxPorts, spinStyle, card.frame);
+        midiOutputsSpin = MakeSpinBox("midiOutputsSpin", kMaxPorts, spinStyle, card.frame);
+        channelLayoutCombo = MakeCombo("channelLayoutCombo", kChannelLayouts, comboStyle, card.frame);
         card.form->addRow("Audio Inputs", numInputsSpin);
         card.form->addRow("Audio Outputs", numOutputsSpin);
         card.form->addRow("MIDI Inputs", midiInputsSpin);
@@ -468,14 +472,14 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
 
     // Framework
     {
-        Card card = MakeCard("Framework");
-        latencySpin = MakeSpinBox("latencySpin", kMaxSamples, spinStyle);
-        tailSpin = MakeSpinBox("tailSpin", kMaxSamples, spinStyle);
-        clapFeaturesEdit = MakeFieldEdit("clapFeaturesEdit", "e.g. audio-effect, synth");
-        teamIdEdit = MakeFieldEdit("teamIdEdit", "Apple Team ID (10 chars)");
-        minMacOsEdit = MakeFieldEdit("minMacOsEdit", "10.15");
-        minWindowsEdit = MakeFieldEdit("minWindowsEdit", "10");
-        supportsPresetsCheck = MakeCheckBox("supportsPresetsCheck", "Supports Presets");
+        Card card = MakeCard("Framework", column);
+        latencySpin = MakeSpinBox("latencySpin", kMaxSamples, spinStyle, card.frame);
+        tailSpin = MakeSpinBox("tailSpin", kMaxSamples, spinStyle, card.frame);
+        clapFeaturesEdit = MakeFieldEdit("clapFeaturesEdit", "e.g. audio-effect, synth", card.frame);
+        teamIdEdit = MakeFieldEdit("teamIdEdit", "Apple Team ID (10 chars)", card.frame);
+        minMacOsEdit = MakeFieldEdit("minMacOsEdit", "10.15", card.frame);
+        minWindowsEdit = MakeFieldEdit("minWindowsEdit", "10", card.frame);
+        supportsPresetsCheck = MakeCheckBox("supportsPresetsCheck", "Supports Presets", card.frame);
         card.form->addRow("Latency (samples)", latencySpin);
         card.form->addRow("Tail (samples)", tailSpin);
         card.form->addRow("CLAP Features", clapFeaturesEdit);
@@ -488,16 +492,18 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
 
     // Parameters
     {
-        Card card = MakeCard("Parameters");
-        auto* note = new QLabel("Ranges for the knobs/sliders in the generated UI. Default is a real-world value "
-                                "inside [Min, Max] (e.g. 1000 for a 20-20000 Hz frequency knob).");
+        Card card = MakeCard("Parameters", column);
+        auto* note =
+            new QLabel("Ranges for the knobs/sliders in the generated UI. Default is a real-world value "
+                       "inside [Min, Max] (e.g. 1000 for a 20-20000 Hz frequency knob).",
+                       card.frame);
         note->setWordWrap(true);
         note->setStyleSheet(kGreyNoteStyle);
         card.layout->addWidget(note);
         parameterRowsLayout = new QVBoxLayout;
         parameterRowsLayout->setContentsMargins(0, 0, 0, 0);
         parameterRowsLayout->setSpacing(8);
-        emptyParametersLabel = new QLabel(kEmptyParametersText);
+        emptyParametersLabel = new QLabel(kEmptyParametersText, card.frame);
         emptyParametersLabel->setObjectName("emptyParametersLabel");
         emptyParametersLabel->setStyleSheet(kEmptyParametersStyle);
         parameterRowsLayout->addWidget(emptyParametersLabel);
@@ -505,7 +511,7 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         columnLayout->addWidget(card.frame);
     }
 
-    validationLabel = new QLabel;
+    validationLabel = new QLabel(column);
     validationLabel->setObjectName("validationLabel");
     validationLabel->setMaximumWidth(560);
     validationLabel->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTextEdit>
 #include <QTimer>
@@ -320,8 +321,10 @@ TEST_F(MainWindowJobsTest, RequestsWhileAJobRunsAreHeldOff) {
     meddler.stop();
 
     ASSERT_TRUE(asked);
-    const QString wait = "Please wait until the current generation has finished";
-    EXPECT_EQ(refusals, (std::vector<QString>{wait, wait, wait, wait}));
+    EXPECT_EQ(refusals, (std::vector<QString>{"Cannot generate while a job is running",
+                                              "Cannot connect a provider while a job is running",
+                                              "Cannot select a variation while a job is running",
+                                              "Cannot extract while a job is running"}));
     EXPECT_EQ(Status(window), "Variation #2 generated");
     EXPECT_TRUE(qv::File::Exists(Work().Child("Untitled.aigen")));
     EXPECT_EQ(service.Submits().size(), 1u);
@@ -329,6 +332,32 @@ TEST_F(MainWindowJobsTest, RequestsWhileAJobRunsAreHeldOff) {
     EXPECT_EQ(window.Session().Selected(), nullptr);
     EXPECT_FALSE(window.IsJobRunning());
     EXPECT_GT(environment->sleeps.load(), 0);
+}
+
+TEST_F(MainWindowJobsTest, SetupEditsMadeWhileAJobRunsAreAppliedWhenItEnds) {
+    FakeHostedService service(test::PngOf(48, 32, Qt::green));
+    MainWindow window;
+    test::ConnectTo(window, service);
+    auto* name = window.findChild<QLineEdit*>("nameEdit");
+    ASSERT_NE(name, nullptr);
+
+    QString whileRunning;
+    QTimer meddler;
+    QObject::connect(&meddler, &QTimer::timeout, [&] {
+        if (!whileRunning.isEmpty() || !window.IsJobRunning()) return;
+        name->setText("Pad Lab");
+        whileRunning = Status(window);
+        EXPECT_EQ(window.Controller().Project().description.name, "Untitled");
+    });
+    meddler.start(0);
+    service.pendingPolls = 20;
+    GenerateOffline(window);
+    meddler.stop();
+
+    EXPECT_EQ(whileRunning, "Plugin Setup changes are applied when the running job ends");
+    EXPECT_EQ(window.Controller().Project().description.name, "Pad Lab");
+    ASSERT_EQ(window.Session().Variations().size(), 1u);
+    EXPECT_FALSE(window.IsJobRunning());
 }
 
 TEST_F(MainWindowJobsTest, WritesThatFailAreReportedAndNothingIsAnnounced) {

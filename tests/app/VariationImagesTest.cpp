@@ -1,6 +1,12 @@
 #include "app/VariationImages.h"
 
+#ifdef __linux__
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -242,6 +248,47 @@ TEST(VariationImagesTest, FailedWritesAreReportedAndTheRestIsWritten) {
     EXPECT_TRUE(report.historyWritten);
     EXPECT_EQ(report.StatusText(), QString("Could not create the variation image folder %1")
                                        .arg(ToQt(VariationImages::FolderFor(blocked, "S"))));
+}
+
+// A disk that fills up in the middle of a picture, as a file size limit.
+TEST(VariationImagesTest, PictureCutShortLeavesNoPartOfItBehind) {
+#ifndef __linux__
+    GTEST_SKIP() << "needs the file size limit of Linux";
+#else
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    QImage noise(300, 300, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, QRandomGenerator::global()->generate());
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(noise.save(&buffer, "PNG"));
+    const std::vector<uint8_t> picture = ToBytes(encoded);
+    constexpr rlim_t kLimit = 64 * 1024;
+    ASSERT_GT(picture.size(), kLimit);
+
+    SessionRig rig;
+    const uint32_t id = rig.Add(picture);
+    VariationImages images;
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = kLimit;
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const VariationImages::SaveReport report = images.Save(rig.session, base.Child("S.aigen"), base, "S");
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+
+    EXPECT_TRUE(report.historyWritten);
+    EXPECT_EQ(report.StatusText(), "Could not save variation image S-1.png");
+    // A cut file read back would hide the picture still held in memory.
+    images.Reload(rig.session, base, "S");
+    EXPECT_TRUE(images.Image(rig.session, id) == picture);
+    EXPECT_TRUE(images.Save(rig.session, base.Child("S.aigen"), base, "S").Complete());
+    EXPECT_TRUE(ReadBytes(VariationImages::FolderFor(base, "S").Child("S-1.png")) == picture);
+#endif
 }
 
 TEST(VariationImagesTest, RenamingOrMovingTheProjectKeepsEveryPicture) {

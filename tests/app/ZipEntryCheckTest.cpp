@@ -11,6 +11,69 @@ namespace {
 using test::MakeZip;
 using test::ZipEntry;
 
+void PutLe32(QByteArray& bytes, qsizetype at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// A harmless entry list ahead of an archive whose end record points at it.
+// unzip sees that the stated list does not end at the end record, takes the
+// difference as leading bytes and unpacks the archive's own list: the link.
+QByteArray DecoyEntryList() {
+    const QByteArray decoy = MakeZip({{"a.txt", "a"}});
+    const qsizetype decoyEnd = decoy.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    const QByteArray decoyList = decoy.mid(decoyEnd - (46 + 5), 46 + 5);
+    QByteArray real = MakeZip({{"link", "/etc", 0120777}});
+    const qsizetype realEnd = real.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    const qsizetype localSize = realEnd - (46 + 4);
+    const qsizetype padding = localSize + 8;
+    PutLe32(real, localSize + 42, static_cast<uint32_t>(padding - localSize));
+    PutLe32(real, realEnd + 16, static_cast<uint32_t>(padding));
+    return QByteArray(padding, '\0') + decoyList + real;
+}
+
+// The archive with the larger end records ahead of its classic one, as some
+// archivers write them although its numbers fit the classic record.
+QByteArray WithZip64EndRecords(const QByteArray& zip) {
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    const auto le = [&](qsizetype at, int width) {
+        uint64_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(zip[at + i]);
+        return value;
+    };
+    QByteArray records;
+    const auto put = [&](uint64_t value, int width) {
+        for (int i = 0; i < width; ++i) records.append(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    put(0x06064b50, 4);
+    put(44, 8);
+    put(45, 2);
+    put(45, 2);
+    put(0, 4);
+    put(0, 4);
+    put(le(end + 8, 2), 8);
+    put(le(end + 10, 2), 8);
+    put(le(end + 12, 4), 8);
+    put(le(end + 16, 4), 8);
+    put(0x07064b50, 4);
+    put(0, 4);
+    put(static_cast<uint64_t>(end), 8);
+    put(1, 4);
+    return zip.left(end) + records + zip.mid(end);
+}
+
+TEST(ZipEntryCheckTest, ReadsTheLargerEndRecordsWhenThereAreAny) {
+    qv::test::TempFolder root;
+    const std::string safe =
+        root.Write("safe.zip", WithZip64EndRecords(MakeZip({{"sdk-1/a.txt", "a"}})).toStdString());
+    const auto accepted = CheckZipEntries(QString::fromStdString(safe));
+    EXPECT_TRUE(accepted.ok) << accepted.error.message;
+    const std::string unsafe = root.Write(
+        "unsafe.zip", WithZip64EndRecords(MakeZip({{"sdk-1/a.txt", "a"}, {"../b", "b"}})).toStdString());
+    const auto refused = CheckZipEntries(QString::fromStdString(unsafe));
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error.message, "Refused " + unsafe + ": the entry \"../b\" steps out of its folder");
+}
+
 TEST(ZipEntryCheckTest, RefusesEntriesThatLeaveTheirFolder) {
     struct Case {
         const char* name;
@@ -82,6 +145,7 @@ TEST(ZipEntryCheckTest, RefusesWhatIsNotAZipArchive) {
         {"empty file", QByteArray(), " is not a zip archive"},
         {"text", QByteArray("<html>rate limited</html>"), " is not a zip archive"},
         {"cut directory", zip.left(30) + zip.right(40), " is not a zip archive"},
+        {"entry list elsewhere than its end says", DecoyEntryList(), " has a damaged entry list"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
