@@ -262,6 +262,24 @@ TEST_F(ClapEditorTest, DragsAndWheelTurnsReachTheHost) {
     EXPECT_NEAR(processed.params[0].value, 1.0, 1e-5);
     EXPECT_EQ(processed.params[0].key, -1);
 
+    // An edit that lands while the host takes the report of an earlier one
+    // is reported as well.
+    Wheel(Button4, kGainX, kKnobY);
+    ASSERT_TRUE(ValueBecomes(kGain, 1.08)) << Value(kGain);
+    ClapOutputEvents racing;
+    bool edited = false;
+    racing.onPush = [&] {
+        if (edited) return;
+        edited = true;
+        Wheel(Button4, kGainX, kKnobY);
+        EXPECT_TRUE(ValueBecomes(kGain, 1.16)) << Value(kGain);
+    };
+    params_->flush(plugin_, in.Events(), racing.Events());
+    ClapOutputEvents later;
+    params_->flush(plugin_, in.Events(), later.Events());
+    ASSERT_EQ(later.params.size(), 1u) << "the edit made during the report";
+    EXPECT_NEAR(later.params[0].value, 1.16, 1e-5);
+
     ASSERT_TRUE(gui_->hide(plugin_));
     gui_->destroy(plugin_);
     editorOpen_ = false;
