@@ -286,3 +286,25 @@ TEST_F(ClapEditorTest, DragsAndWheelTurnsReachTheHost) {
 }
 
 } // namespace
+
+namespace {
+
+// Hosts often close their window before they destroy the editor, which goes
+// with it; the editor's own clean-up then names a window that is gone, and
+// the X error must not end the host.
+TEST_F(ClapEditorTest, TheHostMayCloseItsWindowFirst) {
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    XDestroyWindow(display_, parent_);
+    XSync(display_, False);
+    parent_ = 0;
+    gui_->destroy(plugin_);
+    editorOpen_ = false;
+
+    // The host lives on and can open the editor again.
+    parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 640, 360, 0, 0, 0);
+    XMapWindow(display_, parent_);
+    XSync(display_, False);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+}
+
+} // namespace
