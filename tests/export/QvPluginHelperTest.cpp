@@ -64,4 +64,25 @@ TEST(QvPluginHelper, NamesProductsAsTheDesignerNamesFiles) {
     }
 }
 
+// moduleinfo.json carries the texts as they stand, "$<" and "@" included,
+// which file(GENERATE) would have taken for generator expressions.
+TEST(QvPluginHelper, Vst3ModuleInfoKeepsTheTextsAsTheyStand) {
+    TempFolder temp;
+    const std::string source =
+        temp.Write("PluginEntry.cpp", "const FUID kProcessorUID(0x1u, 0xABCu, 0x0u, 0xFFFFFFFFu);\n");
+    temp.Write("name", "Gain $<CONFIG> @PROJECT_NAME@ \"q\" \\ a;b");
+    temp.Write("url", "https://example.com/?a=$<0:x>");
+    std::string script = "include(\"" QV_PLUGIN_HELPER "\")\n";
+    script += "set(QV_ARG_SOURCES \"" + source + "\")\n";
+    script += "file(READ \"" + (temp / "name") + "\" QV_ARG_PLUGIN_NAME)\n";
+    script += "file(READ \"" + (temp / "url") + "\" QV_ARG_WEBSITE)\n";
+    script += "set(QV_ARG_VENDOR V)\nset(QV_VERSION 1.0.0)\n";
+    script += "_qv_vst3_module_info(plugin \"" + (temp / "b.vst3") + "\")\n";
+    ASSERT_EQ(RunScript(temp.Write("info.cmake", script), temp / "log.txt"), 0) << ReadFile(temp / "log.txt");
+    const std::string info = ReadFile(temp / "b.vst3/Contents/Resources/moduleinfo.json");
+    EXPECT_NE(info.find(R"("Name": "Gain $<CONFIG> @PROJECT_NAME@ \"q\" \\ a;b",)"), std::string::npos) << info;
+    EXPECT_NE(info.find(R"("URL": "https://example.com/?a=$<0:x>",)"), std::string::npos) << info;
+    EXPECT_NE(info.find(R"("CID": "0000000100000ABC00000000FFFFFFFF",)"), std::string::npos) << info;
+}
+
 } // namespace
