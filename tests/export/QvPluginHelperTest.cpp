@@ -80,7 +80,8 @@ TEST(QvPluginHelper, Vst3ModuleInfoKeepsTheTextsAsTheyStand) {
     script += "_qv_vst3_module_info(plugin \"" + (temp / "b.vst3") + "\")\n";
     ASSERT_EQ(RunScript(temp.Write("info.cmake", script), temp / "log.txt"), 0) << ReadFile(temp / "log.txt");
     const std::string info = ReadFile(temp / "b.vst3/Contents/Resources/moduleinfo.json");
-    EXPECT_NE(info.find(R"("Name": "Gain $<CONFIG> @PROJECT_NAME@ \"q\" \\ a;b",)"), std::string::npos) << info;
+    EXPECT_NE(info.find(R"("Name": "Gain $<CONFIG> @PROJECT_NAME@ \"q\" \\ a;b",)"), std::string::npos)
+        << info;
     EXPECT_NE(info.find(R"("URL": "https://example.com/?a=$<0:x>",)"), std::string::npos) << info;
     EXPECT_NE(info.find(R"("CID": "0000000100000ABC00000000FFFFFFFF",)"), std::string::npos) << info;
 }

@@ -105,6 +105,7 @@ protected:
         ASSERT_FALSE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_WIN32, false));
         ASSERT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_X11, false));
         editorOpen_ = true;
+        EXPECT_EQ(ViewableTopLevels(), 1u) << "the editor shows no window of its own before it has a parent";
         uint32_t w = 0;
         uint32_t h = 0;
         ASSERT_TRUE(gui_->get_size(plugin_, &w, &h));
@@ -132,6 +133,25 @@ protected:
             XDestroyImage(image);
             return pixel == 0x1A1A1E;
         })) << "the editor never painted";
+    }
+
+    // The windows shown on the root: the test's own and any other.
+    unsigned ViewableTopLevels() const {
+        XSync(display_, False);
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        unsigned viewable = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                ++viewable;
+        }
+        if (children) XFree(children);
+        return viewable;
     }
 
     void Send(int type, long mask, unsigned button, int x, int y, unsigned keycode = 0) {
