@@ -132,8 +132,10 @@ function(_qv_find_editor_libraries)
     return()
   endif()
   # Imported targets do not outlive a configure run; the cached results do.
+  # A search that failed runs again, so installing the libraries the warning
+  # names is all it takes.
   find_package(Threads REQUIRED)
-  if(DEFINED QV_EDITOR_X11_FOUND)
+  if(QV_EDITOR_X11_FOUND)
     return()
   endif()
   find_package(X11 QUIET)
