@@ -243,10 +243,6 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     if (designerPage) designerPage->PositionAttachPreview();
 }
 
-void MainWindow::ReportNotAvailable(const QString& command) {
-    SetStatus(QString(kNotAvailableYet).arg(command));
-}
-
 void MainWindow::BuildMenuBar() {
     appMenuBar = new AppMenuBar(menuBar(), this);
     connect(appMenuBar, &AppMenuBar::newProjectRequested, this, &MainWindow::OnNewProject);

@@ -149,7 +149,6 @@ private:
     void BuildAssetsPage();
     void BuildProviderPage();
     void BuildExporterPage();
-    void ReportNotAvailable(const QString& command);
     // Imports the sliced controls of a reviewed sheet into the design.
     void ImportSlices(const QString& manifestPath, const QString& reportPath);
     // The hosted provider's settings from the provider and designer pages.

@@ -10,10 +10,6 @@
 
 namespace qv::designer {
 
-qv::String SanitizedStem(const qv::String& name) {
-    return VariationImages::FileStem(name);
-}
-
 qv::Path MainWindow::UiGenDir() const {
     return VariationImages::EnsureFolder(AssetsBaseDir(), controller.Project().description.name);
 }

@@ -132,8 +132,10 @@ function(_qv_find_editor_libraries)
     return()
   endif()
   # Imported targets do not outlive a configure run; the cached results do.
+  # A search that failed runs again, so installing the libraries the warning
+  # names is all it takes.
   find_package(Threads REQUIRED)
-  if(DEFINED QV_EDITOR_X11_FOUND)
+  if(QV_EDITOR_X11_FOUND)
     return()
   endif()
   find_package(X11 QUIET)
@@ -409,7 +411,9 @@ function(_qv_vst3_module_info target bundle)
   string(APPEND text "      \"SDKVersion\": \"VST 3\",\n      \"Sub Categories\": [${subCategories}],\n")
   string(APPEND text "      \"Class Flags\": 0,\n      \"Cardinality\": 2147483647,\n      \"Snapshots\": []\n")
   string(APPEND text "    }\n  ]\n}\n")
-  file(GENERATE OUTPUT "${bundle}/Contents/Resources/moduleinfo.json" CONTENT "${text}")
+  # Written as it stands: file(GENERATE) would take a "$<" of a name or an
+  # address for a generator expression.
+  file(WRITE "${bundle}/Contents/Resources/moduleinfo.json" "${text}")
 endfunction()
 
 # A JSON string literal of the text.
@@ -457,7 +461,7 @@ function(_qv_add_aax target)
     _qv_output_dir(${t} RUNTIME "${bundle}/Contents/x64")
     _qv_output_dir(${t} LIBRARY "${bundle}/Contents/x64")
     if(EXISTS "${pages}")
-      file(GENERATE OUTPUT "${bundle}/Contents/Resources/${QV_FILE_NAME}Pages.xml" INPUT "${pages}")
+      configure_file("${pages}" "${bundle}/Contents/Resources/${QV_FILE_NAME}Pages.xml" COPYONLY)
     endif()
     _qv_sign(${t} "${bundle}/Contents/x64/${QV_FILE_NAME}.aaxplugin")
   else()

@@ -147,6 +147,11 @@ int Image() {
     Check(Near(gValue, 10), "the wheel stops at the end of the range");
     Check(!QvEditorMouseWheel(state, 10, 10, kQvWheelNotch), "the wheel away from the knob does nothing");
 
+    // Closing the editor during a drag ends the gesture the host was told of.
+    Check(QvEditorMouseDown(state, 132, 82), "a drag starts");
+    QvEditorDestroyWindow(state);
+    Check(gBegins == 4 && gEnds == 4 && state.dragParam < 0, "closing the editor ends the drag's gesture");
+
     // The picture: a knob image red on its left half, blue on its right,
     // found beside the program.
     const std::string folder = ExeFolder() + "UI Generation/Ui Elements";

@@ -1,6 +1,6 @@
-// The plug-in helper module's own rules, run by the real CMake in script
-// mode: the file names of its products must be the ones the build guide and
-// the designer form from the plug-in name.
+// The plug-in helper module's own rules, run by the real CMake (mostly in
+// script mode): the file names of its products must be the ones the build
+// guide and the designer form from the plug-in name.
 
 #include <gtest/gtest.h>
 
@@ -21,23 +21,28 @@ namespace {
 using qv::test::ReadFile;
 using qv::test::TempFolder;
 
-// Runs "cmake -P script"; returns its exit status.
-int RunScript(const std::string& script, const std::string& log) {
+// Runs cmake with the arguments; returns its exit status.
+int RunCMake(std::vector<std::string> args, const std::string& log) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::string cmake = QV_CMAKE_COMMAND;
-    std::string flag = "-P";
-    std::string path = script;
-    char* argv[] = {cmake.data(), flag.data(), path.data(), nullptr};
+    std::vector<char*> argv = {cmake.data()};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, QV_CMAKE_COMMAND, &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, QV_CMAKE_COMMAND, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// Runs "cmake -P script".
+int RunScript(const std::string& script, const std::string& log) {
+    return RunCMake({"-P", script}, log);
 }
 
 TEST(QvPluginHelper, NamesProductsAsTheDesignerNamesFiles) {
@@ -62,6 +67,41 @@ TEST(QvPluginHelper, NamesProductsAsTheDesignerNamesFiles) {
         SCOPED_TRACE(names[i]);
         EXPECT_EQ(ReadFile(temp / ("element" + std::to_string(i))), qv::plugin::FileNameElement(names[i]));
     }
+}
+
+// moduleinfo.json carries the texts as they stand, "$<" and "@" included,
+// which file(GENERATE) would have taken for generator expressions.
+TEST(QvPluginHelper, Vst3ModuleInfoKeepsTheTextsAsTheyStand) {
+    TempFolder temp;
+    const std::string source =
+        temp.Write("PluginEntry.cpp", "const FUID kProcessorUID(0x1u, 0xABCu, 0x0u, 0xFFFFFFFFu);\n");
+    temp.Write("name", "Gain $<CONFIG> @PROJECT_NAME@ \"q\" \\ a;b");
+    temp.Write("url", "https://example.com/?a=$<0:x>");
+    std::string script = "include(\"" QV_PLUGIN_HELPER "\")\n";
+    script += "set(QV_ARG_SOURCES \"" + source + "\")\n";
+    script += "file(READ \"" + (temp / "name") + "\" QV_ARG_PLUGIN_NAME)\n";
+    script += "file(READ \"" + (temp / "url") + "\" QV_ARG_WEBSITE)\n";
+    script += "set(QV_ARG_VENDOR V)\nset(QV_VERSION 1.0.0)\n";
+    script += "_qv_vst3_module_info(plugin \"" + (temp / "b.vst3") + "\")\n";
+    ASSERT_EQ(RunScript(temp.Write("info.cmake", script), temp / "log.txt"), 0) << ReadFile(temp / "log.txt");
+    const std::string info = ReadFile(temp / "b.vst3/Contents/Resources/moduleinfo.json");
+    EXPECT_NE(info.find(R"("Name": "Gain $<CONFIG> @PROJECT_NAME@ \"q\" \\ a;b",)"), std::string::npos)
+        << info;
+    EXPECT_NE(info.find(R"("URL": "https://example.com/?a=$<0:x>",)"), std::string::npos) << info;
+    EXPECT_NE(info.find(R"("CID": "0000000100000ABC00000000FFFFFFFF",)"), std::string::npos) << info;
+}
+
+// A build that found no X11 or cairo looks again when configured again, once
+// the libraries the warning names are installed.
+TEST(QvPluginHelper, LooksForTheEditorLibrariesAgainAfterAFailedSearch) {
+    TempFolder temp;
+    temp.Write("CMakeLists.txt", "cmake_minimum_required(VERSION 3.25)\nproject(x LANGUAGES CXX)\n"
+                                 "include(\"" QV_PLUGIN_HELPER "\")\n_qv_find_editor_libraries()\n");
+    temp.Write("build/CMakeCache.txt", "QV_EDITOR_X11_FOUND:INTERNAL=FALSE\n");
+    const std::string log = temp / "log.txt";
+    ASSERT_EQ(RunCMake({"-S", temp / "", "-B", temp / "build"}, log), 0) << ReadFile(log);
+    const std::string cache = ReadFile(temp / "build/CMakeCache.txt");
+    EXPECT_NE(cache.find("QV_EDITOR_X11_FOUND:INTERNAL=TRUE"), std::string::npos) << ReadFile(log);
 }
 
 } // namespace

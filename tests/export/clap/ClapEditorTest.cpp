@@ -105,6 +105,7 @@ protected:
         ASSERT_FALSE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_WIN32, false));
         ASSERT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_X11, false));
         editorOpen_ = true;
+        EXPECT_EQ(ViewableTopLevels(), 1u) << "the editor shows no window of its own before it has a parent";
         uint32_t w = 0;
         uint32_t h = 0;
         ASSERT_TRUE(gui_->get_size(plugin_, &w, &h));
@@ -132,6 +133,25 @@ protected:
             XDestroyImage(image);
             return pixel == 0x1A1A1E;
         })) << "the editor never painted";
+    }
+
+    // The windows shown on the root: the test's own and any other.
+    unsigned ViewableTopLevels() const {
+        XSync(display_, False);
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        unsigned viewable = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                ++viewable;
+        }
+        if (children) XFree(children);
+        return viewable;
     }
 
     void Send(int type, long mask, unsigned button, int x, int y, unsigned keycode = 0) {
@@ -262,9 +282,49 @@ TEST_F(ClapEditorTest, DragsAndWheelTurnsReachTheHost) {
     EXPECT_NEAR(processed.params[0].value, 1.0, 1e-5);
     EXPECT_EQ(processed.params[0].key, -1);
 
+    // An edit that lands while the host takes the report of an earlier one
+    // is reported as well.
+    Wheel(Button4, kGainX, kKnobY);
+    ASSERT_TRUE(ValueBecomes(kGain, 1.08)) << Value(kGain);
+    ClapOutputEvents racing;
+    bool edited = false;
+    racing.onPush = [&] {
+        if (edited) return;
+        edited = true;
+        Wheel(Button4, kGainX, kKnobY);
+        EXPECT_TRUE(ValueBecomes(kGain, 1.16)) << Value(kGain);
+    };
+    params_->flush(plugin_, in.Events(), racing.Events());
+    ClapOutputEvents later;
+    params_->flush(plugin_, in.Events(), later.Events());
+    ASSERT_EQ(later.params.size(), 1u) << "the edit made during the report";
+    EXPECT_NEAR(later.params[0].value, 1.16, 1e-5);
+
     ASSERT_TRUE(gui_->hide(plugin_));
     gui_->destroy(plugin_);
     editorOpen_ = false;
+}
+
+} // namespace
+
+namespace {
+
+// Hosts often close their window before they destroy the editor, which goes
+// with it; the editor's own clean-up then names a window that is gone, and
+// the X error must not end the host.
+TEST_F(ClapEditorTest, TheHostMayCloseItsWindowFirst) {
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    XDestroyWindow(display_, parent_);
+    XSync(display_, False);
+    parent_ = 0;
+    gui_->destroy(plugin_);
+    editorOpen_ = false;
+
+    // The host lives on and can open the editor again.
+    parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 640, 360, 0, 0, 0);
+    XMapWindow(display_, parent_);
+    XSync(display_, False);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
 }
 
 } // namespace

@@ -140,6 +140,7 @@ TEST_F(ClapPluginTest, PortsAndParametersFollowTheDesign) {
     EXPECT_EQ(port.channel_count, 2u);
     EXPECT_STREQ(port.port_type, CLAP_PORT_STEREO);
     EXPECT_TRUE(port.flags & CLAP_AUDIO_PORT_IS_MAIN);
+    EXPECT_EQ(port.in_place_pair, CLAP_INVALID_ID) << "there is no input port to pair with";
 
     const auto* notes = Extension<clap_plugin_note_ports_t>(plugin, CLAP_EXT_NOTE_PORTS);
     ASSERT_NE(notes, nullptr);

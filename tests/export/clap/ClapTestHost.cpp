@@ -103,6 +103,7 @@ ClapOutputEvents::ClapOutputEvents(size_t capacity) : capacity_(capacity) {
 bool ClapOutputEvents::TryPush(const clap_output_events_t* list, const clap_event_header_t* event) {
     auto* self = static_cast<ClapOutputEvents*>(list->ctx);
     if (self->params.size() + self->others >= self->capacity_) return false;
+    if (self->onPush) self->onPush();
     if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_PARAM_VALUE &&
         event->size >= sizeof(clap_event_param_value_t)) {
         self->params.push_back(*reinterpret_cast<const clap_event_param_value_t*>(event));

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ public:
     const clap_output_events_t* Events() const { return &events_; }
     std::vector<clap_event_param_value_t> params;
     size_t others = 0;
+    // Runs as each event is pushed, before the plug-in hears back.
+    std::function<void()> onPush;
 
 private:
     static bool TryPush(const clap_output_events_t* list, const clap_event_header_t* event);

@@ -20,6 +20,9 @@ Xvfb::Xvfb() {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    // Its output goes nowhere: a test that dies leaves nothing holding the
+    // test runner's pipe open.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     char program[] = "Xvfb";
     char displayFd[] = "-displayfd";

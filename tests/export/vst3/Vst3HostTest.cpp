@@ -173,6 +173,21 @@ TEST_F(Vst3HostTest, StateLoadsIntoASecondInstanceAndAShortOneChangesNothing) {
     ASSERT_NE(firstController, nullptr);
     ASSERT_NE(secondController, nullptr);
     ASSERT_EQ(firstController->getParameterCount(), 3);
+    // Gain runs from 0 to 2 in steps of 0.1 (a float, a hair above a tenth).
+    Vst::ParameterInfo gain{};
+    ASSERT_EQ(firstController->getParameterInfo(0, gain), kResultOk);
+    EXPECT_EQ(gain.stepCount, 20);
+    EXPECT_DOUBLE_EQ(gain.defaultNormalizedValue, 0.5);
+    EXPECT_NEAR(firstController->normalizedParamToPlain(1, 1.0), 2.0, 1e-6) << "steps are 0.1 wide, not 1";
+    EXPECT_NEAR(firstController->normalizedParamToPlain(1, 0.5), 1.0, 1e-6);
+    EXPECT_DOUBLE_EQ(firstController->plainParamToNormalized(1, 1.5), 0.75);
+    Vst::String128 text{};
+    ASSERT_EQ(firstController->getParamStringByValue(1, 0.75, text), kResultOk);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text)), u"1.5000");
+    Vst::ParamValue typed = 0;
+    Vst::TChar typing[] = {'1', '.', '5', 0};
+    ASSERT_EQ(firstController->getParamValueByString(1, typing, typed), kResultOk);
+    EXPECT_DOUBLE_EQ(typed, 0.75);
     EXPECT_EQ(firstController->setParamNormalized(3, 7.0), kResultOk);
     EXPECT_DOUBLE_EQ(firstController->getParamNormalized(3), 1.0) << "a host value is clamped";
     firstController->setParamNormalized(1, 0.75);
