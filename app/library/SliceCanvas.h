@@ -14,6 +14,10 @@ class QPaintEvent;
 
 namespace qv::designer {
 
+// How far from the sheet a control's coordinates may lie: well inside int,
+// so that a box's far edge and a pivot moved along with its box stay there.
+inline constexpr int kSliceCoordinateLimit = 1 << 30;
+
 // One control of a slice manifest as the review edits it, in sheet pixels.
 struct SliceControl {
     QString name;

@@ -174,6 +174,21 @@ TEST_F(SliceReviewDialogTest, APivotDragStaysOnTheSheet) {
     EXPECT_EQ(gain.Find("box")->Dump(false), "[20,20,61,61]");
 }
 
+TEST_F(SliceReviewDialogTest, APivotFarFromItsDraggedBoxStopsAtTheLimit) {
+    // The box ends just above the sheet, its pivot lies as far below it.
+    qv::test::WriteFile(manifest, R"({"controls": [{"name": "far", "type": "knob",
+        "box": [10, -1e12, 20, 1e12], "pivot": [15, 1e12]}]})");
+    auto dialog = Open();
+    dialog->SetSliceToolPath(qv::Path(folder / "no-tool"));
+    Drag(Canvas(*dialog), {15, -10}, {15, 10});
+    Reslice(*dialog);
+    auto saved = qv::Json::Parse(qv::test::ReadFile(manifest));
+    ASSERT_TRUE(saved.ok);
+    const qv::Json& far = saved.value.Find("controls")->items[0];
+    EXPECT_EQ(far.Find("box")->Dump(false), "[10,0,20,1073741824]");
+    EXPECT_EQ(far.Find("pivot")->Dump(false), "[15,1073741824]");
+}
+
 TEST_F(SliceReviewDialogTest, DuplicateNamesAreRefusedAndNamed) {
     std::string text = qv::test::ReadFile(manifest);
     text.replace(text.find("\"mix\""), 5, "\"gain\"");
