@@ -10,7 +10,8 @@ jobs="${2:-4}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(json qvu_tree project image_decode generation_session slice_import slice_tool)
+  targets=(json qvu_tree project image_decode generation_session slice_import slice_tool zip_entries
+           asset_sequence slice_review)
 fi
 
 cmake --preset fuzz
@@ -23,7 +24,7 @@ mkdir -p "$corpus" "$findings"
 "$build/tests/fuzz/qv_fuzz_make_seeds" "$corpus"
 
 # The JSON readers start from the documents the tests use.
-mkdir -p "$corpus"/{json,qvu_tree,project,generation_session,slice_import}
+mkdir -p "$corpus"/{json,qvu_tree,project,generation_session,slice_import,slice_review}
 cp tests/project/data/*.json tests/ai/data/*.json tests/tools/slice/data/*.json "$corpus/json/"
 cp tests/ai/data/history.aigen "$corpus/json/history.json"
 cp tests/project/data/slice-import-tree.json tests/project/data/view-model-nested.json "$corpus/qvu_tree/"
@@ -32,12 +33,15 @@ cp tests/ai/data/history.aigen "$corpus/generation_session/history.json"
 elements="tests/project/data/slice-import/UI Generation/Ui Elements"
 { cat "$elements/Synth.manifest.json"; printf '\n----\n'; cat "$elements/Synth-slices/slice-report.json"; } \
   > "$corpus/slice_import/synth"
+# The slice review starts from the same manifest over a 12 x 8 sheet, without gestures.
+{ cat "$elements/Synth.manifest.json"; printf '\n----\n\x0c\x08'; } > "$corpus/slice_review/synth"
 
 run() {
   local target="$1"
   mkdir -p "$findings/$target" "$build/tmp"
   # The targets write their scratch files below the temporary folder.
-  TMPDIR="$PWD/$build/tmp" ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=64" \
+  TMPDIR="$PWD/$build/tmp" LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan-platform-libraries.supp:print_suppressions=0" \
+  ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=64" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     "$build/tests/fuzz/qv_fuzz_$target" "$corpus/$target" \
       -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=20 -max_len=65536 \

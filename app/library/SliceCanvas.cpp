@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include <QMouseEvent>
@@ -149,7 +150,15 @@ void SliceCanvas::mouseMoveEvent(QMouseEvent* event) {
         const QPoint after(place(p.x() - grabOffset.x(), w, control.box.width()),
                            place(p.y() - grabOffset.y(), h, control.box.height()));
         control.box.moveTopLeft(after);
-        if (control.hasPivot) control.pivot += after - before;
+        // A pivot may lie as far from the sheet as its box, on the other
+        // side: it moves along but stops at the limit.
+        const auto along = [](int value, int from, int to) {
+            return static_cast<int>(std::clamp<int64_t>(int64_t{value} + to - from, -kSliceCoordinateLimit,
+                                                        kSliceCoordinateLimit));
+        };
+        if (control.hasPivot)
+            control.pivot = QPoint(along(control.pivot.x(), before.x(), after.x()),
+                                   along(control.pivot.y(), before.y(), after.y()));
     }
     update();
     emit changed(*selected);

@@ -14,6 +14,11 @@ class QPaintEvent;
 
 namespace qv::designer {
 
+// How far from the sheet a control's coordinates may lie: well inside int,
+// so that a box's far edge (origin plus size) and a pivot moved along with
+// its box stay there.
+inline constexpr int kSliceCoordinateLimit = 1 << 29;
+
 // One control of a slice manifest as the review edits it, in sheet pixels.
 struct SliceControl {
     QString name;

@@ -23,13 +23,10 @@ namespace {
 
 using Kind = qv::Json::Kind;
 
-// Manifest coordinates are kept well inside int, so a box's far edge and a
-// pivot moved with its box can never overflow, whatever the file says.
-constexpr int32_t kCoordinateLimit = 1 << 30;
-
+// Whatever the file says, a coordinate is kept within the review's limit.
 int ManifestInt(const qv::Json& element) {
     const double value = element.kind == Kind::Number ? element.numberValue : 0.0;
-    return std::clamp(qv::number::SaturateToInt32(value), -kCoordinateLimit, kCoordinateLimit);
+    return std::clamp(qv::number::SaturateToInt32(value), -kSliceCoordinateLimit, kSliceCoordinateLimit);
 }
 
 qv::Json NumberArray(std::initializer_list<int> values) {

@@ -174,6 +174,41 @@ TEST_F(SliceReviewDialogTest, APivotDragStaysOnTheSheet) {
     EXPECT_EQ(gain.Find("box")->Dump(false), "[20,20,61,61]");
 }
 
+TEST_F(SliceReviewDialogTest, FarCoordinatesStopAtTheLimit) {
+    struct Case {
+        const char* name;
+        const char* control;
+        bool drag; // the box from just above the sheet onto it
+        const char* box;
+        const char* pivot;
+    };
+    const Case kCases[] = {
+        {"box far out", R"("box": [1e12, 1e12, 1e12, 1e12], "pivot": [-1e12, -1e12])", false,
+         "[536870912,536870912,536870912,536870912]", "[-536870912,-536870912]"},
+        {"negative far out", R"("box": [-1e12, -1e12, -1e12, -1e12])", false,
+         "[-536870912,-536870912,-536870912,-536870912]", nullptr},
+        // The box ends just above the sheet, its pivot lies as far below it.
+        {"pivot dragged along", R"("box": [10, -1e12, 20, 1e12], "pivot": [15, 1e12])", true,
+         "[10,0,20,536870912]", "[15,536870912]"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        qv::test::WriteFile(manifest, std::string(R"({"controls": [{"name": "far", "type": "knob", )") + c.control +
+                                          "}]}");
+        auto dialog = Open();
+        dialog->SetSliceToolPath(qv::Path(folder / "no-tool"));
+        if (c.drag) Drag(Canvas(*dialog), {15, -10}, {15, 10});
+        Reslice(*dialog);
+        auto saved = qv::Json::Parse(qv::test::ReadFile(manifest));
+        ASSERT_TRUE(saved.ok);
+        const qv::Json& far = saved.value.Find("controls")->items[0];
+        EXPECT_EQ(far.Find("box")->Dump(false), c.box);
+        if (c.pivot) {
+            EXPECT_EQ(far.Find("pivot")->Dump(false), c.pivot);
+        }
+    }
+}
+
 TEST_F(SliceReviewDialogTest, DuplicateNamesAreRefusedAndNamed) {
     std::string text = qv::test::ReadFile(manifest);
     text.replace(text.find("\"mix\""), 5, "\"gain\"");

@@ -1,5 +1,7 @@
-// Writes the image seeds of the fuzz corpora: a few small sheets in every
-// format and layout the decoders read, made by the reference encoders.
+// Writes the generated seeds of the fuzz corpora: a few small sheets in every
+// format and layout the decoders read, made by the reference encoders, the
+// archives of the zip check, and the sequences and manifests of the assets
+// page and the slice review with their pictures.
 // Usage: qv_fuzz_make_seeds <corpus folder>
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/ZipWriter.h"
 #include "tests/core/gfx/ImageEncoders.h"
 
 namespace {
@@ -30,6 +33,56 @@ Bytes Sheet(int w, int h) {
             p[3] = left ? 255 : right ? static_cast<uint8_t>(64 + x * 8) : 0;
         }
     return rgba;
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+std::string Text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The same archive with its end records in the zip64 form: the classic end
+// record only points at the zip64 one.
+std::string Zip64(const std::string& zip) {
+    const size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+    const auto le = [&](size_t at, int width) {
+        uint64_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(zip[at + i]);
+        return value;
+    };
+    std::string out = zip.substr(0, end);
+    const auto put = [&](uint64_t value, int width) {
+        for (int i = 0; i < width; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    const uint64_t record = out.size();
+    put(0x06064b50, 4);
+    put(44, 8);
+    put(45, 2);
+    put(45, 2);
+    put(0, 4);
+    put(0, 4);
+    put(le(end + 8, 2), 8);
+    put(le(end + 10, 2), 8);
+    put(le(end + 12, 4), 8);
+    put(le(end + 16, 4), 8);
+    put(0x07064b50, 4);
+    put(0, 4);
+    put(record, 8);
+    put(1, 4);
+    put(0x06054b50, 4);
+    put(0, 4);
+    put(0xffff, 2);
+    put(0xffff, 2);
+    put(0xffffffff, 4);
+    put(0xffffffff, 4);
+    put(0, 2);
+    return out;
 }
 
 void Write(const fs::path& path, const Bytes& bytes, const std::string& tail = {}) {
@@ -94,5 +147,53 @@ int main(int argc, char** argv) {
         Write(root / "slice_tool" / name, bytes);
         Write(root / "slice_tool" / (name + ".manifest"), bytes, manifest);
     }
+
+    using qv::designer::test::MakeZip;
+    using qv::designer::test::UnicodePathField;
+    const std::vector<std::pair<std::string, std::vector<qv::designer::test::ZipEntry>>> archives = {
+        {"sdk", {{"sdk/", "", 040755}, {"sdk/CMakeLists.txt", "project(sdk)"}, {"sdk/a..b/x", "x"}}},
+        {"parent", {{"sdk/CMakeLists.txt", "x"}, {"sdk/../../x", "x"}}},
+        {"absolute", {{"C:\\x", "x"}, {"/etc/x", "x"}}},
+        {"link", {{"sdk/link", "/etc", 0120777}}},
+        {"utf8-name", {{"sdk/a.txt", "x", 0100644, UnicodePathField("sdk/a.txt", "sdk/\xc3\xa4.txt")},
+                       {"sdk/b.txt", "x", 0100644, UnicodePathField("sdk/b.txt", "../b.txt") + "\x01\x00\x00\x00"}}},
+    };
+    for (const auto& [name, entries] : archives) {
+        const std::string zip = MakeZip(entries).toStdString();
+        Write(root / "zip_entries" / (name + ".zip"), zip);
+        Write(root / "zip_entries" / (name + "-zip64.zip"), Zip64(zip));
+    }
+
+    // A sequence as the assets page writes it, one that lists no frames and
+    // one whose first frame lies outside its folder.
+    const std::string frame = Text(EncodePng(rgba, w, h));
+    const std::pair<const char*, std::string> sequences[] = {
+        {"written", "{\"name\": \"Spin\", \"fps\": 30, \"frames\": [\"frame-1.png\", \"frame-2.png\"], "
+                    "\"width\": 12, \"height\": 8}"},
+        {"no-frames", "{\"fps\": 12.5, \"frames\": []}"},
+        {"outside", "{\"name\": 7, \"fps\": -1, \"frames\": [\"../frame-1.png\", 3]}"},
+    };
+    for (const auto& [name, document] : sequences)
+        Write(root / "asset_sequence" / name, document + "\n----\n" + frame);
+
+    // Manifests over a 12 x 8 sheet, each with a press on a box, drags and a
+    // press on a pivot (view positions, 16 bits each).
+    const auto gestures = [](std::initializer_list<int> positions) {
+        std::string out{12, 8};
+        for (int value : positions) {
+            out.push_back(static_cast<char>(value & 0xff));
+            out.push_back(static_cast<char>((value >> 8) & 0xff));
+        }
+        return out;
+    };
+    const std::string drag = gestures({120, 100, 200, 150, 600, -40, 10, 300, 0, 0, 340, 200, 20, 20});
+    const std::pair<const char*, std::string> reviews[] = {
+        {"two-controls", "{\"padding\": 1, \"controls\": [{\"name\": \"knob\", \"type\": \"knob\", "
+                         "\"box\": [1, 1, 4, 6], \"pivot\": [3, 4]}, {\"name\": \"fader\", \"type\": \"fader\", "
+                         "\"box\": [7, 3, 4, 4]}]}"},
+        {"far-boxes", "{\"controls\": [{\"name\": \"a\", \"box\": [-1e12, 0, 1e12, 8], \"pivot\": [1e12, 2]},"
+                      "{\"name\": \"b\", \"box\": [2, 2, -3, 4]}, {\"name\": \"a\", \"box\": [0, 0, 1]}]}"},
+    };
+    for (const auto& [name, document] : reviews) Write(root / "slice_review" / name, document + "\n----\n" + drag);
     return 0;
 }
