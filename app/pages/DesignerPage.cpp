@@ -658,6 +658,10 @@ void DesignerPage::RebuildVariationList(const std::vector<VariationCard>& cards,
         stripContentLayout->addWidget(MakeSlot(card.fileName, card.prompt, card.row, card.image));
     if (cards.empty())
         for (int i = 0; i < 5; ++i) stripContentLayout->addWidget(MakeSlot(QString(), QString(), -1, {}));
+    // A slot made while the page is on screen stays hidden until shown, and
+    // its layout item then counts as empty: the row would measure 0 wide.
+    for (int i = 0; i < stripContentLayout->count(); ++i)
+        if (QWidget* slot = stripContentLayout->itemAt(i)->widget()) slot->show();
     int width = 0;
     int height = 0;
     for (int i = 0; i < stripContentLayout->count(); ++i) {

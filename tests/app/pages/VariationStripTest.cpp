@@ -160,5 +160,22 @@ TEST_F(VariationStripTest, WheelScrollsSidewaysAndHidesTheButtons) {
     EXPECT_EQ(bar->value(), 100);
 }
 
+TEST_F(VariationStripTest, ACardAddedToAShownPageIsPainted) {
+    page.resize(1200, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    Rebuild({Card(0, test::EncodedPicture(300, 200, Qt::darkCyan))});
+    QWidget* slot = Slots().at(0);
+    EXPECT_TRUE(slot->isVisible());
+    auto* thumb = slot->findChildren<QLabel*>().at(0);
+    EXPECT_TRUE(thumb->isVisible());
+    EXPECT_EQ(strip->Content()->size(), QSize(120, 148));
+    // The page lays the taller strip out at the next turn of the event loop.
+    QTRY_COMPARE(strip->ScrollArea()->viewport()->height(), 164);
+    const QImage shot = page.grab().toImage();
+    const QPoint centre = thumb->mapTo(&page, thumb->rect().center());
+    EXPECT_EQ(shot.pixelColor(centre), QColor(Qt::darkCyan)) << centre.x() << "," << centre.y();
+}
+
 } // namespace
 } // namespace qv::designer
