@@ -99,6 +99,8 @@ bool IsJpeg(const std::vector<uint8_t>& bytes) {
 
 AssetsPage::AssetsPage(QWidget* parent) : QWidget(parent) {
     setStyleSheet("QWidget { background:#ffffff; }");
+    // A QWidget subclass paints its style-sheet background only when asked to.
+    setAttribute(Qt::WA_StyledBackground, true);
     auto* layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignHCenter);
     layout->setContentsMargins(24, 151, 24, 24);

@@ -141,6 +141,8 @@ QIcon MakeIdeIcon(const QString& id, const QString& path, const QString& badge) 
 
 ExporterPage::ExporterPage(QWidget* parent) : QWidget(parent) {
     setStyleSheet("QWidget { background:#ffffff; }");
+    // A QWidget subclass paints its style-sheet background only when asked to.
+    setAttribute(Qt::WA_StyledBackground, true);
     auto* layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignHCenter);
     layout->setContentsMargins(24, 40, 24, 24);

@@ -262,6 +262,8 @@ int ClampedInt(uint32_t value, int maximum) {
 
 SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
     setStyleSheet(kPageStyle);
+    // A QWidget subclass paints its style-sheet background only when asked to.
+    setAttribute(Qt::WA_StyledBackground, true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 40, 24, 24);
     outer->setSpacing(18);
