@@ -8,34 +8,15 @@
 #include "core/Json.h"
 #include "export/ExportBundle.h"
 #include "project/Project.h"
+#include "tests/export/ProjectFileRequest.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s <project.qvproj> <output folder> <CLAP include folder>\n", argv[0]);
         return 2;
     }
-    auto text = qv::File::ReadAllText(qv::Path(argv[1]));
-    if (!text.ok) {
-        std::fprintf(stderr, "error: %s: %s\n", argv[1], text.error.message.c_str());
-        return 1;
-    }
-    auto json = qv::Json::Parse(text.value);
-    if (!json.ok) {
-        std::fprintf(stderr, "error: %s: %s\n", argv[1], json.error.message.c_str());
-        return 1;
-    }
-    auto project = qv::Project::FromJson(json.value);
-    const qv::Json* qvu = json.value.Find("qvu");
-    auto root =
-        qvu ? qv::QvuNode::FromJson(*qvu) : qv::Result<qv::QvuNode>(qv::Error{"no \"qvu\" member", 0});
-    if (!project.ok || !root.ok) {
-        std::fprintf(stderr, "error: %s: %s\n", argv[1],
-                     (project.ok ? root.error : project.error).message.c_str());
-        return 1;
-    }
     qv::ExportRequest request;
-    request.project = std::move(project.value);
-    request.uiRoot = std::move(root.value);
+    if (!qv::test::ReadProjectFileRequest(argv[1], request)) return 1;
     request.outputDir = argv[2];
     request.clapIncludeDir = argv[3];
     auto exported = qv::ExportBundle::Export(request);
