@@ -653,6 +653,38 @@ TEST(ProjectPromptTest, UnsavedChangesBoxAnswersSaveDiscardOrCancel) {
     }
 }
 
+TEST(ProjectPromptTest, NamesAndPathsAreShownAsPlainText) {
+    ProjectPrompt prompt(nullptr);
+    const QString name = "<b>Pad</b>";
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        QString text;
+    };
+    const Case kCases[] = {
+        {"unsaved", [&] { prompt.AskUnsavedChanges(name); },
+         "\"<b>Pad</b>\" has changes that are not saved. Save them first?"},
+        {"yes/no", [&] { prompt.AskYesNo("New Project", name + " already exists. Overwrite it?"); },
+         "<b>Pad</b> already exists. Overwrite it?"},
+        {"warning", [&] { prompt.Warn("Open Project", name); }, "<b>Pad</b>"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Qt::TextFormat format = Qt::RichText;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            format = box->textFormat();
+            text = box->text();
+            box->reject();
+        });
+        c.ask();
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
 TEST(ProjectPromptTest, NewProjectDialogGivesBackWhatWasTyped) {
     ProjectPrompt prompt(nullptr);
     QTimer::singleShot(0, [] {
