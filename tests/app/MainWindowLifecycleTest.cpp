@@ -506,6 +506,13 @@ TEST_F(LifecycleTest, NewSaveAsCloseAndReopen) {
     EXPECT_EQ(Status(window), "Saved " + Path("Other/demo.QVPROJ"));
     EXPECT_EQ(prompt->unsavedQuestions, 0);
     EXPECT_TRUE(prompt->warnings.isEmpty());
+
+    // A history that cannot be written stays reported after the project's save.
+    QFile::remove(Path("Other/demo.aigen"));
+    ASSERT_TRUE(QDir().mkpath(Path("Other/demo.aigen")));
+    window.OnSaveProject();
+    EXPECT_EQ(Status(window), "Could not save variation history");
+    EXPECT_FALSE(window.Dirty());
 }
 
 TEST_F(LifecycleTest, FileMenuEntriesReachTheLifecycle) {
