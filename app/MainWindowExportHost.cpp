@@ -36,6 +36,8 @@ void MainWindowExportHost::SetStatus(const QString& text) {
 
 void MainWindowExportHost::MarkDirty() {
     window.dirty = true;
+    // The title is where the window shows that changes are not in a file.
+    window.UpdateWindowTitle();
 }
 
 void MainWindowExportHost::UpdateWindowTitle() {

@@ -237,9 +237,11 @@ void MainWindow::SaveProjectTo(const qv::Path& path, bool deriveName) {
     dirty = false;
     appMenuBar->AddRecentProject(projectPath);
     UpdateSessionPath();
-    SaveSession();
+    const bool historySaved = SaveSession();
     UpdateWindowTitle();
-    SetStatus("Saved " + ToQt(projectPath));
+    // A history or picture that could not be written has said so; a success
+    // text must not cover that.
+    if (historySaved) SetStatus("Saved " + ToQt(projectPath));
 }
 
 void MainWindow::OnCloseProject() {

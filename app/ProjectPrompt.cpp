@@ -7,6 +7,8 @@
 
 namespace qv::designer {
 
+// Every text here may carry a project name or a path, which Qt would
+// otherwise take for markup when it looks like some.
 ProjectPrompt::ProjectPrompt(QWidget* window) : window(window) {}
 
 ProjectPrompt::~ProjectPrompt() = default;
@@ -15,6 +17,7 @@ ProjectPrompt::UnsavedAnswer ProjectPrompt::AskUnsavedChanges(const QString& pro
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
                     QStringLiteral("\"%1\" has changes that are not saved. Save them first?").arg(projectName),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, window);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
     case QMessageBox::Save: return UnsavedAnswer::Save;
@@ -44,11 +47,14 @@ QString ProjectPrompt::ChooseSaveFile(const QString& title, const QString& start
 }
 
 bool ProjectPrompt::AskYesNo(const QString& title, const QString& text) {
-    return QMessageBox::question(window, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, window);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void ProjectPrompt::Warn(const QString& title, const QString& text, const QString& details) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, window);
+    box.setTextFormat(Qt::PlainText);
     if (!details.isEmpty()) box.setDetailedText(details);
     box.exec();
 }

@@ -96,6 +96,7 @@ TEST_F(MainWindowExportTest, ExportMenuWritesTheProjectIntoTheNamedSubFolder) {
               "knob");
     // The design had no control: the starter knob went in and is a change.
     EXPECT_TRUE(window->Dirty());
+    EXPECT_EQ(window->windowTitle(), "*   My Synth   - Quorvel");
 }
 
 TEST_F(MainWindowExportTest, AnInvalidDescriptionIsRefusedWithItsIssues) {

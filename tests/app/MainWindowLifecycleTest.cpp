@@ -506,6 +506,13 @@ TEST_F(LifecycleTest, NewSaveAsCloseAndReopen) {
     EXPECT_EQ(Status(window), "Saved " + Path("Other/demo.QVPROJ"));
     EXPECT_EQ(prompt->unsavedQuestions, 0);
     EXPECT_TRUE(prompt->warnings.isEmpty());
+
+    // A history that cannot be written stays reported after the project's save.
+    QFile::remove(Path("Other/demo.aigen"));
+    ASSERT_TRUE(QDir().mkpath(Path("Other/demo.aigen")));
+    window.OnSaveProject();
+    EXPECT_EQ(Status(window), "Could not save variation history");
+    EXPECT_FALSE(window.Dirty());
 }
 
 TEST_F(LifecycleTest, FileMenuEntriesReachTheLifecycle) {
@@ -650,6 +657,38 @@ TEST(ProjectPromptTest, UnsavedChangesBoxAnswersSaveDiscardOrCancel) {
         });
         EXPECT_EQ(prompt.AskUnsavedChanges("Pad"), c.answer);
         EXPECT_EQ(text, "\"Pad\" has changes that are not saved. Save them first?");
+    }
+}
+
+TEST(ProjectPromptTest, NamesAndPathsAreShownAsPlainText) {
+    ProjectPrompt prompt(nullptr);
+    const QString name = "<b>Pad</b>";
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        QString text;
+    };
+    const Case kCases[] = {
+        {"unsaved", [&] { prompt.AskUnsavedChanges(name); },
+         "\"<b>Pad</b>\" has changes that are not saved. Save them first?"},
+        {"yes/no", [&] { prompt.AskYesNo("New Project", name + " already exists. Overwrite it?"); },
+         "<b>Pad</b> already exists. Overwrite it?"},
+        {"warning", [&] { prompt.Warn("Open Project", name); }, "<b>Pad</b>"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Qt::TextFormat format = Qt::RichText;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            format = box->textFormat();
+            text = box->text();
+            box->reject();
+        });
+        c.ask();
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(text, c.text);
     }
 }
 
