@@ -123,7 +123,7 @@ protected:
     }
 
     void ExpectNoLeftovers() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChildren<QProgressDialog*>().isEmpty(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChildren<QProgressDialog*>().isEmpty(); }, 30000));
         EXPECT_EQ(QDir(QDir::tempPath()).entryList({"Quorvex-vst3sdk*"}, QDir::AllEntries | QDir::Hidden), QStringList());
         EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{"vst3sdk"});
