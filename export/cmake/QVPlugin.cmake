@@ -242,8 +242,8 @@ function(_qv_add_clap target)
   set_target_properties(${t} PROPERTIES OUTPUT_NAME "${QV_FILE_NAME}")
   if(APPLE)
     set_target_properties(${t} PROPERTIES BUNDLE TRUE BUNDLE_EXTENSION clap
-      MACOSX_BUNDLE_GUI_IDENTIFIER "${QV_ARG_BUNDLE_ID}" MACOSX_BUNDLE_BUNDLE_NAME "${QV_ARG_PLUGIN_NAME}"
-      MACOSX_BUNDLE_BUNDLE_VERSION "${QV_VERSION}" MACOSX_BUNDLE_SHORT_VERSION_STRING "${QV_VERSION}")
+      MACOSX_BUNDLE_GUI_IDENTIFIER "${QV_PLIST_BUNDLE_ID}" MACOSX_BUNDLE_BUNDLE_NAME "${QV_PLIST_PLUGIN_NAME}"
+      MACOSX_BUNDLE_BUNDLE_VERSION "${QV_PLIST_VERSION}" MACOSX_BUNDLE_SHORT_VERSION_STRING "${QV_PLIST_VERSION}")
     _qv_output_dir(${t} LIBRARY "${QV_BUNDLES}")
     _qv_sign(${t} "${QV_BUNDLES}/${QV_FILE_NAME}.clap")
   else()
@@ -342,8 +342,8 @@ function(_qv_add_vst3 target)
   _qv_vst3_arch(arch)
   if(APPLE)
     set_target_properties(${t} PROPERTIES BUNDLE TRUE BUNDLE_EXTENSION vst3
-      MACOSX_BUNDLE_GUI_IDENTIFIER "${QV_ARG_BUNDLE_ID}" MACOSX_BUNDLE_BUNDLE_NAME "${QV_ARG_PLUGIN_NAME}"
-      MACOSX_BUNDLE_BUNDLE_VERSION "${QV_VERSION}" MACOSX_BUNDLE_SHORT_VERSION_STRING "${QV_VERSION}")
+      MACOSX_BUNDLE_GUI_IDENTIFIER "${QV_PLIST_BUNDLE_ID}" MACOSX_BUNDLE_BUNDLE_NAME "${QV_PLIST_PLUGIN_NAME}"
+      MACOSX_BUNDLE_BUNDLE_VERSION "${QV_PLIST_VERSION}" MACOSX_BUNDLE_SHORT_VERSION_STRING "${QV_PLIST_VERSION}")
     _qv_output_dir(${t} LIBRARY "${QV_BUNDLES}")
   elseif(WIN32)
     set_target_properties(${t} PROPERTIES SUFFIX ".vst3")
@@ -466,7 +466,7 @@ function(_qv_add_aax target)
     _qv_sign(${t} "${bundle}/Contents/x64/${QV_FILE_NAME}.aaxplugin")
   else()
     set_target_properties(${t} PROPERTIES BUNDLE TRUE BUNDLE_EXTENSION aaxplugin
-      MACOSX_BUNDLE_GUI_IDENTIFIER "${QV_ARG_BUNDLE_ID}" MACOSX_BUNDLE_BUNDLE_NAME "${QV_ARG_PLUGIN_NAME}")
+      MACOSX_BUNDLE_GUI_IDENTIFIER "${QV_PLIST_BUNDLE_ID}" MACOSX_BUNDLE_BUNDLE_NAME "${QV_PLIST_PLUGIN_NAME}")
     _qv_output_dir(${t} LIBRARY "${QV_BUNDLES}")
     if(EXISTS "${pages}")
       target_sources(${t} PRIVATE "${pages}")
@@ -585,11 +585,15 @@ function(_qv_add_au target)
   _qv_sign(${t} "${QV_BUNDLES}/${QV_FILE_NAME}.component")
 endfunction()
 
-# Text for inside a property-list element.
+# Text for inside a property-list element. CMake configures every bundle's
+# Info.plist as a template, so "$" and "@" are written as character
+# references too: a name holding "${X}" or "@X@" then stays as it is.
 function(_qv_plist_text out text)
   string(REPLACE "&" "&amp;" text "${text}")
   string(REPLACE "<" "&lt;" text "${text}")
   string(REPLACE ">" "&gt;" text "${text}")
+  string(REPLACE "$" "&#36;" text "${text}")
+  string(REPLACE "@" "&#64;" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -621,6 +625,10 @@ function(qv_add_plugin target)
     set(QV_VERSION "1.0.0")
   endif()
   _qv_file_name_element(QV_FILE_NAME "${QV_ARG_PLUGIN_NAME}")
+  # The bundles' Info.plist texts, escaped for the property list.
+  _qv_plist_text(QV_PLIST_PLUGIN_NAME "${QV_ARG_PLUGIN_NAME}")
+  _qv_plist_text(QV_PLIST_BUNDLE_ID "${QV_ARG_BUNDLE_ID}")
+  _qv_plist_text(QV_PLIST_VERSION "${QV_VERSION}")
   _qv_class_suffix(QV_CLASS_SUFFIX "${QV_ARG_BUNDLE_ID}")
   set(QV_BUNDLES "${CMAKE_BINARY_DIR}/bundles")
   _qv_find_editor_libraries()

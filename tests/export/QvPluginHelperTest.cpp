@@ -104,4 +104,24 @@ TEST(QvPluginHelper, LooksForTheEditorLibrariesAgainAfterAFailedSearch) {
     EXPECT_NE(cache.find("QV_EDITOR_X11_FOUND:INTERNAL=TRUE"), std::string::npos) << ReadFile(log);
 }
 
+// Texts placed in a bundle's property list are escaped for XML and for the
+// template step CMake runs over every Info.plist.
+TEST(QvPluginHelper, PropertyListTextsAreEscaped) {
+    TempFolder temp;
+    temp.Write("name", "A&B <Synth> ${HOME} @PROJECT_NAME@");
+    std::string script = "include(\"" QV_PLUGIN_HELPER "\")\n";
+    script += "file(READ \"" + (temp / "name") + "\" name)\n";
+    script += "_qv_plist_text(text \"${name}\")\n";
+    script += "file(WRITE \"" + (temp / "escaped") + "\" \"${text}\")\n";
+    // What CMake's template step makes of it must read back as the text.
+    script += "set(HOME replaced)\nset(PROJECT_NAME replaced)\n";
+    script += "file(WRITE \"" + (temp / "template.in") + "\" \"${text}\")\n";
+    script += "configure_file(\"" + (temp / "template.in") + "\" \"" + (temp / "configured") + "\")\n";
+    ASSERT_EQ(RunScript(temp.Write("plist.cmake", script), temp / "log.txt"), 0) << ReadFile(temp / "log.txt");
+    const std::string expected = "A&amp;B &lt;Synth&gt; &#36;{HOME} &#64;PROJECT_NAME&#64;";
+    EXPECT_EQ(ReadFile(temp / "escaped"), expected);
+    // configure_file ends the file with a line feed.
+    EXPECT_EQ(ReadFile(temp / "configured"), expected + "\n");
+}
+
 } // namespace
