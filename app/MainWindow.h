@@ -168,6 +168,9 @@ private:
     void OnProjectFolderEditingFinished();
     void OnNameEditingFinished();
     void FollowHistory();
+    // While a job runs, remembers a setup edit in its flag for the job's end
+    // and says so; true when the edit must wait.
+    bool SetupEditWaitsForJob(bool& pending);
 
     DesignerController controller;
     std::unique_ptr<qv::ai::AiPipeline> pipeline;

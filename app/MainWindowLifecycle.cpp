@@ -406,15 +406,16 @@ void MainWindow::CopySetupIntoProject() {
 
 void MainWindow::OnSettingsChanged() {
     if (!setupPage || setupPage->loading) return;
-    if (IsJobRunning()) {
-        pendingSetupEdits = true;
-        SetStatus(kSetupEditsWait);
-        return;
-    }
-    pendingSetupEdits = false;
+    if (SetupEditWaitsForJob(pendingSetupEdits)) return;
     CopySetupIntoProject();
     PersistBuildSettings();
     setupPage->RefreshValidation(controller.Project().description);
+}
+
+bool MainWindow::SetupEditWaitsForJob(bool& pending) {
+    pending = IsJobRunning();
+    if (pending) SetStatus(kSetupEditsWait);
+    return pending;
 }
 
 void MainWindow::FollowHistory() {
@@ -424,12 +425,7 @@ void MainWindow::FollowHistory() {
 
 void MainWindow::OnProjectFolderEditingFinished() {
     if (!setupPage || setupPage->loading) return;
-    if (IsJobRunning()) {
-        pendingProjectFolderEdit = true;
-        SetStatus(kSetupEditsWait);
-        return;
-    }
-    pendingProjectFolderEdit = false;
+    if (SetupEditWaitsForJob(pendingProjectFolderEdit)) return;
     qv::ProjectBuildConfig& build = controller.Project().build;
     const qv::String folder = ToQv(setupPage->ProjectFolder());
     if (folder == build.projectFolder) return;
@@ -446,12 +442,7 @@ void MainWindow::OnProjectFolderEditingFinished() {
 
 void MainWindow::OnNameEditingFinished() {
     if (!setupPage || setupPage->loading) return;
-    if (IsJobRunning()) {
-        pendingNameEdit = true;
-        SetStatus(kSetupEditsWait);
-        return;
-    }
-    pendingNameEdit = false;
+    if (SetupEditWaitsForJob(pendingNameEdit)) return;
     FollowHistory();
 }
 
