@@ -168,6 +168,9 @@ private:
     void OnProjectFolderEditingFinished();
     void OnNameEditingFinished();
     void FollowHistory();
+    // Once the controller holds a new or untitled project: a fresh session
+    // and every view brought up to date, the designer page current.
+    void ShowFreshProject();
     // While a job runs, remembers a setup edit in its flag for the job's end
     // and says so; true when the edit must wait.
     bool SetupEditWaitsForJob(bool& pending);

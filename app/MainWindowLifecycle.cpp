@@ -115,16 +115,7 @@ void MainWindow::OnNewProject() {
     controller.Project().build.projectFolder = ToQv(folder);
     projectPath = file;
     dirty = false;
-    ReplaceSession();
-    LoadSession();
-    RebuildVariationList(false);
-    designerPage->OnRatioSelected(1);
-    RefreshDesigner();
-    RefreshSetup();
-    RefreshAssets();
-    providerPage->RefreshStatus();
-    ShowPage(0);
-    UpdateWindowTitle();
+    ShowFreshProject();
 
     if (controller.SaveProject(projectPath).ok) {
         // The file did not exist when the setup refresh pointed the watcher
@@ -251,16 +242,7 @@ void MainWindow::OnCloseProject() {
     ApplyDefaultSdkDirs(controller);
     projectPath = qv::Path();
     dirty = false;
-    ReplaceSession();
-    LoadSession();
-    RebuildVariationList(false);
-    designerPage->OnRatioSelected(1);
-    RefreshDesigner();
-    RefreshSetup();
-    RefreshAssets();
-    providerPage->RefreshStatus();
-    ShowPage(0);
-    UpdateWindowTitle();
+    ShowFreshProject();
     SetStatus("Project closed");
 }
 
@@ -322,6 +304,19 @@ void MainWindow::OnProjectFileChangedExternally(const QString& changed) {
     RefreshSetup();
     if (project.build.projectFolder != folderBefore) ReloadAssetsFromDisk();
     SetStatus("Plugin Setup reloaded from disk (external edit)");
+}
+
+void MainWindow::ShowFreshProject() {
+    ReplaceSession();
+    LoadSession();
+    RebuildVariationList(false);
+    designerPage->OnRatioSelected(1);
+    RefreshDesigner();
+    RefreshSetup();
+    RefreshAssets();
+    providerPage->RefreshStatus();
+    ShowPage(0);
+    UpdateWindowTitle();
 }
 
 void MainWindow::CopySetupIntoProject() {
