@@ -10,6 +10,7 @@ namespace {
 
 using test::MakeZip;
 using test::ZipEntry;
+using test::Zip64EndRecords;
 
 void PutLe32(QByteArray& bytes, qsizetype at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
@@ -35,30 +36,9 @@ QByteArray DecoyEntryList() {
 // archivers write them although its numbers fit the classic record.
 QByteArray WithZip64EndRecords(const QByteArray& zip) {
     const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
-    const auto le = [&](qsizetype at, int width) {
-        uint64_t value = 0;
-        for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(zip[at + i]);
-        return value;
-    };
-    QByteArray records;
-    const auto put = [&](uint64_t value, int width) {
-        for (int i = 0; i < width; ++i) records.append(static_cast<char>((value >> (8 * i)) & 0xff));
-    };
-    put(0x06064b50, 4);
-    put(44, 8);
-    put(45, 2);
-    put(45, 2);
-    put(0, 4);
-    put(0, 4);
-    put(le(end + 8, 2), 8);
-    put(le(end + 10, 2), 8);
-    put(le(end + 12, 4), 8);
-    put(le(end + 16, 4), 8);
-    put(0x07064b50, 4);
-    put(0, 4);
-    put(static_cast<uint64_t>(end), 8);
-    put(1, 4);
-    return zip.left(end) + records + zip.mid(end);
+    const std::string records = Zip64EndRecords(std::string_view(zip.constData(), zip.size()),
+                                                static_cast<size_t>(end), static_cast<uint64_t>(end));
+    return zip.left(end) + QByteArray(records.data(), static_cast<qsizetype>(records.size())) + zip.mid(end);
 }
 
 TEST(ZipEntryCheckTest, ReadsTheLargerEndRecordsWhenThereAreAny) {

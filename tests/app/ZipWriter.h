@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QByteArray>
@@ -98,6 +99,36 @@ inline QByteArray MakeZip(const std::vector<ZipEntry>& entries) {
     put(archive, sizeof comment - 1, 2);
     archive.append(comment, sizeof comment - 1);
     return archive;
+}
+
+// The zip64 end record and its locator for an archive whose classic end
+// record stands at offset end, with that record's counts, size and offset;
+// recordOffset is where the zip64 record will stand.
+inline std::string Zip64EndRecords(std::string_view zip, size_t end, uint64_t recordOffset) {
+    const auto le = [&](size_t at, int width) {
+        uint64_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(zip[at + i]);
+        return value;
+    };
+    std::string records;
+    const auto put = [&](uint64_t value, int width) {
+        for (int i = 0; i < width; ++i) records.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    put(0x06064b50, 4);
+    put(44, 8);
+    put(45, 2);
+    put(45, 2);
+    put(0, 4);
+    put(0, 4);
+    put(le(end + 8, 2), 8);
+    put(le(end + 10, 2), 8);
+    put(le(end + 12, 4), 8);
+    put(le(end + 16, 4), 8);
+    put(0x07064b50, 4);
+    put(0, 4);
+    put(recordOffset, 8);
+    put(1, 4);
+    return records;
 }
 
 } // namespace qv::designer::test

@@ -51,30 +51,11 @@ std::string Text(const Bytes& bytes) {
 // record only points at the zip64 one.
 std::string Zip64(const std::string& zip) {
     const size_t end = zip.rfind(std::string("PK\x05\x06", 4));
-    const auto le = [&](size_t at, int width) {
-        uint64_t value = 0;
-        for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(zip[at + i]);
-        return value;
-    };
     std::string out = zip.substr(0, end);
+    out += qv::designer::test::Zip64EndRecords(zip, end, out.size());
     const auto put = [&](uint64_t value, int width) {
         for (int i = 0; i < width; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
     };
-    const uint64_t record = out.size();
-    put(0x06064b50, 4);
-    put(44, 8);
-    put(45, 2);
-    put(45, 2);
-    put(0, 4);
-    put(0, 4);
-    put(le(end + 8, 2), 8);
-    put(le(end + 10, 2), 8);
-    put(le(end + 12, 4), 8);
-    put(le(end + 16, 4), 8);
-    put(0x07064b50, 4);
-    put(0, 4);
-    put(record, 8);
-    put(1, 4);
     put(0x06054b50, 4);
     put(0, 4);
     put(0xffff, 2);
