@@ -71,7 +71,7 @@ int Process() {
     constexpr uint32_t kBlocks[] = {1, 64, 511, 512, 513, 1024, 4096};
     for (int round = 0; round < 50; ++round) {
         for (uint32_t frames : kBlocks) {
-            QvTemplateProcess(synth, 48000.0, QvTemplateGain(kParamDefaults), ins, kChannels, outs, kChannels,
+            QvTemplateProcess(synth, 48000.0, QvTemplateGain(kParamDefaults[0]), ins, kChannels, outs, kChannels,
                               frames);
             QvFeedAnalysis(analyzer, meter, outs, kChannels, frames);
             QvFeedAnalysis(analyzer, meter, outs, 1, frames);

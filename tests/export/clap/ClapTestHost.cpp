@@ -73,12 +73,12 @@ void ClapInputEvents::AddParamValue(clap_id id, double value) {
     stored_.emplace_back(bytes, bytes + sizeof event);
 }
 
-void ClapInputEvents::AddNote(uint16_t type, int16_t key, double velocity) {
+void ClapInputEvents::AddNote(uint16_t type, int16_t key, double velocity, int16_t channel) {
     clap_event_note_t event{};
     event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
     event.note_id = -1;
     event.port_index = 0;
-    event.channel = 0;
+    event.channel = channel;
     event.key = key;
     event.velocity = velocity;
     const auto* bytes = reinterpret_cast<const unsigned char*>(&event);

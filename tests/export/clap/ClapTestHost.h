@@ -50,7 +50,7 @@ class ClapInputEvents {
 public:
     ClapInputEvents();
     void AddParamValue(clap_id id, double value);
-    void AddNote(uint16_t type, int16_t key, double velocity);
+    void AddNote(uint16_t type, int16_t key, double velocity, int16_t channel = 0);
     const clap_input_events_t* Events() const { return &events_; }
 
 private:

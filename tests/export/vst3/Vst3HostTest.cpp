@@ -161,6 +161,112 @@ TEST_F(Vst3HostTest, ProcessesNotesAndAutomationAndKeepsItsLayout) {
     processor->release();
 }
 
+// A bus index out of range on either side is refused, not read.
+TEST_F(Vst3HostTest, BusCallsRefuseIndicesOutOfRange) {
+    Vst::IComponent* component = Create();
+    ASSERT_NE(component, nullptr);
+    component->addRef();
+    auto* processor = Query<Vst::IAudioProcessor>(component);
+    ASSERT_NE(processor, nullptr);
+    struct Bus {
+        Vst::MediaType type;
+        Vst::BusDirection direction;
+        int32 index;
+    };
+    constexpr Bus kBuses[] = {{Vst::kAudio, Vst::kOutput, -1}, {Vst::kAudio, Vst::kOutput, 1},
+                              {Vst::kAudio, Vst::kInput, -1},  {Vst::kAudio, Vst::kInput, 0},
+                              {Vst::kEvent, Vst::kInput, -1},  {Vst::kEvent, Vst::kInput, 1},
+                              {Vst::kAudio, Vst::kOutput, -2147483647 - 1}};
+    for (const Bus& bus : kBuses) {
+        SCOPED_TRACE(testing::Message() << bus.type << "/" << bus.direction << "/" << bus.index);
+        Vst::BusInfo info{};
+        EXPECT_EQ(component->getBusInfo(bus.type, bus.direction, bus.index, info), kInvalidArgument);
+        EXPECT_EQ(component->activateBus(bus.type, bus.direction, bus.index, true), kInvalidArgument);
+        if (bus.type == Vst::kAudio) {
+            Vst::SpeakerArrangement arrangement = 0;
+            EXPECT_EQ(processor->getBusArrangement(bus.direction, bus.index, arrangement), kInvalidArgument);
+        }
+    }
+    Vst::BusInfo info{};
+    EXPECT_EQ(component->getBusInfo(Vst::kAudio, Vst::kOutput, 0, info), kResultTrue);
+    EXPECT_EQ(component->activateBus(Vst::kEvent, Vst::kInput, 0, true), kResultTrue);
+    Vst::SpeakerArrangement arrangement = 0;
+    EXPECT_EQ(processor->getBusArrangement(Vst::kOutput, 0, arrangement), kResultTrue);
+    EXPECT_EQ(arrangement, Vst::SpeakerArr::kStereo);
+    processor->release();
+}
+
+// Hostile note events leave the voice sound, and (de)activation ends a held
+// note.
+TEST_F(Vst3HostTest, HostileNotesAndReactivationLeaveTheVoiceSound) {
+    Vst::IComponent* component = Create();
+    ASSERT_NE(component, nullptr);
+    component->addRef();
+    auto* processor = Query<Vst::IAudioProcessor>(component);
+    ASSERT_NE(processor, nullptr);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(component->setActive(true), kResultOk);
+
+    // One block after the notes; the largest absolute sample.
+    auto play = [&](std::initializer_list<std::pair<int16, float>> notes) {
+        std::vector<float> left(512, 9.0f);
+        std::vector<float> right(512, 9.0f);
+        float* channels[2] = {left.data(), right.data()};
+        Vst::AudioBusBuffers outputs{};
+        outputs.numChannels = 2;
+        outputs.channelBuffers32 = channels;
+        Vst::EventList events;
+        for (const auto& [pitch, velocity] : notes) {
+            Vst::Event event{};
+            event.type = velocity < 0 ? Vst::Event::kNoteOffEvent : Vst::Event::kNoteOnEvent;
+            if (velocity < 0) {
+                event.noteOff.pitch = pitch;
+            } else {
+                event.noteOn.pitch = pitch;
+                event.noteOn.velocity = velocity;
+            }
+            events.addEvent(event);
+        }
+        Vst::ProcessData data{};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = 512;
+        data.numOutputs = 1;
+        data.outputs = &outputs;
+        data.inputEvents = &events;
+        EXPECT_EQ(processor->process(data), kResultOk);
+        float peak = 0;
+        for (float sample : left) peak = std::isfinite(sample) ? std::max(peak, std::fabs(sample)) : HUGE_VALF;
+        return peak;
+    };
+    constexpr float kOff = -1;
+    struct Note {
+        const char* name;
+        int16 pitch;
+        float velocity;
+        float peak;
+    };
+    const Note kNotes[] = {
+        {"pitch 32767", 32767, 1.0f, 0},         {"pitch -32768", -32768, 1.0f, 0},
+        {"pitch 128", 128, 1.0f, 0},             {"velocity NaN", 69, std::nanf(""), 0},
+        {"velocity infinity", 69, HUGE_VALF, 0}, {"velocity 1e30", 69, 1e30f, 1},
+    };
+    for (const Note& note : kNotes) {
+        SCOPED_TRACE(note.name);
+        EXPECT_NEAR(play({{note.pitch, note.velocity}}), note.peak, 0.01f);
+        EXPECT_NEAR(play({{69, kOff}, {69, 0.5f}}), 0.5f, 0.01f) << "the next note plays";
+        play({{69, kOff}});
+    }
+
+    EXPECT_GT(play({{69, 1.0f}}), 0.9f);
+    ASSERT_EQ(component->setActive(false), kResultOk);
+    ASSERT_EQ(component->setActive(true), kResultOk);
+    EXPECT_EQ(play({}), 0.0f) << "activation starts silent";
+    component->setActive(false);
+    processor->release();
+}
+
 TEST_F(Vst3HostTest, StateLoadsIntoASecondInstanceAndAShortOneChangesNothing) {
     Vst::IComponent* first = Create();
     Vst::IComponent* second = Create();
