@@ -78,18 +78,20 @@ function(_qv_setting out name)
   endif()
 endfunction()
 
-# The plug-in name as one file-name element: trimmed, the characters some file
+# The plug-in name as one file-name element: trimmed, leading dots (which
+# hide a file) dropped with the blanks between them, the characters some file
 # system refuses and the control characters replaced by "_", "Untitled" when
-# nothing but dots and blanks is left. The designer forms the same names for
-# the build guide.
+# nothing is left. The designer forms the same names for the build guide.
 function(_qv_file_name_element out name)
   string(STRIP "${name}" trimmed)
+  string(ASCII 11 12 verticalAndFeed)
+  string(REGEX MATCH "^[. \t\r\n${verticalAndFeed}]+" lead "${trimmed}")
+  string(LENGTH "${lead}" leadLength)
+  string(SUBSTRING "${trimmed}" ${leadLength} -1 trimmed)
   string(REGEX REPLACE "[\\/:*?\"<>|]" "_" element "${trimmed}")
   string(ASCII 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 127 controls)
   string(REGEX REPLACE "[${controls}]" "_" element "${element}")
-  string(ASCII 11 12 verticalAndFeed)
-  string(REGEX REPLACE "[. \t\r\n${verticalAndFeed}]" "" rest "${trimmed}")
-  if(rest STREQUAL "")
+  if(element STREQUAL "")
     set(element "Untitled")
   endif()
   set(${out} "${element}" PARENT_SCOPE)

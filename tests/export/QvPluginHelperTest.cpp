@@ -49,7 +49,7 @@ TEST(QvPluginHelper, NamesProductsAsTheDesignerNamesFiles) {
     const std::vector<std::string> names = {
         "MyDelay", "Host Synth", "  Padded Name\t",  "a/b\\c:d*e?f\"g<h>i|j", "...",
         " . . ",   "",           "Caf\xc3\xa9 #1;2",
-        "Tab\tand\x01" "bell\x7f", "\x0b\x0c . \x0b",
+        "Tab\tand\x01" "bell\x7f", "\x0b\x0c . \x0b", ".x", " . .Hidden", "../../etc",
     };
     TempFolder temp;
     std::string script = "include(\"" QV_PLUGIN_HELPER "\")\n";
