@@ -360,8 +360,8 @@ function(_qv_add_vst3 target)
 endfunction()
 
 # Writes Contents/Resources/moduleinfo.json, which hosts read instead of
-# loading the module to list its class. The class id is the one the entry
-# source declares.
+# loading the module to list its class. The class id and the sub-categories
+# are the ones the entry source's factory declares.
 function(_qv_vst3_module_info target bundle)
   list(GET QV_ARG_SOURCES 0 source)
   if(NOT IS_ABSOLUTE "${source}")
@@ -390,9 +390,16 @@ function(_qv_vst3_module_info target bundle)
   _qv_json_string(version "${QV_VERSION}")
   _qv_json_string(url "${QV_ARG_WEBSITE}")
   _qv_json_string(email "${QV_ARG_EMAIL}")
-  # The exported lists join sub-categories with ";" and the SDK with "|".
-  string(REPLACE ";" "|" categories "${QV_ARG_VST3_CATEGORY}")
+  file(STRINGS "${source}" categoryLine REGEX [[kVst3SubCategories = "]] LIMIT_COUNT 1)
+  if(categoryLine MATCHES [[kVst3SubCategories = "([^"]*)"]])
+    set(categories "${CMAKE_MATCH_1}")
+  else()
+    # A source from before the factory named them: the exported lists join
+    # category paths with ";", the SDK sub-categories with "|".
+    string(REPLACE ";" "|" categories "${QV_ARG_VST3_CATEGORY}")
+  endif()
   string(REPLACE "|" ";" categoryList "${categories}")
+  list(REMOVE_DUPLICATES categoryList)
   set(subCategories "")
   foreach(category IN LISTS categoryList)
     if(NOT category STREQUAL "")

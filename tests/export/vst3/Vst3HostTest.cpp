@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +102,11 @@ TEST_F(Vst3HostTest, FactoryDescribesTheEffectClass) {
     ASSERT_EQ(static_cast<IPluginFactory2*>(factory2)->getClassInfo2(0, &info2), kResultOk);
     EXPECT_STREQ(info2.subCategories, "Instrument");
     EXPECT_STREQ(info2.version, "1.4.0");
+    // Hosts that read moduleinfo.json instead of loading the module see the
+    // same sub-categories.
+    std::ifstream file(std::string(QV_EXPORTED_BUNDLES) + "/Host Synth.vst3/Contents/Resources/moduleinfo.json");
+    const std::string moduleInfo((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(moduleInfo.find("\"Sub Categories\": [\"Instrument\"],"), std::string::npos) << moduleInfo;
     static_cast<IPluginFactory2*>(factory2)->release();
 }
 
