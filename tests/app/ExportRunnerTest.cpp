@@ -80,7 +80,7 @@ TEST_F(ExportRunnerTest, HostileNamesStayInsideTheChosenFolder) {
     }
     EXPECT_FALSE(QFileInfo::exists(Path("escape")));
     EXPECT_EQ(QDir(chosen).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({".._escape", "Plugin", "Untitled"}));
+              QStringList({"_escape", "Plugin", "Untitled"}));
 }
 
 TEST_F(ExportRunnerTest, StartsTheFolderDialogAtTheProjectFolderThenTheProjectFilesFolder) {

@@ -310,7 +310,8 @@ TEST(ExportBundle, NamesThatAreNoFileNamesStayInsideTheFolder) {
         const char* stem;
     };
     constexpr Case kCases[] = {
-        {"../../evil", ".._.._evil"}, {"..", "Untitled"}, {"/abs/x", "_abs_x"}, {"My: Synth?", "My_ Synth_"}};
+        {"../../evil", "_.._evil"}, {"..", "Untitled"},          {"/abs/x", "_abs_x"},
+        {"My: Synth?", "My_ Synth_"}, {".Hidden Synth", "Hidden Synth"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         TempFolder temp;
