@@ -27,7 +27,7 @@ TEST(ExportFolderNameTest, TrimmedNameAsOneFileNameElementOrPlugin) {
         {"", "Plugin"},
         {" \t ", "Plugin"},
         {"..", "Untitled"},
-        {"../../etc", ".._.._etc"},
+        {"../../etc", "_.._etc"},
         {"a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
         {"/abs", "_abs"},
     };
