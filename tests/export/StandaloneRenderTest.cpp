@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -310,6 +311,31 @@ TEST(StandaloneRender, RendersOntoItsOwnInput) {
     EXPECT_EQ(ReadFile(cwd / "in.wav"), ReadFile(cwd / "out.wav"));
     EXPECT_NE(ReadFile(cwd / "in.wav"), input);
     EXPECT_EQ(cwd.EntryCount(), 3u) << "no temporary file stays behind";
+}
+
+// A pipe (as /dev/null or /dev/stdout are devices) is written as it is, not
+// replaced by a file.
+TEST(StandaloneRender, WritesIntoAPipeAsItIs) {
+    TempFolder cwd;
+    const std::string pipe = cwd / "pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    cwd.Write("in.wav", RampWav());
+    // Held open for reading with room for the whole file, so the program
+    // never waits for the test and a program that misses the pipe cannot hang it.
+    const int fd = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(fcntl(fd, F_SETPIPE_SZ, 1 << 20), 1 << 18);
+    const ProgramRun written = RunProgram("effect", {"in.wav", "pipe.wav"}, cwd);
+    std::string received;
+    char buffer[65536];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(received.size(), 44u + 40000 * 4);
+    struct stat info {};
+    ASSERT_EQ(stat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(cwd.EntryCount(), 2u);
 }
 
 // A disk that fills up during the render: the output is not touched (here it
