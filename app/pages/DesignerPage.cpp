@@ -393,6 +393,14 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     connect(presetGroup, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on) OnRatioSelected(id);
     });
+    // Only a click on Custom moves the focus: Custom also comes on while the
+    // user types into a size field or the prompt, and that typing must stay
+    // where it is.
+    connect(customButton, &QPushButton::clicked, this, [this] {
+        if (!customMode) return;
+        widthField->selectAll();
+        widthField->setFocus();
+    });
     connect(modelPicker, &QComboBox::currentIndexChanged, this, &DesignerPage::OnModelChanged);
     connect(widthField, &QLineEdit::textChanged, this, &DesignerPage::OnCustomRatioChanged);
     connect(heightField, &QLineEdit::textChanged, this, &DesignerPage::OnCustomRatioChanged);
@@ -488,8 +496,6 @@ void DesignerPage::OnRatioSelected(int id) {
         if (id == kCustomId) {
             customMode = true;
             lastFreePreset = kCustomId;
-            widthField->selectAll();
-            widthField->setFocus();
         } else {
             customMode = false;
             lastFreePreset = id;

@@ -1,6 +1,7 @@
 #include "app/pages/DesignerPage.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,15 +133,61 @@ TEST_F(DesignerPageTest, ModelFamilySwitchMovesBetweenTheTablesAndBack) {
     EXPECT_EQ(HeightField()->text(), "");
 }
 
-TEST_F(DesignerPageTest, TypingASizeSwitchesToCustomWithoutTouchingTheOtherField) {
-    HeightField()->setFocus();
-    QTest::keyClick(HeightField(), Qt::Key_Backspace);
-    EXPECT_EQ(page.SelectedRatioPreset(), 20);
-    EXPECT_TRUE(Child<QPushButton>("customButton")->isChecked());
+// Each key goes to whichever widget has the focus when it is typed, as a
+// keyboard's would.
+void TypeIntoFocus(const QString& text) {
+    for (const QChar c : text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, c.toLatin1());
+    }
+}
+
+TEST_F(DesignerPageTest, TypingASizeKeepsEveryKeyAndTheFocusInTheTypedField) {
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    struct Case {
+        const char* name;
+        QLineEdit* typed;
+        QLineEdit* other;
+        const char* otherText;
+        float w, h;
+    };
+    const Case kCases[] = {{"height", HeightField(), WidthField(), "1072", 1072, 700},
+                           {"width", WidthField(), HeightField(), "624", 700, 624}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        page.OnRatioSelected(1);
+        c.typed->setFocus();
+        c.typed->selectAll();
+        TypeIntoFocus("700");
+        EXPECT_EQ(page.SelectedRatioPreset(), 20);
+        EXPECT_TRUE(Child<QPushButton>("customButton")->isChecked());
+        EXPECT_EQ(c.typed->text(), "700");
+        EXPECT_EQ(c.other->text(), c.otherText);
+        EXPECT_EQ(QApplication::focusWidget(), c.typed);
+        EXPECT_EQ(page.SelectedRatioW(), c.w);
+        EXPECT_EQ(page.SelectedRatioH(), c.h);
+    }
+
+    // A Custom size chosen for the user (a selected variation's) leaves the
+    // prompt being typed alone.
+    page.OnRatioSelected(1);
+    auto* prompt = Child<QLineEdit>("promptField");
+    prompt->setFocus();
+    TypeIntoFocus("dark");
+    page.OnRatioSelected(20);
+    TypeIntoFocus(" knobs");
+    EXPECT_EQ(prompt->text(), "dark knobs");
     EXPECT_EQ(WidthField()->text(), "1072");
-    EXPECT_EQ(HeightField()->text(), "62");
-    EXPECT_EQ(page.SelectedRatioW(), 1072);
-    EXPECT_EQ(page.SelectedRatioH(), 62);
+
+    // A click on Custom itself leads to the width field.
+    page.OnRatioSelected(1);
+    prompt->setFocus();
+    QTest::mouseClick(Child<QPushButton>("customButton"), Qt::LeftButton);
+    EXPECT_EQ(page.SelectedRatioPreset(), 20);
+    EXPECT_EQ(QApplication::focusWidget(), WidthField());
     EXPECT_EQ(WidthField()->selectedText(), "1072");
 }
 
