@@ -260,7 +260,7 @@ void MainWindow::RefreshSetup() {
         exporterPage->RefreshIdeLauncher(ToQt(project.build.projectFolder));
     }
     RefreshProjectIdeLabel();
-    setupPage->RefreshValidation(project.description);
+    setupPage->RefreshValidation(project.description, controller.Qvu());
 }
 
 void MainWindow::UpdateProjectFileWatcher() {
@@ -391,10 +391,13 @@ void MainWindow::CopySetupIntoProject() {
         node.minValue = static_cast<float>(edit.minValue);
         node.maxValue = static_cast<float>(edit.maxValue);
         node.unit = ToQv(edit.unit);
+        // An inverted range still places the default between its ends, so
+        // the default typed survives until the range is put right.
         const float range = node.maxValue - node.minValue;
         node.defaultValue =
-            range > 0 ? std::clamp((static_cast<float>(edit.defaultValue) - node.minValue) / range, 0.0f, 1.0f)
-                      : 0.0f;
+            range > 0 || range < 0
+                ? std::clamp((static_cast<float>(edit.defaultValue) - node.minValue) / range, 0.0f, 1.0f)
+                : 0.0f;
     }
     controller.SetQvu(tree);
 }
@@ -404,7 +407,7 @@ void MainWindow::OnSettingsChanged() {
     if (SetupEditWaitsForJob(pendingSetupEdits)) return;
     CopySetupIntoProject();
     PersistBuildSettings();
-    setupPage->RefreshValidation(controller.Project().description);
+    setupPage->RefreshValidation(controller.Project().description, controller.Qvu());
 }
 
 bool MainWindow::SetupEditWaitsForJob(bool& pending) {

@@ -760,10 +760,8 @@ std::vector<SetupPage::ParameterEdit> SetupPage::ParameterEdits() const {
     return edits;
 }
 
-void SetupPage::RefreshValidation(const qv::plugin::PluginDescription& description) {
-    qv::plugin::PluginDescription copy = description;
-    qv::plugin::EnsureDerivedIds(copy);
-    const qv::plugin::ExportValidation result = qv::plugin::ValidateExport(copy);
+void SetupPage::RefreshValidation(const qv::plugin::PluginDescription& description, const qv::QvuTree& tree) {
+    const qv::plugin::ExportValidation result = qv::plugin::ValidateDesignForExport(description, tree.root);
     if (result.ok && result.issues.empty()) {
         validationLabel->setText(QString::fromUtf8("\u2714 Ready to export - all required fields are valid"));
         validationLabel->setStyleSheet(kValidStyle);

@@ -333,6 +333,26 @@ TEST_F(LifecycleTest, ParameterRowsEditTheirNodesInTreeOrder) {
     }
 }
 
+TEST_F(LifecycleTest, AnInvertedRangeIsReportedBeforeAnExportAndKeepsItsDefault) {
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    auto* label = Child<QLabel>(*page, "validationLabel");
+    EXPECT_FALSE(label->text().contains("BadParameterRange"));
+    QList<QDoubleSpinBox*> knob = Child<QWidget>(*page, "parameterRow0")->findChildren<QDoubleSpinBox*>();
+    knob[2]->setValue(300);
+    knob[0]->setValue(500);
+    knob[1]->setValue(100);
+    EXPECT_TRUE(label->text().contains("BadParameterRange")) << label->text().toStdString();
+    const qv::QvuNode& time = window.Controller().Qvu().root.children.at(0);
+    EXPECT_EQ(time.minValue, 500.0f);
+    EXPECT_EQ(time.defaultValue, 0.5f) << "300 lies half way from 500 to 100";
+
+    window.OnExport();
+    EXPECT_TRUE(Status(window).startsWith("Cannot export - ")) << Status(window).toStdString();
+    EXPECT_TRUE(Status(window).contains("BadParameterRange"));
+    EXPECT_FALSE(prompt->titles.contains("Choose Export Folder"));
+}
+
 TEST_F(LifecycleTest, AProjectFolderEditIsAdoptedOnceItsEditFinishes) {
     const QString file = WriteFixture();
     // The asset library beside the project file comes along to a new folder.
