@@ -53,6 +53,8 @@ public:
     std::deque<UnsavedAnswer> unsavedAnswers;
     int unsavedQuestions = 0;
     std::optional<NewProjectAnswer> newProject;
+    std::optional<NewProjectAnswer> retryAnswer;
+    QStringList reopenedWith;
     QString newProjectRoot;
     QString folder;
     QString openFile;
@@ -72,9 +74,14 @@ public:
         unsavedAnswers.pop_front();
         return answer;
     }
-    std::optional<NewProjectAnswer> AskNewProject(const QString& root) override {
+    // The dialog's first answer is `newProject`; when it opens again with
+    // what was typed, it answers `retryAnswer` once, then cancels.
+    std::optional<NewProjectAnswer> AskNewProject(const QString& root,
+                                                  const std::optional<NewProjectAnswer>& typed) override {
         newProjectRoot = root;
-        return newProject;
+        if (!typed) return newProject;
+        reopenedWith << typed->name + " @ " + typed->folder;
+        return std::exchange(retryAnswer, std::nullopt);
     }
     QString ChooseFolder(const QString& title, const QString&) override {
         titles << title;
@@ -590,9 +597,49 @@ TEST_F(LifecycleTest, NewProjectNamesStayInsideTheChosenFolder) {
     blocker.close();
     prompt->newProject = ProjectPrompt::NewProjectAnswer{"Lead", Path("Blocked")};
     window.OnNewProject();
-    EXPECT_EQ(prompt->warnings, QStringList{"New Project: Could not create the project folder."});
+    EXPECT_EQ(prompt->warnings, QStringList{"New Project: Could not create the project folder " +
+                                            Path("Blocked/Lead") + ": Not a directory."});
+    EXPECT_EQ(prompt->reopenedWith, QStringList{"Lead @ " + Path("Blocked")});
     EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Root/Pad/Pad.qvproj")));
     EXPECT_EQ(window.windowTitle(), "Pad - Quorvel");
+
+    // Put right in the dialog that opened again, the project is made.
+    prompt->warnings.clear();
+    prompt->reopenedWith.clear();
+    prompt->retryAnswer = ProjectPrompt::NewProjectAnswer{"Lead", Path("Free")};
+    window.OnNewProject();
+    EXPECT_EQ(prompt->warnings.size(), 1);
+    EXPECT_EQ(prompt->reopenedWith.size(), 1);
+    EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Free/Lead/Lead.qvproj")));
+    EXPECT_TRUE(QFileInfo(Path("Free/Lead/Lead.qvproj")).isFile());
+}
+
+TEST(NewProjectDialogTest, OpensAgainWithTheTextsTyped) {
+    NewProjectDialog dialog("/docs/Quorvel Projects", {});
+    auto* name = dialog.findChild<QLineEdit*>("newProjectNameEdit");
+    auto* folder = dialog.findChild<QLineEdit*>("newProjectFolderEdit");
+    dialog.SetTexts("Lead", "/mnt/full");
+    EXPECT_EQ(name->text(), "Lead");
+    EXPECT_EQ(folder->text(), "/mnt/full");
+    name->setText("Bass");
+    EXPECT_EQ(folder->text(), "/mnt/full") << "a folder of the user's own stays";
+
+    dialog.SetTexts("Lead", "/docs/Quorvel Projects/Lead");
+    name->setText("Bass");
+    EXPECT_EQ(folder->text(), "/docs/Quorvel Projects/Bass") << "the default folder keeps following the name";
+
+    // Through the prompt, as the window opens it again.
+    ProjectPrompt prompt(nullptr);
+    QTimer::singleShot(0, [] {
+        auto* reopened = qobject_cast<NewProjectDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(reopened, nullptr);
+        reopened->accept();
+    });
+    const auto answer =
+        prompt.AskNewProject("/docs/Quorvel Projects", ProjectPrompt::NewProjectAnswer{"Lead", "/mnt/full"});
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->name, "Lead");
+    EXPECT_EQ(answer->folder, "/mnt/full");
 }
 
 TEST(NewProjectDialogTest, TheFolderFollowsTheNameUntilTheUserPicksOne) {
