@@ -265,6 +265,7 @@ void MainWindow::OnCloseProject() {
     ApplyDefaultSdkDirs(controller);
     projectPath = qv::Path();
     dirty = false;
+    designerPage->ShowUntitled();
     ShowFreshProject();
     SetStatus("Project closed");
 }

@@ -600,6 +600,17 @@ void DesignerPage::ApplyConceptPreview() {
     canvas->SetAspectConcept(w, h);
 }
 
+void DesignerPage::ShowUntitled() {
+    ClearAttachment();
+    ClearPrompt();
+    chatLine->clear();
+    modelPicker->setCurrentIndex(0);
+    qualityPicker->setCurrentIndex(0);
+    savedCustomWidth.clear();
+    savedCustomHeight.clear();
+    OnRatioSelected(1);
+}
+
 void DesignerPage::SetAttachment(const std::vector<uint8_t>& bytes, const QString& name) {
     QImage image = DecodePicture(bytes);
     if (image.isNull()) {

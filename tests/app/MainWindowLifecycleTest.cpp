@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -35,9 +36,11 @@
 #include "app/QtConvert.h"
 #include "app/library/AssetsPage.h"
 #include "app/pages/AppMenuBar.h"
+#include "app/pages/DesignerPage.h"
 #include "app/pages/SetupPage.h"
 #include "core/File.h"
 #include "project/Project.h"
+#include "tests/app/GuiTestImages.h"
 #include "tests/app/PrintQString.h"
 
 namespace qv::designer {
@@ -540,6 +543,30 @@ TEST_F(LifecycleTest, NewSaveAsCloseAndReopen) {
     window.OnSaveProject();
     EXPECT_EQ(Status(window), "Could not save variation history");
     EXPECT_FALSE(window.Dirty());
+}
+
+TEST_F(LifecycleTest, ClosingReturnsTheDesignerPageToAnUntitledProject) {
+    auto* designer = window.findChild<DesignerPage*>();
+    ASSERT_NE(designer, nullptr);
+    designer->SetAttachment(test::EncodedPicture(8, 8, Qt::red), "Variation #2");
+    Child<QComboBox>(*designer, "qualityPicker")->setCurrentIndex(1);
+    auto* models = Child<QComboBox>(*designer, "modelPicker");
+    models->setCurrentIndex(models->findData("google/nano-banana-3/edit"));
+    designer->OnRatioSelected(103);
+    Child<QLineEdit>(*designer, "promptField")->setText("warm tape");
+    designer->AppendChat("Generated variation #2");
+    ASSERT_TRUE(Child<QLabel>(*designer, "attachName")->isVisibleTo(designer));
+
+    window.OnCloseProject();
+    EXPECT_TRUE(designer->Attachment().empty());
+    EXPECT_FALSE(Child<QLabel>(*designer, "attachName")->isVisibleTo(designer));
+    EXPECT_FALSE(Child<QWidget>(*designer, "attachBar")->isVisibleTo(designer));
+    EXPECT_EQ(designer->ModelId(), "openai/gpt-image-2");
+    EXPECT_EQ(designer->QualityId(), "medium");
+    EXPECT_FALSE(designer->IsNanoModel());
+    EXPECT_EQ(designer->SelectedRatioPreset(), 1);
+    EXPECT_EQ(designer->PromptText(), "");
+    EXPECT_TRUE(Child<QTextEdit>(*designer, "chatLine")->toPlainText().isEmpty());
 }
 
 TEST_F(LifecycleTest, FileMenuEntriesReachTheLifecycle) {
