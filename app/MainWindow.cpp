@@ -185,12 +185,23 @@ void MainWindow::UpdateWindowTitle() {
 void MainWindow::RefreshDesigner() {
     if (!designerPage) return;
     PreviewCanvas* canvas = designerPage->Canvas();
+    // The size highlighted is the shown variation's. Choosing it puts the
+    // concept box up, so the picture goes back in after.
+    auto show = [this, canvas](const qv::ai::Variation& variation) {
+        const std::vector<uint8_t>& bytes = VariationImage(variation.id);
+        if (!canvas->SetImage(bytes)) return false;
+        if (DesignerPage::IsValidRatioPreset(variation.ratioPreset)) {
+            designerPage->OnRatioSelected(variation.ratioPreset);
+            canvas->SetImage(bytes);
+        }
+        return true;
+    };
     if (hasGeneratedImage) {
         if (const qv::ai::Variation* selected = session->Selected())
-            if (canvas->SetImage(VariationImage(selected->id))) return;
+            if (show(*selected)) return;
         const auto& variations = session->Variations();
         for (auto it = variations.rbegin(); it != variations.rend(); ++it)
-            if (canvas->SetImage(VariationImage(it->id))) return;
+            if (show(*it)) return;
     }
     designerPage->ApplyConceptPreview();
 }

@@ -22,6 +22,7 @@
 #include "app/pages/AppMenuBar.h"
 #include "app/pages/DesignerPage.h"
 #include "app/pages/PreviewCanvas.h"
+#include "app/pages/RatioBox.h"
 #include "app/pages/SidebarWidget.h"
 #include "app/pages/VariationStrip.h"
 #include "core/File.h"
@@ -112,6 +113,18 @@ TEST(MainWindowTest, StartUpRestoresTheUntitledHistoryIntoTheStripAndPreview) {
     EXPECT_EQ(Status(window), "Reference attached - describe the changes and Generate");
     // The design's tree is now the variation's (300 wide), not the new project's 400.
     EXPECT_EQ(window.Controller().Qvu().root.w, 300.0f);
+}
+
+TEST(MainWindowTest, TheShownVariationsSizeIsTheOneHighlighted) {
+    WriteUntitledHistory();
+    MainWindow window;
+    auto* page = window.findChild<DesignerPage*>();
+    EXPECT_TRUE(window.findChild<PreviewCanvas*>()->IsShowingImage());
+    EXPECT_EQ(page->SelectedRatioPreset(), 4);
+    QStringList checked;
+    for (RatioBox* box : page->findChildren<RatioBox*>())
+        if (box->isChecked()) checked << box->text();
+    EXPECT_EQ(checked, QStringList{kRatios[4].label});
 }
 
 TEST(MainWindowTest, AVariationWhosePictureDoesNotDecodeGetsNoCardAndThePreviewFallsBack) {
