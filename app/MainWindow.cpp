@@ -116,6 +116,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     RefreshSetup();
     RefreshAssets();
     SetStatus(dirty ? "Ready (unsaved changes)" : "Ready");
+    // No result of the user's yet: a background text may replace it.
+    statusIsBackground = true;
 }
 
 MainWindow::~MainWindow() = default;
@@ -124,7 +126,16 @@ const char* MainWindow::ProviderName() const {
     return falProvider ? falProvider->Name() : StubProvider().Name();
 }
 
-void MainWindow::SetStatus(const QString& text) { statusBar()->showMessage(text); }
+void MainWindow::SetStatus(const QString& text) {
+    statusBar()->showMessage(text);
+    statusIsBackground = false;
+}
+
+void MainWindow::SetBackgroundStatus(const QString& text) {
+    if (!statusIsBackground && !statusBar()->currentMessage().isEmpty()) return;
+    statusBar()->showMessage(text);
+    statusIsBackground = true;
+}
 
 void MainWindow::ShowPage(int index) {
     pageStack->setCurrentIndex(index);
@@ -308,6 +319,7 @@ void MainWindow::BuildAssetsPage() {
     scroll->setWidget(assetsPage);
     pageStack->addWidget(scroll);
     connect(assetsPage, &AssetsPage::statusMessage, this, &MainWindow::SetStatus);
+    connect(assetsPage, &AssetsPage::backgroundStatusMessage, this, &MainWindow::SetBackgroundStatus);
     connect(assetsPage, &AssetsPage::slicesImported, this, &MainWindow::ImportSlices);
     SyncAssetsContext();
 }

@@ -19,6 +19,7 @@
 #include "ai/DefaultHeuristicDecomposer.h"
 #include "app/LocalStubProvider.h"
 #include "app/QtConvert.h"
+#include "app/library/AssetsPage.h"
 #include "app/pages/AppMenuBar.h"
 #include "app/pages/DesignerPage.h"
 #include "app/pages/PreviewCanvas.h"
@@ -163,6 +164,36 @@ TEST(MainWindowTest, ADamagedHistoryIsReportedAndTheWindowStillStarts) {
     MainWindow window;
     EXPECT_EQ(Status(window), "Ready");
     EXPECT_TRUE(window.Session().Variations().empty());
+}
+
+// A reload after a watched folder changed is work the user did not ask for.
+TEST(MainWindowTest, AnAssetsReloadNeverCoversTheUsersResultOrError) {
+    MainWindow window;
+    auto* assets = window.findChild<AssetsPage*>();
+    ASSERT_NE(assets, nullptr);
+    QSignalSpy reloaded(assets, &AssetsPage::backgroundStatusMessage);
+    const qv::Path folder = qv::File::CurrentWorkingDirectory().value.Child("UI Generation");
+    int written = 0;
+    auto changeAFolder = [&] {
+        const qv::Path file = folder.Child("Ui Backgrounds").Child("Untitled-bg-" + std::to_string(++written) + ".png");
+        ASSERT_TRUE(qv::File::WriteAllText(file, "x").ok);
+        ASSERT_TRUE(reloaded.wait(5000));
+    };
+
+    changeAFolder();
+    EXPECT_EQ(Status(window), "Assets updated") << "the start-up text is no result";
+    for (const char* text : {"Added 1 custom UI element(s)", "Slices updated",
+                             "Slicing tool not found beside the designer: /opt/qv_ui_slice"}) {
+        SCOPED_TRACE(text);
+        emit assets->statusMessage(text);
+        changeAFolder();
+        EXPECT_EQ(Status(window), text);
+    }
+    window.SetStatus("");
+    changeAFolder();
+    EXPECT_EQ(Status(window), "Assets updated");
+    changeAFolder();
+    EXPECT_EQ(Status(window), "Assets updated");
 }
 
 TEST(MainWindowTest, PageSwitchingFromTheViewMenuAndTheSidebar) {
