@@ -26,6 +26,7 @@
 
 #include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
+#include "app/pages/ClickableAccessible.h"
 #include "app/pages/FlowLayout.h"
 #include "app/pages/PlainToolTip.h"
 #include "app/pages/PreviewCanvas.h"
@@ -267,6 +268,7 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     widthField = new QLineEdit(customPanel);
     widthField->setObjectName("widthField");
     widthField->setPlaceholderText("W");
+    widthField->setAccessibleName("Custom width");
     widthField->setFixedWidth(64);
     widthField->setStyleSheet(kSizeFieldStyle);
     sizeRow->addWidget(widthField);
@@ -276,6 +278,7 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     heightField = new QLineEdit(customPanel);
     heightField->setObjectName("heightField");
     heightField->setPlaceholderText("H");
+    heightField->setAccessibleName("Custom height");
     heightField->setFixedWidth(64);
     heightField->setStyleSheet(kSizeFieldStyle);
     sizeRow->addWidget(heightField);
@@ -318,6 +321,7 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
         "QLabel { background:#f0f0f3; border:1px solid #d9d9e0; border-radius:10px; color:#8a8a8f; "
         "font-size:11px; }");
     attachThumbLabel->setProperty("attachPreview", true);
+    MakeClickableAccessible(attachThumbLabel, "Remove the reference image");
     attachThumbLabel->installEventFilter(this);
     attachThumbLabel->hide();
     attachLayout->addWidget(attachThumbLabel);
@@ -342,6 +346,7 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     attachButton->setFixedSize(40, 40);
     attachButton->setIcon(PlusIcon());
     attachButton->setIconSize(QSize(40, 40));
+    attachButton->setAccessibleName("Attach a reference image");
     attachButton->setCursor(Qt::PointingHandCursor);
     attachButton->setStyleSheet(
         "QPushButton { background:#e6e6e9; border:none; border-radius:20px; }"
@@ -350,6 +355,7 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     promptField = new QLineEdit(inputBar);
     promptField->setObjectName("promptField");
     promptField->setPlaceholderText("Ask anything to generate a plugin UI...");
+    promptField->setAccessibleName("Prompt");
     promptField->setStyleSheet(
         "QLineEdit { background:#f7f7f8; border:1px solid #d9d9e0; border-radius:24px; padding:12px 18px; "
         "color:#202123; font-size:15px; }");
@@ -365,8 +371,10 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     modelPicker->setObjectName("modelPicker");
     for (const Choice& model : kModels) modelPicker->addItem(model.label, QString(model.id));
     modelPicker->setMaxVisibleItems(20);
+    modelPicker->setAccessibleName("Model");
     qualityPicker = new QComboBox(pickers);
     qualityPicker->setObjectName("qualityPicker");
+    qualityPicker->setAccessibleName("Quality");
     for (const Choice& quality : kQualities) qualityPicker->addItem(quality.label, QString(quality.id));
     for (QComboBox* picker : {modelPicker, qualityPicker}) {
         picker->setMinimumWidth(140);
@@ -710,6 +718,8 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
             box->setCursor(Qt::PointingHandCursor);
             box->setProperty("variationRow", row);
             box->installEventFilter(this);
+            MakeClickableAccessible(box, caption);
+            box->setAccessibleDescription(tooltip);
         }
         return box;
     }
@@ -742,6 +752,8 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
         part->setProperty("variationRow", row);
         part->installEventFilter(this);
     }
+    MakeClickableAccessible(thumb, caption);
+    thumb->setAccessibleDescription(tooltip);
     QPushButton* background = MakeHoverButton("Extract Background", "extractBtn", "extractRow", row, slot);
     background->move((kSlotWidth - background->width()) / 2, 56 - background->height());
     background->raise();

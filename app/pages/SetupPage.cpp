@@ -330,6 +330,7 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         projectFolderEdit = new QLineEdit(card.frame);
         projectFolderEdit->setObjectName("projectFolderEdit");
         projectFolderEdit->setPlaceholderText("Not set - chosen on first IDE launch");
+        projectFolderEdit->setAccessibleName("Project folder");
         auto* browse = MakeBrowseButton("Browse...", card.frame);
         browse->setObjectName("projectFolderBrowseButton");
         connect(browse, &QPushButton::clicked, this, &SetupPage::browseProjectFolderRequested);
@@ -349,7 +350,10 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         buildTypeCombo = MakeCombo("buildTypeCombo", kBuildTypes, comboStyle, card.frame);
         buildTypeCombo->setToolTip("Default configuration for IDE builds (CMake presets). Visual Studio "
                                    "multi-config builds can still switch Debug/Release in the IDE.");
-        buildRow->addWidget(new QLabel("Build configuration", card.frame));
+        auto* buildCaption = new QLabel("Build configuration", card.frame);
+        // The caption names its field for assistive technology.
+        buildCaption->setBuddy(buildTypeCombo);
+        buildRow->addWidget(buildCaption);
         buildRow->addWidget(buildTypeCombo);
         buildRow->addStretch();
         card.layout->addLayout(buildRow);
@@ -364,7 +368,9 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
             button->setFocusPolicy(Qt::NoFocus);
             QLineEdit* target = edit;
             connect(button, &QPushButton::clicked, this, [this, target] { BrowseSdkFolder(target); });
-            row->addWidget(new QLabel(label, card.frame));
+            auto* caption = new QLabel(label, card.frame);
+            caption->setBuddy(edit);
+            row->addWidget(caption);
             row->addWidget(edit);
             row->addWidget(button);
             card.layout->addLayout(row);
@@ -441,7 +447,9 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         auto* auRow = new QHBoxLayout;
         auRow->setContentsMargins(0, 0, 0, 0);
         auMainTypeCombo = MakeCombo("auMainTypeCombo", kAuMainTypes, comboStyle, card.frame);
-        auRow->addWidget(new QLabel("AU Main Type", card.frame));
+        auto* auCaption = new QLabel("AU Main Type", card.frame);
+        auCaption->setBuddy(auMainTypeCombo);
+        auRow->addWidget(auCaption);
         auRow->addWidget(auMainTypeCombo);
         auRow->addStretch();
         card.layout->addLayout(auRow);

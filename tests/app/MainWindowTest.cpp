@@ -27,6 +27,8 @@
 #include "app/pages/SidebarWidget.h"
 #include "app/pages/VariationStrip.h"
 #include "core/File.h"
+#include "tests/app/AccessibilityTree.h"
+#include "tests/app/PrintQString.h"
 
 namespace qv::designer {
 namespace {
@@ -194,6 +196,38 @@ TEST(MainWindowTest, AnAssetsReloadNeverCoversTheUsersResultOrError) {
     EXPECT_EQ(Status(window), "Assets updated");
     changeAFolder();
     EXPECT_EQ(Status(window), "Assets updated");
+}
+
+// As a screen reader would use the window: through its accessibility tree.
+TEST(MainWindowTest, EveryPageCanBeReachedAndUsedThroughItsAccessibleActions) {
+    MainWindow window;
+    window.resize(1500, 950);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* sidebar = window.findChild<SidebarWidget*>();
+    // The custom elements' gallery, with its upload button, is built by a load.
+    window.findChild<AssetsPage*>()->LoadCustomElements();
+    const QStringList titles = {"Designer", "Plugin Setup", "Assets", "AI Provider", "Exporter"};
+    auto checkedEntries = [&] {
+        QStringList checked;
+        for (QPushButton* button : sidebar->findChildren<QPushButton*>())
+            if (button->isChecked()) checked << button->text();
+        return checked;
+    };
+    for (int index : {2, 4, 1, 3, 0}) {
+        SCOPED_TRACE(titles[index].toStdString());
+        QAccessibleInterface* entry = test::FindAccessible(sidebar, titles[index]);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(test::ActionsOf(entry).contains(QAccessibleActionInterface::toggleAction()));
+        entry->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_EQ(Stack(window)->currentIndex(), index);
+        EXPECT_EQ(checkedEntries(), QStringList{titles[index]});
+        EXPECT_EQ(test::UnnamedOperables(&window), QStringList());
+    }
+    // A press, which a checkable button's interface also accepts, clicks it.
+    test::FindAccessible(sidebar, "Assets")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(Stack(window)->currentIndex(), 2);
+    EXPECT_EQ(checkedEntries(), QStringList{"Assets"});
 }
 
 TEST(MainWindowTest, PageSwitchingFromTheViewMenuAndTheSidebar) {

@@ -13,6 +13,7 @@
 
 #include "app/pages/PreviewCanvas.h"
 #include "app/pages/RatioBox.h"
+#include "tests/app/AccessibilityTree.h"
 #include "tests/app/GuiTestImages.h"
 
 namespace qv::designer {
@@ -274,6 +275,47 @@ TEST_F(DesignerPageTest, GenerateAttachAndChatControls) {
     page.AppendChat("? Generation failed: <b>bad</b> & worse");
     page.AppendChat("second");
     EXPECT_EQ(Child<QTextEdit>("chatLine")->toPlainText(), "? Generation failed: <b>bad</b> & worse\nsecond");
+}
+
+TEST_F(DesignerPageTest, EveryControlHasANameAndAPressThatDoesWhatAClickDoes) {
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    DesignerPage::VariationCard card;
+    card.fileName = "Demo-3.png";
+    card.prompt = "warm tape delay";
+    card.row = 3;
+    card.image = test::EncodedPicture(60, 40, Qt::darkCyan);
+    page.RebuildVariationList({card}, false);
+    page.SetAttachment(test::EncodedPicture(20, 20, Qt::red), "Variation #3");
+    EXPECT_EQ(test::UnnamedOperables(&page), QStringList());
+
+    auto press = [&](const QString& name) {
+        QAccessibleInterface* iface = test::FindAccessible(&page, name);
+        ASSERT_NE(iface, nullptr) << name.toStdString();
+        ASSERT_TRUE(test::ActionsOf(iface).contains(QAccessibleActionInterface::pressAction()))
+            << name.toStdString();
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    QSignalSpy attach(&page, &DesignerPage::attachReferenceRequested);
+    press("Attach a reference image");
+    QTRY_COMPARE(attach.count(), 1);
+    QSignalSpy selected(&page, &DesignerPage::variationSelected);
+    press("Demo-3.png");
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected[0][0].toInt(), 3);
+    EXPECT_EQ(test::FindAccessible(&page, "Demo-3.png")->text(QAccessible::Description), "warm tape delay");
+    press("Remove the reference image");
+    EXPECT_TRUE(page.Attachment().empty());
+    EXPECT_FALSE(Child<QWidget>("attachBar")->isVisible());
+
+    QAccessibleInterface* preset = test::FindAccessible(&page, kRatios[5].label);
+    ASSERT_NE(preset, nullptr);
+    preset->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(page.SelectedRatioPreset(), 5);
+    QAccessibleInterface* prompt = test::FindAccessible(&page, "Prompt");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->role(), QAccessible::EditableText);
 }
 
 TEST(RatioBoxTest, BoxKeepsTheRatioWithin86By160) {
