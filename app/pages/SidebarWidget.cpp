@@ -64,7 +64,7 @@ SidebarWidget::SidebarWidget(QWidget* parent) : QWidget(parent) {
         connect(button, &QPushButton::toggled, this, [this, index]() { emit pageSelected(index); });
         ++index;
     }
-    navButtons.front()->setChecked(true);
+    SetCurrentPage(0);
 
     layout->addStretch();
     launchButton = new QPushButton(this);
