@@ -752,7 +752,6 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
         part->setProperty("variationRow", row);
         part->installEventFilter(this);
     }
-    MakeClickableAccessible(thumb, caption);
     thumb->setAccessibleDescription(tooltip);
     QPushButton* background = MakeHoverButton("Extract Background", "extractBtn", "extractRow", row, slot);
     background->move((kSlotWidth - background->width()) / 2, 56 - background->height());
@@ -766,6 +765,7 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
     elements->hide();
     elements->installEventFilter(this);
     connect(elements, &QPushButton::clicked, this, [this, row]() { emit extractElementsRequested(row); });
+    MakeClickableAccessible(thumb, caption, {background, elements});
     slot->installEventFilter(this);
     return slot;
 }

@@ -304,7 +304,19 @@ TEST_F(DesignerPageTest, EveryControlHasANameAndAPressThatDoesWhatAClickDoes) {
     press("Demo-3.png");
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected[0][0].toInt(), 3);
-    EXPECT_EQ(test::FindAccessible(&page, "Demo-3.png")->text(QAccessible::Description), "warm tape delay");
+    QAccessibleInterface* cardFace = test::FindAccessible(&page, "Demo-3.png");
+    EXPECT_EQ(cardFace->text(QAccessible::Description), "warm tape delay");
+    // The extraction buttons show only under the mouse; the card offers them.
+    QSignalSpy background(&page, &DesignerPage::extractBackgroundRequested);
+    QSignalSpy elements(&page, &DesignerPage::extractElementsRequested);
+    EXPECT_TRUE(test::ActionsOf(cardFace).contains("Extract Background"));
+    cardFace->actionInterface()->doAction("Extract Background");
+    cardFace->actionInterface()->doAction("Extract Ui Elements");
+    ASSERT_EQ(background.count(), 1);
+    EXPECT_EQ(background[0][0].toInt(), 3);
+    ASSERT_EQ(elements.count(), 1);
+    EXPECT_EQ(elements[0][0].toInt(), 3);
+    EXPECT_EQ(selected.count(), 1);
     press("Remove the reference image");
     EXPECT_TRUE(page.Attachment().empty());
     EXPECT_FALSE(Child<QWidget>("attachBar")->isVisible());
