@@ -116,6 +116,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     RefreshSetup();
     RefreshAssets();
     SetStatus(dirty ? "Ready (unsaved changes)" : "Ready");
+    // No result of the user's yet: a background text may replace it.
+    statusIsBackground = true;
 }
 
 MainWindow::~MainWindow() = default;
@@ -124,7 +126,16 @@ const char* MainWindow::ProviderName() const {
     return falProvider ? falProvider->Name() : StubProvider().Name();
 }
 
-void MainWindow::SetStatus(const QString& text) { statusBar()->showMessage(text); }
+void MainWindow::SetStatus(const QString& text) {
+    statusBar()->showMessage(text);
+    statusIsBackground = false;
+}
+
+void MainWindow::SetBackgroundStatus(const QString& text) {
+    if (!statusIsBackground && !statusBar()->currentMessage().isEmpty()) return;
+    statusBar()->showMessage(text);
+    statusIsBackground = true;
+}
 
 void MainWindow::ShowPage(int index) {
     pageStack->setCurrentIndex(index);
@@ -185,12 +196,23 @@ void MainWindow::UpdateWindowTitle() {
 void MainWindow::RefreshDesigner() {
     if (!designerPage) return;
     PreviewCanvas* canvas = designerPage->Canvas();
+    // The size highlighted is the shown variation's. Choosing it puts the
+    // concept box up, so the picture goes back in after.
+    auto show = [this, canvas](const qv::ai::Variation& variation) {
+        const std::vector<uint8_t>& bytes = VariationImage(variation.id);
+        if (!canvas->SetImage(bytes)) return false;
+        if (DesignerPage::IsValidRatioPreset(variation.ratioPreset)) {
+            designerPage->OnRatioSelected(variation.ratioPreset);
+            canvas->SetImage(bytes);
+        }
+        return true;
+    };
     if (hasGeneratedImage) {
         if (const qv::ai::Variation* selected = session->Selected())
-            if (canvas->SetImage(VariationImage(selected->id))) return;
+            if (show(*selected)) return;
         const auto& variations = session->Variations();
         for (auto it = variations.rbegin(); it != variations.rend(); ++it)
-            if (canvas->SetImage(VariationImage(it->id))) return;
+            if (show(*it)) return;
     }
     designerPage->ApplyConceptPreview();
 }
@@ -297,6 +319,7 @@ void MainWindow::BuildAssetsPage() {
     scroll->setWidget(assetsPage);
     pageStack->addWidget(scroll);
     connect(assetsPage, &AssetsPage::statusMessage, this, &MainWindow::SetStatus);
+    connect(assetsPage, &AssetsPage::backgroundStatusMessage, this, &MainWindow::SetBackgroundStatus);
     connect(assetsPage, &AssetsPage::slicesImported, this, &MainWindow::ImportSlices);
     SyncAssetsContext();
 }

@@ -50,6 +50,9 @@ public:
     ~MainWindow() override;
 
     void SetStatus(const QString& text);
+    // A text about work the user did not ask for, such as a reload after an
+    // asset folder changed: it never covers a result or an error of theirs.
+    void SetBackgroundStatus(const QString& text);
     void ShowPage(int index);
     void BeginLoading(const QString& label);
     void UpdateLoading(const QString& label, int value, int maximum);
@@ -183,6 +186,8 @@ private:
     VariationImages variationImages;
     qv::Path projectPath;
     bool dirty = false;
+    // The status bar shows a background text (or the start-up one).
+    bool statusIsBackground = true;
     QFileSystemWatcher* projectWatcher = nullptr;
     QProgressDialog* loadingDialog = nullptr;
     bool loading = false;

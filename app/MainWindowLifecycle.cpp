@@ -2,6 +2,8 @@
 // in step with the project, outside edits of the project file and the import
 // of sliced controls.
 #include <algorithm>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include <QCloseEvent>
@@ -47,6 +49,18 @@ void CollectParameterNodes(qv::QvuNode& node, std::vector<qv::QvuNode*>& nodes) 
 }
 
 bool HasFile(const qv::Path& path) { return !path.Text().empty(); }
+
+// Why the folder of a new project could not be made, in the system's words;
+// empty once it is there.
+QString ProjectFolderFailure(const qv::Path& folder) {
+    const auto made = qv::File::CreateDirectories(folder);
+    if (!made.ok) {
+        if (made.error.code == 0) return ToQt(made.error.message);
+        return QString::fromStdString(std::system_category().message(made.error.code));
+    }
+    if (!qv::File::IsDirectory(folder)) return "it is not a folder";
+    return {};
+}
 
 } // namespace
 
@@ -94,20 +108,29 @@ void MainWindow::ReplaceSession() {
 void MainWindow::OnNewProject() {
     if (RefuseWhileJobRuns("create a project")) return;
     if (!MaySetProjectAside()) return;
-    const auto answer = Prompt().AskNewProject(DocumentsFolder() + "/Quorvel Projects");
-    if (!answer) return;
-    const QString name = answer->name.trimmed();
-    const QString stem = NewProjectFileStem(name);
-    const QString folder = NewProjectFolder(answer->folder, stem);
-    if (name.isEmpty() || folder.isEmpty()) return;
+    const QString root = DocumentsFolder() + "/Quorvel Projects";
+    std::optional<ProjectPrompt::NewProjectAnswer> answer;
+    QString name;
+    QString stem;
+    QString folder;
+    qv::Path file;
+    // A folder that cannot be made sends the user back to the dialog, with
+    // what was typed, until one can be or the dialog is cancelled.
+    while (true) {
+        answer = Prompt().AskNewProject(root, answer);
+        if (!answer) return;
+        name = answer->name.trimmed();
+        stem = NewProjectFileStem(name);
+        folder = NewProjectFolder(answer->folder, stem);
+        if (name.isEmpty() || folder.isEmpty()) return;
 
-    const qv::Path file = ToQvPath(folder).Child(ToQv(stem + ".qvproj"));
-    if (qv::File::Exists(file) &&
-        !Prompt().AskYesNo("New Project", QString("%1 already exists. Overwrite it?").arg(ToQt(file))))
-        return;
-    if (!qv::File::CreateDirectories(ToQvPath(folder)).ok || !qv::File::IsDirectory(ToQvPath(folder))) {
-        Prompt().Warn("New Project", "Could not create the project folder.");
-        return;
+        file = ToQvPath(folder).Child(ToQv(stem + ".qvproj"));
+        if (qv::File::Exists(file) &&
+            !Prompt().AskYesNo("New Project", QString("%1 already exists. Overwrite it?").arg(ToQt(file))))
+            return;
+        const QString failure = ProjectFolderFailure(ToQvPath(folder));
+        if (failure.isEmpty()) break;
+        Prompt().Warn("New Project", QString("Could not create the project folder %1: %2.").arg(folder, failure));
     }
 
     controller.NewProject(ToQv(name));
@@ -242,6 +265,7 @@ void MainWindow::OnCloseProject() {
     ApplyDefaultSdkDirs(controller);
     projectPath = qv::Path();
     dirty = false;
+    designerPage->ShowUntitled();
     ShowFreshProject();
     SetStatus("Project closed");
 }
@@ -260,7 +284,7 @@ void MainWindow::RefreshSetup() {
         exporterPage->RefreshIdeLauncher(ToQt(project.build.projectFolder));
     }
     RefreshProjectIdeLabel();
-    setupPage->RefreshValidation(project.description);
+    setupPage->RefreshValidation(project.description, controller.Qvu());
 }
 
 void MainWindow::UpdateProjectFileWatcher() {
@@ -391,10 +415,13 @@ void MainWindow::CopySetupIntoProject() {
         node.minValue = static_cast<float>(edit.minValue);
         node.maxValue = static_cast<float>(edit.maxValue);
         node.unit = ToQv(edit.unit);
+        // An inverted range still places the default between its ends, so
+        // the default typed survives until the range is put right.
         const float range = node.maxValue - node.minValue;
         node.defaultValue =
-            range > 0 ? std::clamp((static_cast<float>(edit.defaultValue) - node.minValue) / range, 0.0f, 1.0f)
-                      : 0.0f;
+            range > 0 || range < 0
+                ? std::clamp((static_cast<float>(edit.defaultValue) - node.minValue) / range, 0.0f, 1.0f)
+                : 0.0f;
     }
     controller.SetQvu(tree);
 }
@@ -404,7 +431,7 @@ void MainWindow::OnSettingsChanged() {
     if (SetupEditWaitsForJob(pendingSetupEdits)) return;
     CopySetupIntoProject();
     PersistBuildSettings();
-    setupPage->RefreshValidation(controller.Project().description);
+    setupPage->RefreshValidation(controller.Project().description, controller.Qvu());
 }
 
 bool MainWindow::SetupEditWaitsForJob(bool& pending) {

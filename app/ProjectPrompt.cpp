@@ -26,10 +26,12 @@ ProjectPrompt::UnsavedAnswer ProjectPrompt::AskUnsavedChanges(const QString& pro
     }
 }
 
-std::optional<ProjectPrompt::NewProjectAnswer> ProjectPrompt::AskNewProject(const QString& root) {
+std::optional<ProjectPrompt::NewProjectAnswer> ProjectPrompt::AskNewProject(
+    const QString& root, const std::optional<NewProjectAnswer>& typed) {
     NewProjectDialog dialog(root, [this](const QString& title, const QString& start) {
         return ChooseFolder(title, start);
     }, window);
+    if (typed) dialog.SetTexts(typed->name, typed->folder);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return NewProjectAnswer{dialog.NameText(), dialog.FolderText()};
 }

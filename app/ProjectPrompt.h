@@ -31,7 +31,10 @@ public:
     // the project has changes that are not in a file.
     virtual UnsavedAnswer AskUnsavedChanges(const QString& projectName);
     // Empty when cancelled; `root` is the default parent of new projects.
-    virtual std::optional<NewProjectAnswer> AskNewProject(const QString& root);
+    // `typed`, when given, is what the dialog opens with: the texts of an
+    // answer that could not be used, so the user can put it right.
+    virtual std::optional<NewProjectAnswer> AskNewProject(const QString& root,
+                                                          const std::optional<NewProjectAnswer>& typed = {});
     // An existing folder, or empty when cancelled.
     virtual QString ChooseFolder(const QString& title, const QString& start);
     // A project file to open, or empty when cancelled.

@@ -111,7 +111,7 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
     plugin::PluginDescription& description = copy.project.description;
     plugin::EnsureDerivedIds(description);
 
-    const plugin::ExportValidation validation = plugin::ValidateExport(description);
+    const plugin::ExportValidation validation = plugin::ValidateDesignForExport(description, copy.uiRoot);
     if (!validation.ok || !validation.issues.empty()) {
         String message = "export validation failed:";
         for (const plugin::ExportIssue issue : validation.issues) {

@@ -66,6 +66,8 @@ public:
 
 signals:
     void statusMessage(const QString& text);
+    // About a reload the user did not ask for (a watched folder changed).
+    void backgroundStatusMessage(const QString& text);
     void slicesImported(const QString& manifestPath, const QString& reportPath);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -332,24 +333,39 @@ TEST(SetupPageTest, ValidationShowsReadinessOrTheIssues) {
     qv::plugin::PluginDescription blank;
     qv::plugin::PluginDescription aax = valid;
     aax.formats = uint32_t(qv::plugin::PluginFormat::Aax);
+    // Knobs of one value are exportable; an inverted range is not.
+    qv::QvuTree knobs;
+    for (const auto [min, max] : {std::pair{20.0f, 20000.0f}, std::pair{1.0f, 1.0f}}) {
+        qv::QvuNode knob;
+        knob.kind = qv::QvuNode::Knob;
+        knob.minValue = min;
+        knob.maxValue = max;
+        knobs.root.children.push_back(knob);
+    }
+    qv::QvuTree inverted = knobs;
+    inverted.root.children[0].children.push_back(knobs.root.children[0]);
+    inverted.root.children[0].children[0].minValue = 500;
+    inverted.root.children[0].children[0].maxValue = 100;
     struct Case {
         const char* name;
         const qv::plugin::PluginDescription& description;
+        const qv::QvuTree& tree;
         const char* text;
     };
     const Case kCases[] = {
-        {"valid", valid, "\u2714 Ready to export - all required fields are valid"},
-        {"blank", blank,
+        {"valid", valid, knobs, "\u2714 Ready to export - all required fields are valid"},
+        {"blank", blank, knobs,
          "\u26a0 Fix before export:\n\u2022 MissingName\n\u2022 MissingVendor\n\u2022 MissingBundleId\n\u2022 "
          "BadUniqueId"},
         // The ids that are not set are derived before the check, as the export does.
-        {"aax without ids", aax, "\u2714 Ready to export - all required fields are valid"},
+        {"aax without ids", aax, knobs, "\u2714 Ready to export - all required fields are valid"},
+        {"min above max", valid, inverted, "\u26a0 Fix before export:\n\u2022 BadParameterRange"},
     };
     SetupPage page;
     auto* label = Child<QLabel>(page, "validationLabel");
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        page.RefreshValidation(c.description);
+        page.RefreshValidation(c.description, c.tree);
         EXPECT_EQ(label->text(), QString::fromUtf8(c.text));
     }
     EXPECT_EQ(aax.aaxManufacturerId, 0u);

@@ -70,6 +70,14 @@ TEST(ExportBundle, RefusesWithoutCreatingAnything) {
              r.project.description.formats = 0;
          },
          "export validation failed: MissingName NoFormats"},
+        {"inverted range",
+         [](ExportRequest& r) {
+             QvuNode knob = Node(QvuNode::Knob, "Mix");
+             knob.minValue = 2;
+             knob.maxValue = 1;
+             r.uiRoot.children.push_back(knob);
+         },
+         "export validation failed: BadParameterRange"},
         {"no widgets", [](ExportRequest& r) { r.uiRoot.children.clear(); },
          "cannot export an empty interface (no widgets)"},
         {"no knob or slider",
