@@ -5,6 +5,7 @@
 // with a host whose event loop serves the editor on the test's thread, and
 // with one that offers none, where the editor runs a thread of its own.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -488,6 +489,31 @@ TEST_P(ClapEditorTest, MetersFollowTheAudio) {
     EXPECT_LT(took, std::chrono::milliseconds(100))
         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     EXPECT_TRUE(Eventually([&] { return Pixel(kMeterX, kMeterY) == kTrack; })) << "the meter stays up";
+    CloseEditor();
+}
+
+// The meters' labels "L" and "R" stand whole above the editor's bottom edge:
+// their strokes show below the meters, and the last rows are background.
+TEST_P(ClapEditorTest, MeterLabelsStandWhole) {
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    struct Label {
+        const char* name;
+        int x;
+    };
+    constexpr Label kLabels[] = {{"L", 640 - 60}, {"R", 640 - 36}};
+    for (const Label& label : kLabels) {
+        SCOPED_TRACE(label.name);
+        int strokes = 0;
+        int lowest = -1;
+        for (int y = 337; y < 360; ++y)
+            for (int x = label.x - 2; x < label.x + 12; ++x)
+                if (Pixel(x, y) != 0x1A1A1E && Pixel(x, y) != 0x2A2A32) {
+                    ++strokes;
+                    lowest = std::max(lowest, y);
+                }
+        EXPECT_GT(strokes, 8) << "the label is drawn";
+        EXPECT_LE(lowest, 356) << "the label reaches the bottom edge";
+    }
     CloseEditor();
 }
 
