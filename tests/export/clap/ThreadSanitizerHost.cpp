@@ -111,7 +111,7 @@ void Run(const clap_plugin_entry_t* entry, Display* display, bool hostLoop) {
     Check(editor != 0, "the editor's window appears");
     // Drags, wheel notches and size requests while audio plays and the
     // editor repaints.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
     for (int step = 0; std::chrono::steady_clock::now() < until; ++step) {
         if (editor) {
             const int y = 115 - (step % 10) * 5;
