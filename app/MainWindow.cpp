@@ -90,7 +90,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     pipeline->imageDecoder = RatioDecoder(3, 2);
     session = std::make_unique<qv::ai::GenerationSession>(*pipeline);
     UpdateSessionPath();
-    LoadSession();
+    const bool historyLoaded = LoadSession();
 
     BuildMenuBar();
     UpdateWindowTitle();
@@ -115,7 +115,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     RefreshDesigner();
     RefreshSetup();
     RefreshAssets();
-    SetStatus(dirty ? "Ready (unsaved changes)" : "Ready");
+    // A history that could not be read has said so; that stays in view.
+    if (historyLoaded) SetStatus(dirty ? "Ready (unsaved changes)" : "Ready");
 }
 
 MainWindow::~MainWindow() = default;

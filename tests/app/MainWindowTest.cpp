@@ -146,10 +146,15 @@ TEST(MainWindowTest, LoadingDialogOpensOnceAndClosesAgain) {
 }
 
 TEST(MainWindowTest, ADamagedHistoryIsReportedAndTheWindowStillStarts) {
-    ASSERT_TRUE(qv::File::WriteAllText(qv::File::CurrentWorkingDirectory().value.Child("Untitled.aigen"), "{").ok);
+    const qv::Path history = qv::File::CurrentWorkingDirectory().value.Child("Untitled.aigen");
+    ASSERT_TRUE(qv::File::WriteAllText(history, "{").ok);
     MainWindow window;
-    EXPECT_EQ(Status(window), "Ready");
+    // The failure stays in view rather than "Ready", and the file is kept
+    // aside at once, before anything can replace it.
+    EXPECT_EQ(Status(window), "Could not load variation history (kept as Untitled.aigen.bak)");
     EXPECT_TRUE(window.Session().Variations().empty());
+    EXPECT_EQ(qv::File::ReadAllText(qv::Path(history.Text() + ".bak")).value, "{");
+    EXPECT_FALSE(qv::File::Exists(history));
 }
 
 TEST(MainWindowTest, PageSwitchingFromTheViewMenuAndTheSidebar) {
