@@ -461,6 +461,9 @@ void MainWindow::OnNameEditingFinished() {
     if (assetsPage) assetsPage->FollowRename(ToQt(controller.Project().description.name));
     ReloadAssetsFromDisk();
     FollowHistory();
+    // The cards are captioned with the name.
+    RebuildVariationList(false);
+    RefreshAssets();
 }
 
 void MainWindow::ApplyPendingSetupEdits() {

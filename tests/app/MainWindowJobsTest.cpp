@@ -1,6 +1,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -480,6 +481,20 @@ TEST_F(MainWindowJobsTest, AVariationReplacesWorkOnlyTheDesignHoldsWhenTheUserSa
     DesignerController saved;
     ASSERT_TRUE(saved.LoadProject(file).ok);
     EXPECT_EQ(saved.Qvu().root.ToJson().Dump(false), imported);
+}
+
+TEST_F(MainWindowJobsTest, ARenameCarriesTheGeneratedInterfacesAndTheirCards) {
+    MainWindow window;
+    GenerateOffline(window);
+    ASSERT_TRUE(AssetsPageShows(window, "Untitled-1  (1072 x 624)"));
+    auto* name = window.findChild<QLineEdit*>("nameEdit");
+    name->setText("Pad Lab");
+    emit name->editingFinished();
+    // The old cards go with the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(AssetsPageShows(window, "Pad Lab-1  (1072 x 624)"));
+    EXPECT_FALSE(AssetsPageShows(window, "Untitled-1  (1072 x 624)"));
+    EXPECT_TRUE(qv::File::Exists(Work().Child("UI Generation").Child("Pad_LabDesigneUi").Child("Pad_Lab-1.png")));
 }
 
 TEST_F(MainWindowJobsTest, WritesThatFailAreReportedAndNothingIsAnnounced) {
