@@ -228,9 +228,12 @@ void MainWindow::SaveProjectTo(const qv::Path& path, bool deriveName) {
     }
     projectPath = path;
     UpdateProjectFileWatcher();
-    if (renamed && assetsPage) assetsPage->FollowRename(ToQt(controller.Project().description.name));
+    // Also a name typed but not yet finished (a save from the menu or its
+    // shortcut leaves the field as it is): the same project's assets follow.
+    const bool assetsRenamed =
+        assetsPage && assetsPage->FollowRename(ToQt(controller.Project().description.name));
     SyncAssetsContext();
-    if (renamed && assetsPage) {
+    if (assetsRenamed) {
         assetsPage->LoadBackgrounds();
         assetsPage->LoadElements();
     }
@@ -458,9 +461,11 @@ void MainWindow::OnNameEditingFinished() {
     if (SetupEditWaitsForJob(WaitingEdit::Name)) return;
     // The asset files are named after the plug-in; the page learns the new
     // name only here.
-    if (assetsPage) assetsPage->FollowRename(ToQt(controller.Project().description.name));
-    ReloadAssetsFromDisk();
+    const bool renamed = assetsPage && assetsPage->FollowRename(ToQt(controller.Project().description.name));
+    // Leaving the field unchanged reloads nothing.
+    if (renamed) ReloadAssetsFromDisk();
     FollowHistory();
+    if (!renamed) return;
     // The cards are captioned with the name.
     RebuildVariationList(false);
     RefreshAssets();

@@ -53,12 +53,13 @@ void FollowSheetName(const qv::Path& manifest, const QString& oldSheet, const QS
 
 } // namespace
 
-void AssetsPage::FollowRename(const QString& newName) {
+bool AssetsPage::FollowRename(const QString& newName) {
+    if (newName == projectName) return false;
     const std::string oldStem = ProjectStem();
     const QString oldName = projectName;
     projectName = newName;
     const std::string newStem = ProjectStem();
-    if (newStem == oldStem) return;
+    if (newStem == oldStem) return true;
 
     QStringList failed;
     const auto move = [&](const qv::Path& folder, const QString& from, const QString& to) {
@@ -111,6 +112,7 @@ void AssetsPage::FollowRename(const QString& newName) {
     }
     if (!failed.isEmpty())
         emit statusMessage(QString("Could not rename the assets of %1: %2").arg(oldName.trimmed(), failed.join(", ")));
+    return true;
 }
 
 } // namespace qv::designer

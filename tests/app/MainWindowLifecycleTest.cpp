@@ -439,6 +439,13 @@ TEST_F(LifecycleTest, ExtractedAssetsFollowARenameOfThePlugin) {
     EXPECT_NE(index.find("Pad-bg-3.jpg"), std::string::npos);
     EXPECT_EQ(index.find("Crystal"), std::string::npos);
 
+    // A name typed and saved from the menu, the field never left.
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Drum");
+    window.OnSaveProject();
+    EXPECT_EQ(files("Ui Elements"), QStringList({"Drum-el-1.manifest.json", "Drum-el-1.png"}));
+
     // Save As under another name carries them on as well.
     prompt->saveFile = Path("Crystal/Lead Box.qvproj");
     window.OnSaveProjectAs();
