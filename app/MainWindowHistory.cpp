@@ -49,8 +49,12 @@ bool MainWindow::LoadSession() {
     case VariationImages::LoadOutcome::NoHistory:
         return true;
     case VariationImages::LoadOutcome::Unreadable:
-        SetStatus(QString("Could not load variation history (kept as %1)")
-                      .arg(ToQt(VariationImages::KeptPath(sessionPath).Filename())));
+        // Still there when it could not be moved aside; the next save then
+        // tries again before it writes.
+        SetStatus(qv::File::Exists(sessionPath)
+                      ? QString("Could not load variation history")
+                      : QString("Could not load variation history (kept as %1)")
+                            .arg(ToQt(VariationImages::KeptPath(sessionPath).Filename())));
         return false;
     case VariationImages::LoadOutcome::Loaded:
         break;

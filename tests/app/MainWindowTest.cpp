@@ -155,6 +155,16 @@ TEST(MainWindowTest, ADamagedHistoryIsReportedAndTheWindowStillStarts) {
     EXPECT_TRUE(window.Session().Variations().empty());
     EXPECT_EQ(qv::File::ReadAllText(qv::Path(history.Text() + ".bak")).value, "{");
     EXPECT_FALSE(qv::File::Exists(history));
+
+    // Where it cannot be moved aside it stays, and the text claims nothing.
+    ASSERT_TRUE(qv::File::WriteAllText(history, "[").ok);
+    ASSERT_TRUE(qv::File::Remove(qv::Path(history.Text() + ".bak")).ok);
+    ASSERT_TRUE(qv::File::CreateDirectories(qv::Path(history.Text() + ".bak").Child("occupied")).ok);
+    MainWindow again;
+    EXPECT_EQ(Status(again), "Could not load variation history");
+    EXPECT_EQ(qv::File::ReadAllText(history).value, "[");
+    EXPECT_FALSE(again.SaveSession());
+    EXPECT_EQ(qv::File::ReadAllText(history).value, "[");
 }
 
 TEST(MainWindowTest, PageSwitchingFromTheViewMenuAndTheSidebar) {
