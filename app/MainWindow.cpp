@@ -90,7 +90,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     pipeline->imageDecoder = RatioDecoder(3, 2);
     session = std::make_unique<qv::ai::GenerationSession>(*pipeline);
     UpdateSessionPath();
-    LoadSession();
+    const bool historyLoaded = LoadSession();
 
     BuildMenuBar();
     UpdateWindowTitle();
@@ -115,9 +115,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     RefreshDesigner();
     RefreshSetup();
     RefreshAssets();
-    SetStatus(dirty ? "Ready (unsaved changes)" : "Ready");
-    // No result of the user's yet: a background text may replace it.
-    statusIsBackground = true;
+    // A history that could not be read has said so; that stays in view.
+    if (historyLoaded) {
+        SetStatus(dirty ? "Ready (unsaved changes)" : "Ready");
+        // No result of the user's yet: a background text may replace it.
+        statusIsBackground = true;
+    }
 }
 
 MainWindow::~MainWindow() = default;

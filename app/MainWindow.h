@@ -74,7 +74,9 @@ public:
 
     // Variation history and images.
     void UpdateSessionPath();
-    void LoadSession();
+    // False when a history file is there but could not be read; the status
+    // bar then says so, and the caller's own text must not cover it.
+    bool LoadSession();
     // False when something could not be written; the status bar then says what.
     bool SaveSession();
     void ReloadVariationImages();
@@ -85,7 +87,7 @@ public:
     // True while a generation or extraction job runs; commands that replace,
     // change or read the session are refused meanwhile.
     bool IsJobRunning() const;
-    // Setup edits made while a job ran are kept on the page; the end of every
+    // Setup edits made while a job ran are kept on the page; the end of the
     // job calls this to copy them into the project, save it and let the
     // history follow a changed name or folder.
     void ApplyPendingSetupEdits();
@@ -173,10 +175,16 @@ private:
     void FollowHistory();
     // Once the controller holds a new or untitled project: a fresh session
     // and every view brought up to date, the designer page current.
-    void ShowFreshProject();
-    // While a job runs, remembers a setup edit in its flag for the job's end
-    // and says so; true when the edit must wait.
-    bool SetupEditWaitsForJob(bool& pending);
+    bool ShowFreshProject();
+    // What a setup edit has still to do once the running job has ended.
+    enum class WaitingEdit { Fields, ProjectFolder, Name, AssetsReload };
+    // While a job runs, adds the edit to those waiting for its end and says
+    // so; true when the edit must wait.
+    bool SetupEditWaitsForJob(WaitingEdit edit);
+    // Edits that would change the project are waiting for the job.
+    bool ProjectEditsWaiting() const;
+    // The design holds a tree that no variation of the session holds.
+    bool DesignHoldsOwnWork() const;
 
     DesignerController controller;
     std::unique_ptr<qv::ai::AiPipeline> pipeline;
@@ -215,11 +223,9 @@ private:
     std::unique_ptr<LaunchPrompt> launchPrompt = std::make_unique<LaunchPrompt>(this);
     MainWindowExportHost exportHost{*this};
     std::unique_ptr<ProjectPrompt> projectPrompt;
-    // What setup edits made during a job still have to do when it ends.
-    bool pendingSetupEdits = false;
-    bool pendingProjectFolderEdit = false;
-    bool pendingNameEdit = false;
-    bool pendingAssetsReload = false;
+    // The setup edits made during a job, each once, for its end to apply
+    // and Discard to drop.
+    std::vector<WaitingEdit> waitingEdits;
     // A change of the project file reported while a load ran; looked at once
     // the load has ended, when memory and file are in step again.
     QString projectFileChangeDuringLoad;

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/NewProjectDialog.h"
 
@@ -24,6 +25,19 @@ ProjectPrompt::UnsavedAnswer ProjectPrompt::AskUnsavedChanges(const QString& pro
     case QMessageBox::Discard: return UnsavedAnswer::Discard;
     default: return UnsavedAnswer::Cancel;
     }
+}
+
+bool ProjectPrompt::AskReplaceDesign(const QString& variationName) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Replace Design"),
+                    QStringLiteral("The design holds controls that no variation has, such as imported slices or "
+                                   "later edits. Replace it with %1?")
+                        .arg(variationName),
+                    QMessageBox::Cancel, window);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == replace;
 }
 
 std::optional<ProjectPrompt::NewProjectAnswer> ProjectPrompt::AskNewProject(

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtConvert.h"
+#include "app/pages/WheelNeedsFocus.h"
 #include "project/ExportValidation.h"
 #include "project/PluginDescription.h"
 #include "project/Project.h"
@@ -547,6 +548,7 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         connect(combo, &QComboBox::currentIndexChanged, this, &SetupPage::settingsChanged);
     connect(nameEdit, &QLineEdit::editingFinished, this, &SetupPage::FinishNameEdit);
     connect(projectFolderEdit, &QLineEdit::editingFinished, this, &SetupPage::FinishProjectFolderEdit);
+    WheelNeedsFocus::Apply(this);
 
     columnLayout->addStretch();
 }
@@ -756,6 +758,7 @@ void SetupPage::SetParameters(const qv::QvuTree& tree) {
             parameterRowsLayout->addWidget(rowWidget);
         }
     }
+    WheelNeedsFocus::Apply(this);
     loading = wasLoading;
 }
 

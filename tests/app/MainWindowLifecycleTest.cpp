@@ -425,6 +425,77 @@ TEST_F(LifecycleTest, TheHistoryFollowsANameOnlyOnceItsEditFinishes) {
     EXPECT_EQ(window.windowTitle(), "Pad - Quorvel");
 }
 
+TEST_F(LifecycleTest, ExtractedAssetsFollowARenameOfThePlugin) {
+    const QString file = WriteFixture();
+    const QString assets = Path("Crystal Build/UI Generation");
+    ASSERT_TRUE(QDir().mkpath(assets + "/Ui Backgrounds"));
+    ASSERT_TRUE(QDir().mkpath(assets + "/Ui Elements"));
+    QImage plate(8, 8, QImage::Format_ARGB32);
+    plate.fill(Qt::darkGray);
+    for (const char* name : {"Ui Backgrounds/Crystal_Delay-bg-1.png", "Ui Backgrounds/Crystal_Delay-bg-2.jpg",
+                             "Ui Elements/Crystal_Delay-el-1.png", "Ui Backgrounds/Pad-bg-1.png"})
+        ASSERT_TRUE(plate.save(assets + "/" + name));
+    QFile manifest(assets + "/Ui Elements/Crystal_Delay-el-1.manifest.json");
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write(R"({"source": "Crystal_Delay-el-1.png", "controls": []})");
+    manifest.close();
+    window.LoadProjectPath(ToQvPath(file));
+    auto* assetsPage = window.findChild<AssetsPage*>();
+    const auto shows = [&](const QString& text) {
+        for (QLabel* label : assetsPage->findChildren<QLabel*>())
+            if (label->text() == text) return true;
+        return false;
+    };
+    const auto files = [&](const char* folder) {
+        return QDir(assets + "/" + folder).entryList(QDir::Files, QDir::Name);
+    };
+    ASSERT_TRUE(shows("Crystal Delay-bg"));
+
+    QLineEdit* name = Child<QLineEdit>(*page, "nameEdit");
+    name->clear();
+    QTest::keyClicks(name, "Pad");
+    QTest::keyClick(name, Qt::Key_Return);
+    // A number the new name already has keeps its picture; the renamed ones
+    // follow it in their order.
+    EXPECT_EQ(files("Ui Backgrounds"), QStringList({"Pad-bg-1.png", "Pad-bg-2.png", "Pad-bg-3.jpg"}));
+    EXPECT_EQ(files("Ui Elements"), QStringList({"Pad-el-1.manifest.json", "Pad-el-1.png"}));
+    auto document = qv::Json::Parse(qv::File::ReadAllText(ToQvPath(assets + "/Ui Elements/Pad-el-1.manifest.json")).value);
+    ASSERT_TRUE(document.ok);
+    EXPECT_EQ(document.value.Find("source")->stringValue, "Pad-el-1.png");
+    EXPECT_TRUE(shows("Pad-bg"));
+    EXPECT_TRUE(shows("Pad-el"));
+    EXPECT_FALSE(shows("No backgrounds yet - hover a variation and click Extract Background"));
+    const std::string index = qv::File::ReadAllText(ToQvPath(assets + "/assets-index.json")).value;
+    EXPECT_NE(index.find("Pad-bg-3.jpg"), std::string::npos);
+    EXPECT_EQ(index.find("Crystal"), std::string::npos);
+
+    // A name typed and saved from the menu, the field never left.
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Drum");
+    window.OnSaveProject();
+    EXPECT_EQ(files("Ui Elements"), QStringList({"Drum-el-1.manifest.json", "Drum-el-1.png"}));
+
+    // Save As under another name carries them on as well.
+    prompt->saveFile = Path("Crystal/Lead Box.qvproj");
+    window.OnSaveProjectAs();
+    EXPECT_EQ(files("Ui Elements"), QStringList({"Lead_Box-el-1.manifest.json", "Lead_Box-el-1.png"}));
+    EXPECT_TRUE(shows("Lead Box-el"));
+}
+
+TEST_F(LifecycleTest, AFailedAutomaticSaveSaysWhatCouldNotBeWritten) {
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    // A folder where the file goes: no write succeeds, even as root.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file + "/occupied"));
+    page->findChild<QLineEdit*>("vendorNameEdit")->setText("Unsaved");
+    EXPECT_TRUE(window.Dirty());
+    EXPECT_TRUE(Status(window).startsWith("Could not save the project file " + file + ": "))
+        << Status(window).toStdString();
+    EXPECT_GT(Status(window).size(), QString("Could not save the project file " + file + ": ").size());
+}
+
 TEST_F(LifecycleTest, BrowsingForTheProjectFolderAdoptsTheChoice) {
     prompt->folder = "";
     emit page->browseProjectFolderRequested();

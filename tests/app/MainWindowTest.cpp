@@ -162,10 +162,25 @@ TEST(MainWindowTest, LoadingDialogOpensOnceAndClosesAgain) {
 }
 
 TEST(MainWindowTest, ADamagedHistoryIsReportedAndTheWindowStillStarts) {
-    ASSERT_TRUE(qv::File::WriteAllText(qv::File::CurrentWorkingDirectory().value.Child("Untitled.aigen"), "{").ok);
+    const qv::Path history = qv::File::CurrentWorkingDirectory().value.Child("Untitled.aigen");
+    ASSERT_TRUE(qv::File::WriteAllText(history, "{").ok);
     MainWindow window;
-    EXPECT_EQ(Status(window), "Ready");
+    // The failure stays in view rather than "Ready", and the file is kept
+    // aside at once, before anything can replace it.
+    EXPECT_EQ(Status(window), "Could not load variation history (kept as Untitled.aigen.bak)");
     EXPECT_TRUE(window.Session().Variations().empty());
+    EXPECT_EQ(qv::File::ReadAllText(qv::Path(history.Text() + ".bak")).value, "{");
+    EXPECT_FALSE(qv::File::Exists(history));
+
+    // Where it cannot be moved aside it stays, and the text claims nothing.
+    ASSERT_TRUE(qv::File::WriteAllText(history, "[").ok);
+    ASSERT_TRUE(qv::File::Remove(qv::Path(history.Text() + ".bak")).ok);
+    ASSERT_TRUE(qv::File::CreateDirectories(qv::Path(history.Text() + ".bak").Child("occupied")).ok);
+    MainWindow again;
+    EXPECT_EQ(Status(again), "Could not load variation history");
+    EXPECT_EQ(qv::File::ReadAllText(history).value, "[");
+    EXPECT_FALSE(again.SaveSession());
+    EXPECT_EQ(qv::File::ReadAllText(history).value, "[");
 }
 
 // A reload after a watched folder changed is work the user did not ask for.

@@ -5,6 +5,10 @@
 #include <utility>
 
 #include <QAbstractSpinBox>
+#include <QWheelEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include "app/QtConvert.h"
@@ -390,6 +395,78 @@ TEST(SetupPageTest, ArrowIconsLiveInAPrivateFolderOfThePage) {
 
     page.reset();
     EXPECT_FALSE(QFileInfo::exists(downArrow));
+}
+
+TEST(SetupPageTest, TheWheelTurnsOnlyAFocusedFieldAndOtherwiseScrollsThePage) {
+    auto owned = std::make_unique<SetupPage>();
+    SetupPage* page = owned.get();
+    page->resize(900, 400);
+    page->LoadFromProject(FixtureProject());
+    qv::QvuTree tree;
+    qv::QvuNode knob;
+    knob.kind = qv::QvuNode::Knob;
+    knob.text = "Drive";
+    knob.maxValue = 10;
+    knob.defaultValue = 0.5f;
+    tree.root.children.push_back(knob);
+    page->SetParameters(tree);
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+
+    auto* combo = Child<QComboBox>(*page, "auMainTypeCombo");
+    combo->setCurrentIndex(0);
+    Child<QSpinBox>(*page, "latencySpin")->setValue(5);
+    Child<QDoubleSpinBox>(*page, "aaxProductIdSpin")->setValue(5);
+    QWidget* row = page->findChild<QWidget*>("parameterRow0");
+    ASSERT_NE(row, nullptr);
+    auto* rowMin = row->findChildren<QDoubleSpinBox*>().value(0);
+    ASSERT_NE(rowMin, nullptr);
+    rowMin->setValue(5);
+    struct Case {
+        const char* name;
+        QWidget* field;
+        std::function<QString()> value;
+    };
+    const Case kCases[] = {
+        {"combo box", combo, [&] { return combo->currentText(); }},
+        {"spin box", Child<QSpinBox>(*page, "latencySpin"), [&] { return Child<QSpinBox>(*page, "latencySpin")->text(); }},
+        {"id spin box", Child<QDoubleSpinBox>(*page, "aaxProductIdSpin"),
+         [&] { return Child<QDoubleSpinBox>(*page, "aaxProductIdSpin")->text(); }},
+        {"parameter row", rowMin, [&] { return rowMin->text(); }},
+    };
+    const auto wheelDown = [](QWidget* field) {
+        const QPointF at(field->width() / 2.0, field->height() / 2.0);
+        QWheelEvent event(at, field->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As from the window system: only such a wheel event travels on to
+        // the parents, and it gives the focus to fields that take it so.
+        // (sendEvent would clear the mark; QtTest delivers its own input so.)
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(field, &event);
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        scroll->verticalScrollBar()->setValue(0);
+        scroll->setFocus();
+        const QString before = c.value();
+        QSignalSpy changed(page, &SetupPage::settingsChanged);
+        wheelDown(c.field);
+        EXPECT_EQ(c.value(), before);
+        EXPECT_TRUE(changed.isEmpty());
+        EXPECT_FALSE(c.field->hasFocus());
+        EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the page scrolls instead";
+
+        c.field->setFocus();
+        ASSERT_TRUE(c.field->hasFocus());
+        wheelDown(c.field);
+        EXPECT_NE(c.value(), before);
+        EXPECT_EQ(changed.count(), 1);
+    }
 }
 
 } // namespace

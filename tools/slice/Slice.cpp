@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ContentHash.h"
 #include "core/Json.h"
 #include "core/NumberConversion.h"
 #include "tools/slice/Components.h"
@@ -96,6 +97,20 @@ private:
     std::vector<int32_t> list_;
     std::unordered_set<int32_t> set_;
 };
+
+// Written beside and renamed into place: the designer may read the report at
+// any moment (its import) and must never see it half written, and whatever
+// stands under the name, a link included, is replaced, never written through.
+bool WriteReplacing(const std::string& path, const qv::String& text) {
+    const std::string temporary = path + ".partial";
+    std::error_code error;
+    std::filesystem::remove(temporary, error);
+    if (!WriteWholeFile(temporary, text.data(), text.size())) return false;
+    std::filesystem::rename(temporary, path, error);
+    if (!error) return true;
+    std::filesystem::remove(temporary, error);
+    return false;
+}
 
 qv::String ImageFileName(const qv::String& name) {
     qv::String file = name;
@@ -276,6 +291,9 @@ void Slicer::Run(const qv::Json& control) {
     entry.Set("name", qv::Json(name));
     entry.Set("type", qv::Json(type));
     entry.Set("file", qv::Json(file));
+    // What a later re-slice checks before it replaces the file: a file of
+    // that name showing other pixels is no longer this cut.
+    entry.Set("pixelHash", qv::Json(qv::PixelHash(pixels.data(), cropW, cropH)));
     entry.Set("box", std::move(cropBox));
     entry.Set("pivotRel", std::move(pivotRel));
     entry.Set("alphaCoverage", qv::Json(std::round(coverage * 1000) / 1000));
@@ -323,7 +341,7 @@ int RunSlice(const char* imagePath, const char* manifestPath, const char* outDir
 
     const std::string reportPath = std::string(outDir) + "/slice-report.json";
     const qv::String report = slicer.Report().Dump(true);
-    if (!WriteWholeFile(reportPath, report.data(), report.size())) {
+    if (!WriteReplacing(reportPath, report)) {
         std::fprintf(stderr, "error: cannot save %s\n", reportPath.c_str());
         ++slicer.failures;
     }
