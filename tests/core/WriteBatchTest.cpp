@@ -79,9 +79,13 @@ protected:
         log = nullptr;
     }
 
+    // Earlier files are being flushed meanwhile.
     void Add(qv::WriteBatch& batch, const std::string& name, const std::string& text) {
-        log_.targets.push_back(root_ / name);
-        log_.newTexts[root_ / name] = text;
+        {
+            std::lock_guard<std::mutex> hold(log_.lock);
+            log_.targets.push_back(root_ / name);
+            log_.newTexts[root_ / name] = text;
+        }
         ASSERT_TRUE(batch.Add(qv::Path((root_ / name).string()), text).ok);
     }
 
