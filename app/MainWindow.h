@@ -46,7 +46,11 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // When the pages other than the designer's are made: with the window, or
+    // right after its first frame (or when one of them is asked for first),
+    // which lets a start show the window sooner.
+    enum class HiddenPages { WithTheWindow, AfterFirstFrame };
+    explicit MainWindow(QWidget* parent = nullptr, HiddenPages hiddenPages = HiddenPages::WithTheWindow);
     ~MainWindow() override;
 
     void SetStatus(const QString& text);
@@ -138,6 +142,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // Asks Save, Discard or Cancel while the project has unsaved changes.
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class MainWindowExportHost;
@@ -149,6 +154,9 @@ private:
     void BuildAssetsPage();
     void BuildProviderPage();
     void BuildExporterPage();
+    void MakeHiddenPages();
+    void BuildHiddenPages();
+    bool hiddenPagesPending = false;
     // Imports the sliced controls of a reviewed sheet into the design.
     void ImportSlices(const QString& manifestPath, const QString& reportPath);
     // The hosted provider's settings from the provider and designer pages.
