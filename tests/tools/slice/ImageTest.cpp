@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -146,6 +147,36 @@ TEST(SliceImageTest, OverviewAndSlicesHoldTheSheetsPixels) {
     int32_t h = 0;
     EXPECT_TRUE(DecodeStrictly(ReadFile(dir / "blank_analyze.png"), w, h) == blank.image.rgba);
     EXPECT_TRUE(ChecksumsHold(ReadFile(dir / "blank_analyze.png"), kW, kH));
+}
+
+TEST(SliceImageTest, ControlsCutTogetherReportInManifestOrderAndTheLastOfANameWins) {
+    TempDir dir;
+    Sheet(600, 400).Fill(0, 0, 600, 400, 0x336699FF).Save(dir / "sheet.png");
+    // Controls 0 to 39 take turns at two names; each box has its own size.
+    std::string manifest = R"({"snap": false, "padding": 0, "controls": [)";
+    std::string lines;
+    constexpr int kCount = 40;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = i % 2 ? "odd" : "even";
+        const int w = 200 + i;
+        manifest += (i ? "," : "") + std::string(R"({"name": ")") + name + R"(", "box": [0, 0, )" +
+                    std::to_string(w) + ", 300]}";
+        char line[96];
+        std::snprintf(line, sizeof line, "%-18s box=[0,0,%d,300] pivotRel=[%.0f,%.0f] cov=1.00\n", name.c_str(), w,
+                      (w - 1) / 2.0, 299 / 2.0);
+        lines += line;
+    }
+    manifest += "]}";
+    WriteFile(dir / "m.json", manifest);
+    const ToolRun run = RunTool({"slice", dir / "sheet.png", dir / "m.json", dir / "out"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find("done:")), lines);
+    int32_t w = 0;
+    int32_t h = 0;
+    EXPECT_FALSE(DecodeStrictly(ReadFile(dir / "out/even.png"), w, h).empty());
+    EXPECT_EQ(w, 200 + kCount - 2);
+    EXPECT_FALSE(DecodeStrictly(ReadFile(dir / "out/odd.png"), w, h).empty());
+    EXPECT_EQ(w, 200 + kCount - 1);
 }
 
 TEST(SliceImageTest, PicturesAboveTheSizeLimitNameIt) {
