@@ -167,8 +167,13 @@ MainWindow::MainWindow(QWidget* parent, HiddenPages hiddenPages) : QMainWindow(p
     BuildSidebar();
     pageStack = new QStackedWidget(this);
     BuildDesignerPage();
-    if (hiddenPages == HiddenPages::WithTheWindow) MakeHiddenPages();
-    else hiddenPagesPending = true;
+    if (hiddenPages == HiddenPages::WithTheWindow) {
+        MakeHiddenPages();
+    } else {
+        hiddenPagesPending = true;
+        // Whatever a user does first may reach a hidden page.
+        qApp->installEventFilter(this);
+    }
     RebuildVariationList(false);
 
     auto* central = new QWidget(this);
@@ -305,7 +310,22 @@ void MainWindow::OnBrowseProjectFolder() {
     if (!chosen.isEmpty()) setupPage->SetProjectFolderText(chosen);
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) { return QObject::eventFilter(watched, event); }
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+    case QEvent::TouchBegin:
+        BuildHiddenPages();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 void MainWindow::paintEvent(QPaintEvent* event) {
     QMainWindow::paintEvent(event);
@@ -325,6 +345,7 @@ void MainWindow::MakeHiddenPages() {
 void MainWindow::BuildHiddenPages() {
     if (!hiddenPagesPending) return;
     hiddenPagesPending = false;
+    qApp->removeEventFilter(this);
     MakeHiddenPages();
     RefreshSetup();
     RefreshAssets();

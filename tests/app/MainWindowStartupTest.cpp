@@ -84,6 +84,25 @@ TEST(MainWindowStartupTest, AHiddenPageAskedForBeforeTheFirstFrameIsMadeAtOnce) 
     EXPECT_EQ(ShownOnPages(window), ShownOnPages(eager));
 }
 
+TEST(MainWindowStartupTest, TheFirstClickOrKeyMakesTheHiddenPagesBeforeItIsHandled) {
+    struct Case {
+        const char* name;
+        void (*act)(QWidget*);
+    };
+    const Case kCases[] = {
+        {"click", [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }},
+        {"key", [](QWidget* w) { QTest::keyClick(w, Qt::Key_A); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MainWindow window(nullptr, MainWindow::HiddenPages::AfterFirstFrame);
+        ASSERT_EQ(window.findChild<ProviderPage*>(), nullptr);
+        c.act(window.findChild<SidebarWidget*>());
+        EXPECT_NE(window.findChild<ProviderPage*>(), nullptr);
+        EXPECT_EQ(window.findChild<QStackedWidget*>()->count(), 5);
+    }
+}
+
 TEST(MainWindowStartupTest, MenuBarOverflowButtonShowsFusionsOwnIcon) {
     MainWindow window;
     auto* overflow = window.menuBar()->findChild<QToolButton*>("qt_menubar_ext_button");
