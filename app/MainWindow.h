@@ -46,7 +46,11 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // When the pages other than the designer's are made: with the window, or
+    // right after its first frame (or when one of them is asked for first),
+    // which lets a start show the window sooner.
+    enum class HiddenPages { WithTheWindow, AfterFirstFrame };
+    explicit MainWindow(QWidget* parent = nullptr, HiddenPages hiddenPages = HiddenPages::WithTheWindow);
     ~MainWindow() override;
 
     void SetStatus(const QString& text);
@@ -143,6 +147,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // Asks Save, Discard or Cancel while the project has unsaved changes.
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class MainWindowExportHost;
@@ -154,6 +159,9 @@ private:
     void BuildAssetsPage();
     void BuildProviderPage();
     void BuildExporterPage();
+    void MakeHiddenPages();
+    void BuildHiddenPages();
+    bool hiddenPagesPending = false;
     // Imports the sliced controls of a reviewed sheet into the design.
     void ImportSlices(const QString& manifestPath, const QString& reportPath);
     // The hosted provider's settings from the provider and designer pages.
