@@ -265,7 +265,7 @@ bool AssetsPage::SaveNumbered(Section section, const std::vector<uint8_t>& bytes
     int n = last + 1;
     while (taken(n)) ++n;
     const qv::Path target = folder.Child(prefix + std::to_string(n) + (IsJpeg(bytes) ? ".jpg" : ".png"));
-    if (auto written = assets::WriteFileAtomically(target, bytes); !written.ok) {
+    if (auto written = assets::WriteFileAtomically(UiGenerationDir(), target, bytes); !written.ok) {
         emit statusMessage(texts.saveFailure + Message(written.error));
         return false;
     }

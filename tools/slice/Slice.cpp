@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/File.h"
 #include "core/Json.h"
 #include "core/NumberConversion.h"
 #include "tools/slice/Components.h"
@@ -241,7 +242,8 @@ void Slicer::Run(const qv::Json& control) {
                     pixels.begin() + static_cast<std::ptrdiff_t>(row) * cropW * 4);
         for (int64_t col = 0; col < cropW; ++col) opaque += Opaque(x0 + col, y0 + row);
     }
-    if (!WritePng(path, pixels.data(), cropW, cropH)) {
+    // The output folder may be someone else's: a link there is not followed out of it.
+    if (!qv::File::KeepWithin(qv::Path(outDir_), qv::Path(path)).ok || !WritePng(path, pixels.data(), cropW, cropH)) {
         std::fprintf(stderr, "error: cannot save %s\n", path.c_str());
         ++failures;
         return;
@@ -323,7 +325,8 @@ int RunSlice(const char* imagePath, const char* manifestPath, const char* outDir
 
     const std::string reportPath = std::string(outDir) + "/slice-report.json";
     const qv::String report = slicer.Report().Dump(true);
-    if (!WriteWholeFile(reportPath, report.data(), report.size())) {
+    if (!qv::File::KeepWithin(qv::Path(outDir), qv::Path(reportPath)).ok ||
+        !WriteWholeFile(reportPath, report.data(), report.size())) {
         std::fprintf(stderr, "error: cannot save %s\n", reportPath.c_str());
         ++slicer.failures;
     }
