@@ -371,7 +371,10 @@ void AssetsPage::OpenSliceReview() {
     }
     const qv::Json* source = qv::FindOfKind(document.value, "source", qv::Json::Kind::String);
     const qv::String sourceText = source ? source->stringValue : qv::String();
-    const qv::Path sheet = sourceText.empty() ? qv::Path() : elementsFolder.Child(sourceText);
+    // The manifest may come with someone else's project: its sheet is a file
+    // of the elements folder, never a picture elsewhere on this machine.
+    const bool inFolder = assets::IsNameInFolder(ToQt(sourceText));
+    const qv::Path sheet = inFolder ? elementsFolder.Child(sourceText) : qv::Path();
     if (sheet.Text().empty() || !qv::File::Exists(sheet)) {
         emit statusMessage("Elements image from manifest not found: " + ToQt(sourceText));
         return;
