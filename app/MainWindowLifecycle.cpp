@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileSystemWatcher>
 #include <QStandardPaths>
 
@@ -463,9 +464,16 @@ void MainWindow::PersistBuildSettings() {
     UpdateWindowTitle();
 }
 
+qv::Path MainWindow::ProjectFolderPath() const {
+    const QString folder = ToQt(controller.Project().build.projectFolder);
+    if (folder.isEmpty()) return {};
+    const QString base = HasFile(projectPath) ? ToQt(projectPath.Parent()) : QDir::currentPath();
+    return ToQvPath(QDir::cleanPath(QDir(base).absoluteFilePath(folder)));
+}
+
 qv::Path MainWindow::ResolveProjectFolder() {
     qv::ProjectBuildConfig& build = controller.Project().build;
-    if (!build.projectFolder.empty()) return qv::Path(build.projectFolder);
+    if (!build.projectFolder.empty()) return ProjectFolderPath();
     const QString title = QString("Choose Project Folder for %1").arg(ToQt(controller.Project().description.name));
     const QString start = HasFile(projectPath) ? ToQt(projectPath.Parent()) : DocumentsFolder();
     const QString chosen = Prompt().ChooseFolder(title, start);
@@ -507,7 +515,7 @@ void MainWindow::ReloadAssetsFromDisk() {
 void MainWindow::SyncAssetsContext() {
     if (!assetsPage) return;
     const qv::Project& project = controller.Project();
-    const qv::Path projectFolder(project.build.projectFolder);
+    const qv::Path projectFolder = ProjectFolderPath();
     if (!projectFolder.Text().empty() && HasFile(projectPath)) {
         const qv::Path fileFolder(projectPath.Parent());
         if (!fileFolder.EqualsIgnoringCase(projectFolder)) {

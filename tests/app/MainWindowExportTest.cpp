@@ -178,6 +178,27 @@ TEST_F(MainWindowExportTest, LaunchingTheCodeEditorOpensTheExportedWorkspace) {
     EXPECT_EQ(IdeLabel(), "Folder: " + folder + " - set up for Visual Studio Code.");
 }
 
+TEST_F(MainWindowExportTest, ARelativeProjectFolderIsReadAgainstTheProjectFile) {
+    InstallCodeEditor();
+    MakeWindow();
+    // A shared project whose folder reads like an option to a program.
+    Project().build.projectFolder = "-n";
+    Write("shared/UI Generation/Custom Ui Elements/knob.png", "knob");
+    const QString file = Path("shared/My Synth.qvproj");
+    ASSERT_TRUE(window->Controller().SaveProject(ToQvPath(file)).ok);
+    window->LoadProjectPath(ToQvPath(file));
+    IdeRow("Visual Studio Code")->click();
+
+    LaunchButton()->click();
+
+    const QString folder = Path("shared/-n");
+    EXPECT_EQ(EditorRuns(), QStringList({"[" + folder + "/My Synth.code-workspace]"}));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/CMakeLists.txt"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/UI Generation/Custom Ui Elements/knob.png"));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("-n")));
+    EXPECT_EQ(window->Controller().Project().build.projectFolder, "-n");
+}
+
 TEST_F(MainWindowExportTest, AFolderSetUpForAnotherIdeCanMoveToANewFolder) {
     InstallCodeEditor();
     MakeWindow();
