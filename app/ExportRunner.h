@@ -37,6 +37,10 @@ public:
     qv::Path ExportForIde(const qv::Path& folder, const QString& ide, QString* error);
 
 private:
+    // The project's SDK folders go into the build: one inside the project,
+    // its library or the export is refused; one this machine did not set is
+    // used once the user confirms it. False with the reason otherwise.
+    bool AcceptSdkFolders(const qv::Path& output, QString* error);
     // Adds the starter knob to a design without controls.
     void EnsureStarterParameter();
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include "app/QtConvert.h"
@@ -73,6 +74,44 @@ void ApplyDefaultSdkDirs(DesignerController& controller) {
             found = FindInAncestors(QStringLiteral("third_party/aaxsdk"), IsAaxSdkDir);
         if (!found.isEmpty()) build.aaxSdkDir = ToQv(found);
     }
+}
+
+namespace {
+
+constexpr const char* kTrustedSdkFolders = "sdk/trustedFolders";
+
+QString Comparable(const QString& folder) {
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+void TrustSdkFolder(const QString& folder) {
+    if (folder.isEmpty() || IsTrustedSdkFolder(folder)) return;
+    QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("Designer"));
+    QStringList trusted = settings.value(QLatin1String(kTrustedSdkFolders)).toStringList();
+    trusted << Comparable(folder);
+    settings.setValue(QLatin1String(kTrustedSdkFolders), trusted);
+}
+
+bool IsTrustedSdkFolder(const QString& folder) {
+    const QString wanted = Comparable(folder);
+    const ShellEnvironment& environment = ShellEnvironment::Current();
+    const QString found[] = {
+        FindVst3SdkDir(),
+        DownloadedVst3SdkDir(),
+        environment.Variable("QV_VST3_SDK_DIR"),
+        environment.Variable("QV_AAX_SDK_DIR"),
+        FindInAncestors(QStringLiteral("third_party/aaxsdk"), IsAaxSdkDir),
+        ToQt(FindClapIncludeDir()),
+        environment.Variable("QV_CLAP_INCLUDE_DIR"),
+    };
+    for (const QString& candidate : found)
+        if (!candidate.isEmpty() && Comparable(candidate) == wanted) return true;
+    QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("Designer"));
+    return settings.value(QLatin1String(kTrustedSdkFolders)).toStringList().contains(wanted);
 }
 
 qv::Path FindClapIncludeDir() {

@@ -127,6 +127,10 @@ public:
         extensionQuestions << title << text;
         return extensionsAnswer;
     }
+    bool ConfirmSdkFolders(const QString& title, const QString& text) override {
+        sdkQuestions << title << text;
+        return sdkAnswer;
+    }
     void Warn(const QString& title, const QString& text, const QString& details) override {
         warnings << title << text << details;
     }
@@ -141,10 +145,12 @@ public:
     std::deque<QString> folders;
     FolderConflictAnswer conflictAnswer = FolderConflictAnswer::Cancel;
     ExtensionsAnswer extensionsAnswer = ExtensionsAnswer::Skip;
+    bool sdkAnswer = true;
 
     QStringList folderQuestions;
     QStringList conflictQuestions;
     QStringList extensionQuestions;
+    QStringList sdkQuestions;
     QStringList warnings;
     QStringList progress;
 };

@@ -99,6 +99,68 @@ TEST_F(MainWindowExportTest, ExportMenuWritesTheProjectIntoTheNamedSubFolder) {
     EXPECT_EQ(window->windowTitle(), "*   My Synth   - Quorvel");
 }
 
+TEST_F(MainWindowExportTest, SdkFoldersOfTheProjectAreRefusedInsideItAndConfirmedOnceElsewhere) {
+    InstallCodeEditor();
+    MakeWindow();
+    Project().build.projectFolder = ToQv(Path("project"));
+    QDir().mkpath(Path("exports"));
+    const QString presets = Path("exports/My Synth/CMakePresets.json");
+    const auto exportTo = [&] {
+        answers->folders = {Path("exports")};
+        TriggerExport();
+    };
+
+    // An SDK shipped inside the shared project's own library.
+    const QString planted = Path("project/UI Generation/Ui Elements/sdk");
+    Write("project/UI Generation/Ui Elements/sdk/CMakeLists.txt", "message(FATAL_ERROR planted)");
+    for (const char* field : {"vst3", "aax"}) {
+        SCOPED_TRACE(field);
+        Project().build.vst3SdkDir = std::string(field) == "vst3" ? ToQv(planted) : "";
+        Project().build.aaxSdkDir = std::string(field) == "aax" ? ToQv(planted + "/..") : "";
+        exportTo();
+        EXPECT_TRUE(Status().startsWith("Cannot export - the ")) << Status().toStdString();
+        EXPECT_TRUE(Status().endsWith(" lies inside the project; choose an SDK folder of your own"));
+        EXPECT_FALSE(QFileInfo::exists(presets));
+    }
+    Project().build.vst3SdkDir = ToQv(planted);
+    Project().build.aaxSdkDir.clear();
+    IdeRow("Visual Studio Code")->click();
+    LaunchButton()->click();
+    EXPECT_EQ(Status(), "Export failed - cannot launch IDE: the VST3 SDK folder " + planted +
+                            " lies inside the project; choose an SDK folder of your own");
+    EXPECT_FALSE(QFileInfo::exists(Path("project/CMakePresets.json")));
+    EXPECT_TRUE(answers->sdkQuestions.isEmpty());
+
+    // A folder elsewhere that this machine never set is shown first.
+    const QString elsewhere = Path("shared-sdk");
+    QDir().mkpath(elsewhere);
+    Project().build.vst3SdkDir = ToQv(elsewhere);
+    answers->sdkAnswer = false;
+    exportTo();
+    EXPECT_EQ(Status(), "Cannot export - the project's SDK folders were not confirmed");
+    ASSERT_EQ(answers->sdkQuestions.size(), 2);
+    EXPECT_TRUE(answers->sdkQuestions[1].endsWith("\n\nVST3 SDK: " + elsewhere)) << answers->sdkQuestions[1].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(presets));
+
+    answers->sdkAnswer = true;
+    exportTo();
+    EXPECT_EQ(Status(), "Exported build skeleton to " + Path("exports/My Synth"));
+    EXPECT_NE(qv::test::ReadFile(presets.toStdString()).find(elsewhere.toStdString()), std::string::npos);
+    // Confirmed once: the next export does not ask again.
+    exportTo();
+    EXPECT_EQ(Status(), "Exported build skeleton to " + Path("exports/My Synth"));
+    EXPECT_EQ(answers->sdkQuestions.size(), 4);
+
+    // A folder typed in the setup page is this machine's own.
+    const QString typed = Path("typed-sdk");
+    window->RefreshSetup();
+    window->findChild<QLineEdit*>("vst3SdkDirEdit")->setText(typed);
+    ASSERT_EQ(ToQt(Project().build.vst3SdkDir), typed);
+    exportTo();
+    EXPECT_EQ(Status(), "Exported build skeleton to " + Path("exports/My Synth"));
+    EXPECT_EQ(answers->sdkQuestions.size(), 4);
+}
+
 TEST_F(MainWindowExportTest, AnInvalidDescriptionIsRefusedWithItsIssues) {
     MakeWindow();
     Project().description.vendor.clear();
