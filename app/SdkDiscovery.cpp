@@ -27,11 +27,15 @@ constexpr const char* kClapIncludeBesideApp[] = {
 
 bool Has(const QString& folder, const char* entry) { return QFileInfo::exists(folder + QLatin1String(entry)); }
 
-// The first "<ancestor>/<relative>" that passes the test, cleaned, or empty.
+// The first "<ancestor>/<relative>" that passes the test, cleaned, or empty;
+// no ancestor above the install tree's top is tried.
 template <typename Test>
 QString FindInAncestors(const QString& relative, Test test) {
-    QDir dir(ShellEnvironment::Current().ApplicationFolder());
+    const ShellEnvironment& environment = ShellEnvironment::Current();
+    const QString top = environment.InstallTreeTop();
+    QDir dir(environment.ApplicationFolder());
     for (int i = 0; i < kAncestorsSearched; ++i) {
+        if (!top.isEmpty() && QDir::cleanPath(dir.absolutePath()) == QDir::cleanPath(top)) break;
         if (!dir.cdUp()) break;
         const QString candidate = dir.absoluteFilePath(relative);
         if (test(candidate)) return QDir::cleanPath(candidate);

@@ -32,6 +32,7 @@ namespace qv::designer::test {
 class LaunchEnvironment : public ShellEnvironment {
 public:
     QString ApplicationFolder() const override { return app; }
+    QString InstallTreeTop() const override { return installTop; }
     QStringList ExecutableSearchPath() const override { return searchPath; }
     QString Variable(const char* name) const override {
         const auto found = variables.find(name);
@@ -40,6 +41,7 @@ public:
     QStringList FixedCMakePaths() const override { return fixedCMake; }
 
     QString app;
+    QString installTop;
     QStringList searchPath;
     std::map<std::string, QString> variables;
     QStringList fixedCMake;
