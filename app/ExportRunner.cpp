@@ -103,9 +103,10 @@ void ExportRunner::Export() {
     const std::optional<IdeChoice> ide = host.SelectedIde();
     const auto exported =
         qv::ExportBundle::Export(BuildExportRequest(host, output, ide ? ide->id : QString()));
-    if (exported.ok)
+    if (exported.ok) {
+        ReportSkippedLinks(exported.value);
         host.SetStatus(QStringLiteral("Exported build skeleton to ") + ToQt(output));
-    else
+    } else
         host.SetStatus(QStringLiteral("Export failed: ") + ToQt(exported.error.message));
 }
 
@@ -118,7 +119,10 @@ qv::Path ExportRunner::ExportForIde(const qv::Path& folder, const QString& ide, 
     (void)qv::File::CreateDirectories(folder);
     EnsureStarterParameter();
     const auto exported = qv::ExportBundle::Export(BuildExportRequest(host, folder, ide));
-    if (exported.ok) return folder;
+    if (exported.ok) {
+        ReportSkippedLinks(exported.value);
+        return folder;
+    }
     if (error) *error = ToQt(exported.error.message);
     return {};
 }
@@ -160,6 +164,16 @@ bool ExportRunner::AcceptSdkFolders(const qv::Path& output, QString* error) {
     for (const auto& [label, value] : folders)
         if (!value->empty()) TrustSdkFolder(QDir(ToQt(output)).absoluteFilePath(ToQt(*value)));
     return true;
+}
+
+void ExportRunner::ReportSkippedLinks(const qv::ExportManifest& manifest) {
+    if (manifest.skippedLinks.empty()) return;
+    QStringList links;
+    for (const qv::String& link : manifest.skippedLinks) links << ToQt(link);
+    prompt.Warn(QStringLiteral("Links left out of the export"),
+                QStringLiteral("These links of the asset library lead outside it, so they were not copied into the "
+                               "export:\n\n") +
+                    links.join(QLatin1Char('\n')));
 }
 
 void ExportRunner::EnsureStarterParameter() {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +95,7 @@ TEST_F(MainWindowExportTest, ExportMenuWritesTheProjectIntoTheNamedSubFolder) {
     EXPECT_TRUE(QFileInfo::exists(output + "/My Synth.code-workspace"));
     EXPECT_EQ(qv::test::ReadFile((output + "/UI Generation/Custom Ui Elements/knob.png").toStdString()),
               "knob");
+    EXPECT_TRUE(answers->warnings.isEmpty());
     // The design had no control: the starter knob went in and is a change.
     EXPECT_TRUE(window->Dirty());
     EXPECT_EQ(window->windowTitle(), "*   My Synth   - Quorvel");
@@ -159,6 +161,26 @@ TEST_F(MainWindowExportTest, SdkFoldersOfTheProjectAreRefusedInsideItAndConfirme
     exportTo();
     EXPECT_EQ(Status(), "Exported build skeleton to " + Path("exports/My Synth"));
     EXPECT_EQ(answers->sdkQuestions.size(), 4);
+}
+
+TEST_F(MainWindowExportTest, LibraryLinksLeadingOutOfItAreLeftOutAndShown) {
+    MakeWindow();
+    Project().build.projectFolder = ToQv(Path("project"));
+    Write("home/.ssh/id_ed25519", "secret key");
+    Write("project/UI Generation/Ui Elements/knob.png", "knob");
+    QFile::link(Path("home/.ssh/id_ed25519"), Path("project/UI Generation/Ui Elements/notes.png"));
+    QDir().mkpath(Path("exports"));
+    answers->folders = {Path("exports")};
+
+    TriggerExport();
+
+    EXPECT_EQ(Status(), "Exported build skeleton to " + Path("exports/My Synth"));
+    EXPECT_TRUE(QFileInfo::exists(Path("exports/My Synth/UI Generation/Ui Elements/knob.png")));
+    EXPECT_FALSE(QFileInfo::exists(Path("exports/My Synth/UI Generation/Ui Elements/notes.png")));
+    ASSERT_EQ(answers->warnings.size(), 3);
+    EXPECT_EQ(answers->warnings[0], "Links left out of the export");
+    EXPECT_TRUE(answers->warnings[1].endsWith(":\n\n" + Path("project/UI Generation/Ui Elements/notes.png")))
+        << answers->warnings[1].toStdString();
 }
 
 TEST_F(MainWindowExportTest, AnInvalidDescriptionIsRefusedWithItsIssues) {

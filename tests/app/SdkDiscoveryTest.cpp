@@ -218,5 +218,19 @@ TEST(CopyTreeRecursiveTest, OverwritesFilesOfTheSameNameAndKeepsOthers) {
     EXPECT_FALSE(CopyTreeRecursive(qv::Path(root / "missing"), qv::Path(root / "elsewhere")));
 }
 
+TEST(CopyTreeRecursiveTest, LinksLeadingOutOfTheSourceAreLeftOut) {
+    qv::test::TempFolder root;
+    root.Write("home/.ssh/id_ed25519", "secret key");
+    root.Write("from/Ui Elements/knob.png", "knob");
+    std::filesystem::create_symlink(root / "home/.ssh/id_ed25519", root / "from/Ui Elements/notes.png");
+    std::filesystem::create_symlink("../../home/.ssh", root / "from/Ui Elements/keys");
+    std::filesystem::create_symlink("knob.png", root / "from/Ui Elements/alias.png");
+
+    ASSERT_TRUE(CopyTreeRecursive(qv::Path(root / "from"), qv::Path(root / "to")));
+    EXPECT_EQ(qv::test::ReadFile(root / "to/Ui Elements/alias.png"), "knob");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(root / "to/Ui Elements/notes.png")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(root / "to/Ui Elements/keys")));
+}
+
 } // namespace
 } // namespace qv::designer
