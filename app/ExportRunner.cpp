@@ -50,7 +50,8 @@ bool Inside(const QString& path, const QString& folder) {
     if (folder.isEmpty()) return false;
     const QString base = Comparable(folder);
     const QString inner = Comparable(path);
-    return inner == base || inner.startsWith(base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/'));
+    return inner == base ||
+           inner.startsWith(base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/'));
 }
 
 } // namespace
@@ -129,8 +130,10 @@ qv::Path ExportRunner::ExportForIde(const qv::Path& folder, const QString& ide, 
 
 bool ExportRunner::AcceptSdkFolders(const qv::Path& output, QString* error) {
     const qv::ProjectBuildConfig& build = host.Design().Project().build;
-    const std::pair<const char*, const qv::String*> folders[] = {
-        {"VST3", &build.vst3SdkDir}, {"AAX", &build.aaxSdkDir}, {"CLAP", &build.clapSdkDir}, {"AU", &build.auSdkDir}};
+    const std::pair<const char*, const qv::String*> folders[] = {{"VST3", &build.vst3SdkDir},
+                                                                 {"AAX", &build.aaxSdkDir},
+                                                                 {"CLAP", &build.clapSdkDir},
+                                                                 {"AU", &build.auSdkDir}};
     const qv::Path projectFile = host.ProjectFile();
     const QString projectFolder = projectFile.Text().empty() ? QString() : ToQt(projectFile.Parent());
     const QString library = ToQt(host.UiGenerationRoot());
@@ -145,17 +148,20 @@ bool ExportRunner::AcceptSdkFolders(const qv::Path& output, QString* error) {
         const QString folder = QDir(ToQt(output)).absoluteFilePath(ToQt(*value));
         for (const QString& root : {projectFolder, base, library, ToQt(output)}) {
             if (!Inside(folder, root)) continue;
-            *error = QStringLiteral("the %1 SDK folder %2 lies inside the project; choose an SDK folder of your own")
+            *error = QStringLiteral(
+                         "the %1 SDK folder %2 lies inside the project; choose an SDK folder of your own")
                          .arg(QLatin1String(label), ToQt(*value));
             return false;
         }
-        if (!IsTrustedSdkFolder(folder)) unconfirmed << QStringLiteral("%1 SDK: %2").arg(QLatin1String(label), folder);
+        if (!IsTrustedSdkFolder(folder))
+            unconfirmed << QStringLiteral("%1 SDK: %2").arg(QLatin1String(label), folder);
     }
     if (unconfirmed.isEmpty()) return true;
     const bool confirmed = prompt.ConfirmSdkFolders(
         QStringLiteral("SDK folders named by the project"),
-        QStringLiteral("This project names SDK folders that were not set on this computer. Their code is built "
-                       "into the plug-in, so use them only if you trust them:\n\n") +
+        QStringLiteral(
+            "This project names SDK folders that were not set on this computer. Their code is built "
+            "into the plug-in, so use them only if you trust them:\n\n") +
             unconfirmed.join(QLatin1Char('\n')));
     if (!confirmed) {
         *error = QStringLiteral("the project's SDK folders were not confirmed");
@@ -170,10 +176,11 @@ void ExportRunner::ReportSkippedLinks(const qv::ExportManifest& manifest) {
     if (manifest.skippedLinks.empty()) return;
     QStringList links;
     for (const qv::String& link : manifest.skippedLinks) links << ToQt(link);
-    prompt.Warn(QStringLiteral("Links left out of the export"),
-                QStringLiteral("These links of the asset library lead outside it, so they were not copied into the "
-                               "export:\n\n") +
-                    links.join(QLatin1Char('\n')));
+    prompt.Warn(
+        QStringLiteral("Links left out of the export"),
+        QStringLiteral("These links of the asset library lead outside it, so they were not copied into the "
+                       "export:\n\n") +
+            links.join(QLatin1Char('\n')));
 }
 
 void ExportRunner::EnsureStarterParameter() {

@@ -138,7 +138,8 @@ bool IdeLauncher::StartIde(const IdeBehaviour& behaviour, const IdeChoice& row, 
     case IdeBehaviour::Start::OpenApplication: {
         const QString open = ShellEnvironment::Current().FindExecutable(QStringLiteral("open"));
         if (open.isEmpty()) return false;
-        return QProcess::startDetached(open, {QStringLiteral("-a"), row.path, QFileInfo(target).absoluteFilePath()});
+        return QProcess::startDetached(
+            open, {QStringLiteral("-a"), row.path, QFileInfo(target).absoluteFilePath()});
     }
     }
     return false;

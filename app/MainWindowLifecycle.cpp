@@ -346,10 +346,9 @@ void MainWindow::CopySetupIntoProject() {
     qv::ProjectBuildConfig& build = project.build;
     build.buildType = ToQv(page.BuildType());
     // An SDK folder typed or chosen here is this machine's own.
-    for (const auto& [stored, shown] : {std::pair{&build.vst3SdkDir, page.Vst3SdkDir()},
-                                        std::pair{&build.aaxSdkDir, page.AaxSdkDir()},
-                                        std::pair{&build.clapSdkDir, page.ClapSdkDir()},
-                                        std::pair{&build.auSdkDir, page.AuSdkDir()}})
+    for (const auto& [stored, shown] :
+         {std::pair{&build.vst3SdkDir, page.Vst3SdkDir()}, std::pair{&build.aaxSdkDir, page.AaxSdkDir()},
+          std::pair{&build.clapSdkDir, page.ClapSdkDir()}, std::pair{&build.auSdkDir, page.AuSdkDir()}})
         if (ToQt(*stored) != shown) TrustSdkFolder(shown);
     build.vst3SdkDir = ToQv(page.Vst3SdkDir());
     build.aaxSdkDir = ToQv(page.AaxSdkDir());

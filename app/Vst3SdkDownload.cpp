@@ -97,7 +97,9 @@ Vst3SdkDownload::Vst3SdkDownload(QWidget* window) : QObject(window), window(wind
 QString Vst3SdkDownload::ExpectedSha256(const Vst3SdkPart& part) {
     if (part.sha256 != nullptr) return QString::fromLatin1(part.sha256);
     const QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("Designer"));
-    return settings.value(QStringLiteral("vst3sdk/sha256/") + QLatin1String(part.repository)).toString().toLower();
+    return settings.value(QStringLiteral("vst3sdk/sha256/") + QLatin1String(part.repository))
+        .toString()
+        .toLower();
 }
 
 Vst3SdkDownload::~Vst3SdkDownload() {
@@ -205,7 +207,9 @@ void Vst3SdkDownload::StorePartBytes() {
     const QByteArray chunk = reply->readAll();
     partBytes += chunk.size();
     if (partBytes > maxArchiveBytes) {
-        partFailure = QStringLiteral("The archive %1 is larger than %2 bytes").arg(Repository(partIndex)).arg(maxArchiveBytes);
+        partFailure = QStringLiteral("The archive %1 is larger than %2 bytes")
+                          .arg(Repository(partIndex))
+                          .arg(maxArchiveBytes);
     } else if (partFile->write(chunk) != chunk.size()) {
         partFailure = QStringLiteral("Could not write %1").arg(partFile->fileName());
     } else {
@@ -245,8 +249,9 @@ void Vst3SdkDownload::HandlePartFinished(QNetworkReply* finishedReply) {
     const QString expected = ExpectedSha256(kVst3SdkParts[partIndex]);
     const QString received = QString::fromLatin1(partHash->result().toHex());
     if (!expected.isEmpty() && expected != received) {
-        Finish(false, QStringLiteral("The archive %1 does not have its recorded SHA-256 (expected %2, received %3)")
-                          .arg(Repository(partIndex), expected, received));
+        Finish(false,
+               QStringLiteral("The archive %1 does not have its recorded SHA-256 (expected %2, received %3)")
+                   .arg(Repository(partIndex), expected, received));
         return;
     }
     ++partIndex;

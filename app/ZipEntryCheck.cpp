@@ -138,7 +138,8 @@ qv::Result<void> CheckZipEntries(const QString& archivePath, uint64_t maxUnpacke
             if (id == kUnicodePathField && size >= 5)
                 names.emplace_back(entries.constData() + field + 9, static_cast<size_t>(size - 5));
             // The larger size, when the header's is saturated, comes first.
-            if (id == kZip64Field && unpackedSize == 0xffffffff && size >= 8) unpackedSize = Le(entries, field + 4, 8);
+            if (id == kZip64Field && unpackedSize == 0xffffffff && size >= 8)
+                unpackedSize = Le(entries, field + 4, 8);
             field += 4 + size;
         }
         for (const std::string_view name : names) {
@@ -147,8 +148,8 @@ qv::Result<void> CheckZipEntries(const QString& archivePath, uint64_t maxUnpacke
                 return qv::Error{"Refused " + shownPath + ": the entry \"" + std::string(name) + "\" " + reason, 0};
         }
         if (unpackedSize > maxUnpackedBytes - unpacked)
-            return qv::Error{"Refused " + shownPath + ": it unpacks to more than " + std::to_string(maxUnpackedBytes) +
-                                 " bytes",
+            return qv::Error{"Refused " + shownPath + ": it unpacks to more than " +
+                                 std::to_string(maxUnpackedBytes) + " bytes",
                              0};
         unpacked += unpackedSize;
         at = nameAt + nameSize + extraSize + commentSize;

@@ -344,10 +344,8 @@ String AiInstructionsMd(const ExportRequest& request, const std::vector<String>&
     // The name may come from someone else's project: as a code span it cannot
     // add a heading or an instruction of its own.
     const String name = CodeSpan(description.name);
-    return FillTemplate(kTemplate, {{"@NAME@", name},
-                                    {"@FILE@", fileName},
-                                    {"@INVENTORY@", lines},
-                                    {"@FORMATS@", formats}});
+    return FillTemplate(
+        kTemplate, {{"@NAME@", name}, {"@FILE@", fileName}, {"@INVENTORY@", lines}, {"@FORMATS@", formats}});
 }
 
 } // namespace qv::exporting

@@ -181,7 +181,9 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
     manifest.copilotInstructions = out.Child(".github").Child("copilot-instructions.md").Text();
     manifest.widgetCount = CountWidgets(copy.uiRoot);
 
-    auto write = [&out](const String& path, std::string_view text) { return WriteGenerated(out, Path(path), text); };
+    auto write = [&out](const String& path, std::string_view text) {
+        return WriteGenerated(out, Path(path), text);
+    };
 
     Json projectJson = copy.project.ToJson();
     projectJson.Set("qvu", copy.uiRoot.ToJson());

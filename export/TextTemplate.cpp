@@ -40,7 +40,8 @@ size_t ControlLength(std::string_view text) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     if (byte(0) < 0x20 || byte(0) == 0x7F) return 1;
     if (text.size() >= 2 && byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) return 2;
-    if (text.size() >= 3 && byte(0) == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9)) return 3;
+    if (text.size() >= 3 && byte(0) == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9))
+        return 3;
     return 0;
 }
 
@@ -62,10 +63,10 @@ String CodeSpan(std::string_view text) {
     // Markdown strips one blank at each end of a span, which is what lets a
     // span start or end with a backtick; a span that starts and ends with a
     // blank needs one more at each end to keep them.
-    const bool pad = !content.empty() &&
-                     (content.front() == '`' || content.back() == '`' ||
-                      (content.front() == ' ' && content.back() == ' ' &&
-                       content.find_first_not_of(' ') != String::npos));
+    const bool pad =
+        !content.empty() &&
+        (content.front() == '`' || content.back() == '`' ||
+         (content.front() == ' ' && content.back() == ' ' && content.find_first_not_of(' ') != String::npos));
     const String fence(longestRun + 1, '`');
     const char* blank = pad ? " " : "";
     return fence + blank + content + blank + fence;

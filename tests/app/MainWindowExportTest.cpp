@@ -141,7 +141,8 @@ TEST_F(MainWindowExportTest, SdkFoldersOfTheProjectAreRefusedInsideItAndConfirme
     exportTo();
     EXPECT_EQ(Status(), "Cannot export - the project's SDK folders were not confirmed");
     ASSERT_EQ(answers->sdkQuestions.size(), 2);
-    EXPECT_TRUE(answers->sdkQuestions[1].endsWith("\n\nVST3 SDK: " + elsewhere)) << answers->sdkQuestions[1].toStdString();
+    EXPECT_TRUE(answers->sdkQuestions[1].endsWith("\n\nVST3 SDK: " + elsewhere))
+        << answers->sdkQuestions[1].toStdString();
     EXPECT_FALSE(QFileInfo::exists(presets));
 
     answers->sdkAnswer = true;

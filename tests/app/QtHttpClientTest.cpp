@@ -237,7 +237,8 @@ TEST_F(QtHttpClientTest, KeyNeverFollowsARedirectToAnotherOrigin) {
     QString base;
     LoopbackHttpServer service([&](const LoopbackHttpServer::Request& request) {
         if (request.target == "/same") return LoopbackHttpServer::Response{200, "here"};
-        const QByteArray to = request.target == "/stay" ? (base + "/same").toUtf8() : (elsewhere.BaseUrl() + "/x").toUtf8();
+        const QByteArray to =
+            request.target == "/stay" ? (base + "/same").toUtf8() : (elsewhere.BaseUrl() + "/x").toUtf8();
         const int status = request.target == "/temporary" ? 307 : 302;
         return LoopbackHttpServer::Response{status, "", {"Location: " + to}};
     });
@@ -266,7 +267,8 @@ TEST_F(QtHttpClientTest, KeyNeverFollowsARedirectToAnotherOrigin) {
         ASSERT_TRUE(response.ok) << response.error.message;
         EXPECT_EQ(response.value.status, c.status);
         EXPECT_EQ(elsewhere.Requests().size(), c.elsewhereRequests);
-        for (const auto& received : elsewhere.Requests()) EXPECT_TRUE(received.Header("Authorization").isEmpty());
+        for (const auto& received : elsewhere.Requests())
+            EXPECT_TRUE(received.Header("Authorization").isEmpty());
     }
     EXPECT_EQ(service.Requests().back().Header("Authorization"), "");
     EXPECT_EQ(service.Requests()[3].Header("Authorization"), "Key secret-key");

@@ -193,7 +193,8 @@ TEST(VariationImagesTest, HistoryAndPictureLinksOutOfTheirFolderAreReplaced) {
     std::filesystem::create_directories(root / "project/UI Generation/SDesigneUi");
     // A shared project: its history and a picture are links to the user's files.
     std::filesystem::create_symlink("../home/.bash_aliases", root / "project/S.aigen");
-    std::filesystem::create_symlink("../../../home/.profile", root / "project/UI Generation/SDesigneUi/S-1.png");
+    std::filesystem::create_symlink("../../../home/.profile",
+                                    root / "project/UI Generation/SDesigneUi/S-1.png");
     const qv::Path project = base.Child("project");
 
     SessionRig rig;

@@ -315,10 +315,11 @@ TEST_F(Vst3SdkDownloadTest, OversizedArchivesAreRefused) {
     const Case cases[] = {
         {"archive", 32 * 1024, Vst3SdkDownload::kMaxUnpackedBytes, "The download did not complete:\n",
          "The archive vst3_doc is larger than 32768 bytes"},
-        {"unpacked", Vst3SdkDownload::kMaxArchiveBytes, 48 * 1024, "The SDK could not be assembled:\nRefused ",
-         "vst3_doc.zip: it unpacks to more than 49152 bytes"},
+        {"unpacked", Vst3SdkDownload::kMaxArchiveBytes, 48 * 1024,
+         "The SDK could not be assembled:\nRefused ", "vst3_doc.zip: it unpacks to more than 49152 bytes"},
     };
-    archives["vst3_doc"] = MakeZip({{"guide/a.md", big.substr(0, 32 * 1024)}, {"guide/b.md", big.substr(0, 32 * 1024)}});
+    archives["vst3_doc"] =
+        MakeZip({{"guide/a.md", big.substr(0, 32 * 1024)}, {"guide/b.md", big.substr(0, 32 * 1024)}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         download.maxArchiveBytes = c.maxArchive;
@@ -334,7 +335,8 @@ TEST_F(Vst3SdkDownloadTest, OversizedArchivesAreRefused) {
 
 TEST_F(Vst3SdkDownloadTest, AnArchiveWithoutItsRecordedDigestIsRefused) {
     const QByteArray served = archives["vst3_cmake"];
-    const QString digest = QString::fromLatin1(QCryptographicHash::hash(served, QCryptographicHash::Sha256).toHex());
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(served, QCryptographicHash::Sha256).toHex());
     QSettings settings("Quorvel", "Designer");
     settings.setValue("vst3sdk/sha256/vst3_cmake", QString(64, '0'));
     EXPECT_FALSE(Run());

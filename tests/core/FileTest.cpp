@@ -357,7 +357,8 @@ TEST_F(FileTest, WriteWithinAFolderNeverLeavesItThroughALink) {
     }
     EXPECT_EQ(Read("home/.profile"), "mine");
     std::vector<std::string> home;
-    for (const auto& entry : fs::directory_iterator(root_ / "home")) home.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(root_ / "home"))
+        home.push_back(entry.path().filename().string());
     EXPECT_EQ(home, std::vector<std::string>{".profile"});
 
     // A folder on the way that leads out is refused, naming the file.

@@ -243,7 +243,8 @@ void Slicer::Run(const qv::Json& control) {
         for (int64_t col = 0; col < cropW; ++col) opaque += Opaque(x0 + col, y0 + row);
     }
     // The output folder may be someone else's: a link there is not followed out of it.
-    if (!qv::File::KeepWithin(qv::Path(outDir_), qv::Path(path)).ok || !WritePng(path, pixels.data(), cropW, cropH)) {
+    if (!qv::File::KeepWithin(qv::Path(outDir_), qv::Path(path)).ok ||
+        !WritePng(path, pixels.data(), cropW, cropH)) {
         std::fprintf(stderr, "error: cannot save %s\n", path.c_str());
         ++failures;
         return;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "tests/tools/slice/ToolProcess.h"
@@ -262,7 +262,8 @@ TEST(SliceModeTest, ShortWritesAreFailuresAndLeaveNoFile) {
     // It stands in the folder itself: a link out of the folder is not followed.
     const struct stat full = DeviceOf("/dev/full");
     for (const char* name : {"/k.png", "/slice-report.json"})
-        if (::mknod((out + name).c_str(), S_IFCHR | 0666, full.st_rdev) != 0) GTEST_SKIP() << "cannot make a device";
+        if (::mknod((out + name).c_str(), S_IFCHR | 0666, full.st_rdev) != 0)
+            GTEST_SKIP() << "cannot make a device";
     const ToolRun run = RunTool({"slice", dir / "sheet.png", dir / "m.json", out});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "error: cannot save " + out + "/k.png\nerror: cannot save " + out + "/slice-report.json\n");
