@@ -99,7 +99,8 @@ Result<DistributionPackage, Error> DistributionPackager::Pack(const ExportManife
         if (entry.buildable) ++package.buildableCount;
     }
 
-    auto written = File::WriteAllTextAtomicallyWithin(root, Path(package.manifestPath), document.value.Dump(true));
+    auto written =
+        File::WriteAllTextAtomicallyWithin(root, Path(package.manifestPath), document.value.Dump(true));
     if (!written.ok) return std::move(written.error);
     return package;
 }

@@ -131,7 +131,8 @@ TEST(DistributionPackagerTest, PackReplacesAManifestLinkLeadingOutOfTheExport) {
     auto packed = DistributionPackager::Pack(Manifest(root), Synth(1 | 8), "win", "x86_64");
     ASSERT_TRUE(packed.ok) << packed.error.message;
     EXPECT_FALSE(std::filesystem::exists(folder / ".bash_aliases"));
-    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(root + "/distribution.json")));
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(root + "/distribution.json")));
 }
 
 TEST(DistributionPackagerTest, PackWhereTheFileCannotBeWritten) {
