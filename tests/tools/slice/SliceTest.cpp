@@ -262,9 +262,9 @@ TEST(SliceModeTest, ShortWritesAreFailuresAndLeaveNoFile) {
     // The device accepts the open and fails the write, as a full disk does.
     // The devices stand in the folder itself: a link out of it is not
     // followed. The report replaces what stands under its name.
-    const struct stat full = DeviceOf("/dev/full");
+    const struct stat device = DeviceOf("/dev/full");
     for (const char* name : {"/k.png", "/slice-report.json"})
-        if (::mknod((out + name).c_str(), S_IFCHR | 0666, full.st_rdev) != 0)
+        if (::mknod((out + name).c_str(), S_IFCHR | 0666, device.st_rdev) != 0)
             GTEST_SKIP() << "cannot make a device";
     const ToolRun run = RunTool({"slice", dir / "sheet.png", dir / "m.json", out});
     EXPECT_EQ(run.status, 1);
