@@ -135,7 +135,9 @@ public:
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         return Icon().availableSizes(mode, state);
     }
-    bool isNull() override { return Icon().isNull(); }
+    // Asked by setWindowIcon: the picture is known to render (the window
+    // checks the file first), so the answer needs no rendering.
+    bool isNull() override { return rendered && icon.isNull(); }
     QIconEngine* clone() const override { return new WindowIconEngine(*this); }
 
 private:
