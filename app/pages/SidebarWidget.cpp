@@ -15,6 +15,14 @@ namespace qv::designer {
 namespace {
 
 constexpr int kLogoHeight = 56;
+
+QImage ReadPng(const QString& path) {
+    // The format is known, so the reader need not ask every image plugin.
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 constexpr const char* kPageTitles[] = {"Designer", "Plugin Setup", "Assets", "AI Provider", "Exporter"};
 
 } // namespace
@@ -36,12 +44,16 @@ SidebarWidget::SidebarWidget(QWidget* parent) : QWidget(parent) {
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(8);
     auto* logo = new QLabel(header);
-    // The format is known, so the reader need not ask every image plugin.
-    QImageReader reader(":/assets/Quorvex.png", "png");
-    reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
+    const qreal ratio = logo->devicePixelRatioF();
+    // At one pixel per point the logo comes ready scaled (the same smooth
+    // scaling of the full picture, done once): decoding and scaling the full
+    // picture is a good part of the sidebar's start.
+    if (ratio == 1.0) {
+        const QImage ready = ReadPng(":/assets/Quorvex-56.png");
+        if (ready.height() == kLogoHeight) logo->setPixmap(QPixmap::fromImage(ready));
+    }
+    const QImage image = logo->pixmap().isNull() ? ReadPng(":/assets/Quorvex.png") : QImage();
     if (!image.isNull()) {
-        const qreal ratio = logo->devicePixelRatioF();
         const int logicalWidth = image.width() * kLogoHeight / image.height();
         QImage scaled = image.scaled(static_cast<int>(std::lround(logicalWidth * ratio)),
                                      static_cast<int>(std::lround(kLogoHeight * ratio)), Qt::KeepAspectRatio,
