@@ -2,13 +2,16 @@
 
 #include <cmath>
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include "app/PictureDecoder.h"
+#include "app/QtConvert.h"
 
 namespace qv::designer {
 
@@ -17,10 +20,11 @@ namespace {
 constexpr int kLogoHeight = 56;
 
 QImage ReadPng(const QString& path) {
-    // The format is known, so the reader need not ask every image plugin.
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
+    // Our own decoder: Qt's reader lists every image plugin first, even when
+    // told the format.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return DecodePicture(ToBytes(file.readAll())).convertToFormat(QImage::Format_ARGB32);
 }
 
 constexpr const char* kPageTitles[] = {"Designer", "Plugin Setup", "Assets", "AI Provider", "Exporter"};
