@@ -7,10 +7,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QIconEngine>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include "app/LocalStubProvider.h"
+#include "app/PictureDecoder.h"
 #include "app/ProjectPrompt.h"
 #include "app/QtConvert.h"
 #include "app/SdkDiscovery.h"
@@ -62,10 +63,10 @@ LocalStubProvider& StubProvider() {
     return provider;
 }
 
-// Fusion with its own icon for a menu bar's overflow button read as PNG:
-// opened by file name, the icon makes Qt load every image-format plugin to
-// ask which of them reads it, which takes longer than the rest of the menu
-// bar.
+// Fusion with its own icon for a menu bar's overflow button, decoded from
+// its PNG files here: opened by file name, the icon makes Qt load every
+// image-format plugin to ask which of them reads it, which takes longer than
+// the rest of the menu bar.
 class PlainIconStyle : public QProxyStyle {
 public:
     PlainIconStyle() : QProxyStyle(QStringLiteral("fusion")) {}
@@ -75,13 +76,14 @@ public:
         const bool rtl = (option ? option->direction : QGuiApplication::layoutDirection()) == Qt::RightToLeft;
         QIcon icon;
         for (int size : {8, 16, 32}) {
-            QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-%1%2.png")
-                                    .arg(rtl ? "rtl-" : "")
-                                    .arg(size),
-                                "png");
-            reader.setAutoDetectImageFormat(false);
-            const QImage image = reader.read();
-            if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+            // Our own decoder: Qt's reader lists every image plugin first,
+            // even when told the format.
+            QFile file(QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-%1%2.png")
+                           .arg(rtl ? "rtl-" : "")
+                           .arg(size));
+            const QImage image =
+                file.open(QIODevice::ReadOnly) ? DecodePicture(ToBytes(file.readAll())) : QImage();
+            if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image.convertToFormat(QImage::Format_ARGB32)));
         }
         return icon.isNull() ? QProxyStyle::standardIcon(which, option, widget) : icon;
     }
@@ -135,7 +137,9 @@ public:
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         return Icon().availableSizes(mode, state);
     }
-    bool isNull() override { return Icon().isNull(); }
+    // Asked by setWindowIcon: the picture is known to render (the window
+    // checks the file first), so the answer needs no rendering.
+    bool isNull() override { return rendered && icon.isNull(); }
     QIconEngine* clone() const override { return new WindowIconEngine(*this); }
 
 private:

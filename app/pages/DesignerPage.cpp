@@ -710,9 +710,13 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
         box->setText(caption);
         box->setFixedSize(kSlotWidth, 68);
         box->setAlignment(Qt::AlignCenter);
+        // An empty slot shows no text, so it asks for no font of its own:
+        // each font size costs a font match at start.
         box->setStyleSheet(
-            "QLabel { background:#f7f7f8; border:1px solid #c8c8ce; border-radius:6px; color:#9a9a9f; "
-            "font-size:11px; }");
+            caption.isEmpty()
+                ? QString("QLabel { background:#f7f7f8; border:1px solid #c8c8ce; border-radius:6px; }")
+                : QString("QLabel { background:#f7f7f8; border:1px solid #c8c8ce; border-radius:6px; color:#9a9a9f; "
+                          "font-size:11px; }"));
         if (!tooltip.isEmpty()) box->setToolTip(PlainToolTip(tooltip));
         if (row >= 0) {
             box->setCursor(Qt::PointingHandCursor);

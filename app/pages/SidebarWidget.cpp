@@ -2,19 +2,31 @@
 
 #include <cmath>
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include "app/PictureDecoder.h"
+#include "app/QtConvert.h"
 
 namespace qv::designer {
 
 namespace {
 
 constexpr int kLogoHeight = 56;
+
+QImage ReadPng(const QString& path) {
+    // Our own decoder: Qt's reader lists every image plugin first, even when
+    // told the format.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return DecodePicture(ToBytes(file.readAll())).convertToFormat(QImage::Format_ARGB32);
+}
+
 constexpr const char* kPageTitles[] = {"Designer", "Plugin Setup", "Assets", "AI Provider", "Exporter"};
 
 } // namespace
@@ -36,12 +48,16 @@ SidebarWidget::SidebarWidget(QWidget* parent) : QWidget(parent) {
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(8);
     auto* logo = new QLabel(header);
-    // The format is known, so the reader need not ask every image plugin.
-    QImageReader reader(":/assets/Quorvex.png", "png");
-    reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
+    const qreal ratio = logo->devicePixelRatioF();
+    // At one pixel per point the logo comes ready scaled (the same smooth
+    // scaling of the full picture, done once): decoding and scaling the full
+    // picture is a good part of the sidebar's start.
+    if (ratio == 1.0) {
+        const QImage ready = ReadPng(":/assets/Quorvex-56.png");
+        if (ready.height() == kLogoHeight) logo->setPixmap(QPixmap::fromImage(ready));
+    }
+    const QImage image = logo->pixmap().isNull() ? ReadPng(":/assets/Quorvex.png") : QImage();
     if (!image.isNull()) {
-        const qreal ratio = logo->devicePixelRatioF();
         const int logicalWidth = image.width() * kLogoHeight / image.height();
         QImage scaled = image.scaled(static_cast<int>(std::lround(logicalWidth * ratio)),
                                      static_cast<int>(std::lround(kLogoHeight * ratio)), Qt::KeepAspectRatio,

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -117,6 +118,22 @@ TEST(MainWindowStartupTest, MenuBarOverflowButtonShowsFusionsOwnIcon) {
         EXPECT_EQ(shown.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
                   expected.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32));
     }
+}
+
+TEST(MainWindowStartupTest, SidebarLogoIsTheFullLogoSmoothlyScaledToItsHeight) {
+    SidebarWidget sidebar(nullptr);
+    ASSERT_EQ(sidebar.devicePixelRatioF(), 1.0);
+    const QLabel* logo = nullptr;
+    for (const QLabel* label : sidebar.findChildren<QLabel*>())
+        if (!label->pixmap().isNull()) logo = label;
+    ASSERT_NE(logo, nullptr);
+    QImageReader reader(":/assets/Quorvex.png", "png");
+    const QImage full = reader.read();
+    ASSERT_FALSE(full.isNull());
+    const QImage expected =
+        full.scaled(full.width() * 56 / full.height(), 56, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    EXPECT_EQ(logo->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 } // namespace
