@@ -74,16 +74,28 @@ inline int32 FromNormalized(const T& norm, const int32 numSteps) {
 class FUID {
 public:
     FUID() = default;
-    FUID(uint32 l1, uint32 l2, uint32 l3, uint32 l4) : longs{l1, l2, l3, l4} {}
-    uint32 getLong1() const { return longs[0]; }
-    uint32 getLong2() const { return longs[1]; }
-    uint32 getLong3() const { return longs[2]; }
-    uint32 getLong4() const { return longs[3]; }
-    void toTUID(TUID result) const { std::memcpy(result, longs, sizeof(TUID)); }
-    bool operator==(const TUID other) const { return std::memcmp(longs, other, sizeof(TUID)) == 0; }
+    FUID(uint32 l1, uint32 l2, uint32 l3, uint32 l4) {
+        const uint32 longs[4] = {l1, l2, l3, l4};
+        std::memcpy(data, longs, sizeof(TUID));
+    }
+    uint32 getLong1() const { return Long(0); }
+    uint32 getLong2() const { return Long(1); }
+    uint32 getLong3() const { return Long(2); }
+    uint32 getLong4() const { return Long(3); }
+    void toTUID(TUID result) const { std::memcpy(result, data, sizeof(TUID)); }
+    operator const TUID&() const { return data; }
+    bool operator==(const FUID& other) const { return std::memcmp(data, other.data, sizeof(TUID)) == 0; }
+    bool operator!=(const FUID& other) const { return !(*this == other); }
+    bool operator==(const char* other) const { return std::memcmp(data, other, sizeof(TUID)) == 0; }
+    bool operator!=(const char* other) const { return !(*this == other); }
 
 private:
-    uint32 longs[4] = {};
+    uint32 Long(int index) const {
+        uint32 value;
+        std::memcpy(&value, data + 4 * index, sizeof value);
+        return value;
+    }
+    TUID data = {};
 };
 
 // The class ids the factory hands out, from a FUID's four numbers.
@@ -121,6 +133,7 @@ public:
         if (ptr_) ptr_->release();
     }
     I* get() const { return ptr_; }
+    void reset(I* ptr = nullptr) { *this = IPtr(ptr); }
     I* operator->() const { return ptr_; }
     operator I*() const { return ptr_; }
 
@@ -131,12 +144,15 @@ protected:
 template <class I>
 class FUnknownPtr : public IPtr<I> {
 public:
-    explicit FUnknownPtr(FUnknown* unknown) : IPtr<I>(nullptr) {
+    FUnknownPtr() : IPtr<I>(nullptr) {}
+    explicit FUnknownPtr(FUnknown* unknown) : IPtr<I>(nullptr) { *this = unknown; }
+    I* operator=(FUnknown* unknown) {
         void* found = nullptr;
-        TUID iid;
-        I::iid.toTUID(iid);
-        if (unknown && unknown->queryInterface(iid, &found) == kResultOk) this->ptr_ = static_cast<I*>(found);
+        I* ptr = unknown && unknown->queryInterface(I::iid, &found) == kResultOk ? static_cast<I*>(found) : nullptr;
+        IPtr<I>::operator=(IPtr<I>(ptr, false));
+        return ptr;
     }
+    I* getInterface() const { return this->ptr_; }
 };
 
 #define QUERY_INTERFACE(iid, obj, InterfaceIid, InterfaceName)                                              \
