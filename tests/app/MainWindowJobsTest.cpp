@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "ai/GenerationSession.h"
-#include "project/DesignerController.h"
 #include "app/MainWindow.h"
 #include "app/ProjectPrompt.h"
 #include "app/QtConvert.h"
@@ -20,6 +19,7 @@
 #include "app/pages/PreviewCanvas.h"
 #include "app/pages/VariationStrip.h"
 #include "core/File.h"
+#include "project/DesignerController.h"
 #include "tests/app/PrintQString.h"
 #include "tests/app/WindowJobsFixture.h"
 
@@ -391,7 +391,8 @@ TEST_F(MainWindowJobsTest, ProjectCommandsWhileAJobRunsAreRefused) {
         {"open recent", [&] { emit menu->recentProjectSelected(ToQt(otherFile)); },
          "Cannot open a project while a job is running"},
         {"newest recent", [&] { window.OnOpenRecent(); }, "Cannot open a project while a job is running"},
-        {"close", [&] { emit menu->closeProjectRequested(); }, "Cannot close the project while a job is running"},
+        {"close", [&] { emit menu->closeProjectRequested(); },
+         "Cannot close the project while a job is running"},
     };
     menu->AddRecentProject(otherFile);
     std::vector<QString> refusals;

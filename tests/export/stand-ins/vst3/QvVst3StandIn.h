@@ -57,9 +57,15 @@ inline int32 _tstrlen(const T* text) {
     while (*end) ++end;
     return static_cast<int32>(end - text);
 }
-inline int32 tstrlen(const tchar* text) { return _tstrlen(text); }
-inline int32 strlen8(const char8* text) { return _tstrlen(text); }
-inline int32 strlen16(const char16* text) { return _tstrlen(text); }
+inline int32 tstrlen(const tchar* text) {
+    return _tstrlen(text);
+}
+inline int32 strlen8(const char8* text) {
+    return _tstrlen(text);
+}
+inline int32 strlen16(const char16* text) {
+    return _tstrlen(text);
+}
 
 template <class T>
 inline T ToNormalized(const T& value, const int32 numSteps) {
@@ -102,8 +108,10 @@ private:
 struct QvStandInClassId {
     uint32 longs[4];
 };
-#define INLINE_UID_FROM_FUID(x)                                                                             \
-    ::Steinberg::QvStandInClassId { {(x).getLong1(), (x).getLong2(), (x).getLong3(), (x).getLong4()} }
+#define INLINE_UID_FROM_FUID(x)                                                                              \
+    ::Steinberg::QvStandInClassId {                                                                          \
+        { (x).getLong1(), (x).getLong2(), (x).getLong3(), (x).getLong4() }                                   \
+    }
 
 // Interface ids only need to differ from each other.
 #define QV_STANDIN_IID(n) static inline const ::Steinberg::FUID iid{0x51560000u + (n), 0, 0, 0};
@@ -148,18 +156,19 @@ public:
     explicit FUnknownPtr(FUnknown* unknown) : IPtr<I>(nullptr) { *this = unknown; }
     I* operator=(FUnknown* unknown) {
         void* found = nullptr;
-        I* ptr = unknown && unknown->queryInterface(I::iid, &found) == kResultOk ? static_cast<I*>(found) : nullptr;
+        I* ptr = unknown && unknown->queryInterface(I::iid, &found) == kResultOk ? static_cast<I*>(found)
+                                                                                 : nullptr;
         IPtr<I>::operator=(IPtr<I>(ptr, false));
         return ptr;
     }
     I* getInterface() const { return this->ptr_; }
 };
 
-#define QUERY_INTERFACE(iid, obj, InterfaceIid, InterfaceName)                                              \
-    if (InterfaceIid == iid) {                                                                              \
-        addRef();                                                                                           \
-        *(obj) = static_cast<InterfaceName*>(this);                                                         \
-        return ::Steinberg::kResultOk;                                                                      \
+#define QUERY_INTERFACE(iid, obj, InterfaceIid, InterfaceName)                                               \
+    if (InterfaceIid == iid) {                                                                               \
+        addRef();                                                                                            \
+        *(obj) = static_cast<InterfaceName*>(this);                                                          \
+        return ::Steinberg::kResultOk;                                                                       \
     }
 
 class IBStream : public FUnknown {
@@ -196,17 +205,23 @@ private:
     std::atomic<uint32> refCount_{1};
 };
 
-#define OBJ_METHODS(className, baseClass)                                                                   \
-    const char* isA() const override { return #className; }
-#define DEFINE_INTERFACES                                                                                   \
+#define OBJ_METHODS(className, baseClass)                                                                    \
+    const char* isA() const override {                                                                       \
+        return #className;                                                                                   \
+    }
+#define DEFINE_INTERFACES                                                                                    \
     ::Steinberg::tresult PLUGIN_API queryInterface(const ::Steinberg::TUID iid, void** obj) override {
 #define DEF_INTERFACE(InterfaceName) QUERY_INTERFACE(iid, obj, InterfaceName::iid, InterfaceName)
-#define END_DEFINE_INTERFACES(BaseClass)                                                                    \
-    return BaseClass::queryInterface(iid, obj);                                                             \
+#define END_DEFINE_INTERFACES(BaseClass)                                                                     \
+    return BaseClass::queryInterface(iid, obj);                                                              \
     }
-#define REFCOUNT_METHODS(BaseClass)                                                                         \
-    ::Steinberg::uint32 PLUGIN_API addRef() override { return BaseClass::addRef(); }                        \
-    ::Steinberg::uint32 PLUGIN_API release() override { return BaseClass::release(); }
+#define REFCOUNT_METHODS(BaseClass)                                                                          \
+    ::Steinberg::uint32 PLUGIN_API addRef() override {                                                       \
+        return BaseClass::addRef();                                                                          \
+    }                                                                                                        \
+    ::Steinberg::uint32 PLUGIN_API release() override {                                                      \
+        return BaseClass::release();                                                                         \
+    }
 
 // UTF-16 text over a caller's buffer.
 class UString {
@@ -631,8 +646,10 @@ public:
     virtual tresult PLUGIN_API getState(IBStream* state) = 0;
     virtual int32 PLUGIN_API getParameterCount() = 0;
     virtual tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) = 0;
-    virtual tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) = 0;
-    virtual tresult PLUGIN_API getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) = 0;
+    virtual tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                                     String128 string) = 0;
+    virtual tresult PLUGIN_API getParamValueByString(ParamID id, TChar* string,
+                                                     ParamValue& valueNormalized) = 0;
     virtual ParamValue PLUGIN_API normalizedParamToPlain(ParamID id, ParamValue valueNormalized) = 0;
     virtual ParamValue PLUGIN_API plainParamToNormalized(ParamID id, ParamValue plainValue) = 0;
     virtual ParamValue PLUGIN_API getParamNormalized(ParamID id) = 0;
@@ -650,8 +667,9 @@ inline void QvStandInCopy(const TChar* from, String128 to) {
 
 class Parameter : public FObject {
 public:
-    Parameter(const TChar* title, ParamID tag, const TChar* units = nullptr, ParamValue defaultValueNormalized = 0.,
-              int32 stepCount = 0, int32 flags = ParameterInfo::kCanAutomate, UnitID unitID = kRootUnitId,
+    Parameter(const TChar* title, ParamID tag, const TChar* units = nullptr,
+              ParamValue defaultValueNormalized = 0., int32 stepCount = 0,
+              int32 flags = ParameterInfo::kCanAutomate, UnitID unitID = kRootUnitId,
               const TChar* shortTitle = nullptr)
         : info{}, valueNormalized(defaultValueNormalized) {
         info.id = tag;
@@ -737,7 +755,8 @@ public:
         return nullptr;
     }
     Parameter* getParameterByIndex(int32 index) const {
-        return index >= 0 && index < getParameterCount() ? params_[static_cast<size_t>(index)].get() : nullptr;
+        return index >= 0 && index < getParameterCount() ? params_[static_cast<size_t>(index)].get()
+                                                         : nullptr;
     }
     int32 getParameterCount() const { return static_cast<int32>(params_.size()); }
 
@@ -800,7 +819,10 @@ private:
 
 // Processor and controller in one object. The host's edits are counted, so a
 // test can see that the editor reported one.
-class SingleComponentEffect : public FObject, public IComponent, public IAudioProcessor, public IEditController {
+class SingleComponentEffect : public FObject,
+                              public IComponent,
+                              public IAudioProcessor,
+                              public IEditController {
 public:
     SingleComponentEffect() = default;
 
@@ -835,8 +857,9 @@ public:
         info = BusInfo{};
         info.mediaType = type;
         info.direction = dir;
-        info.channelCount = type == kAudio ? SpeakerArr::getChannelCount(static_cast<AudioBus*>(bus)->getArrangement())
-                                           : static_cast<EventBus*>(bus)->getChannelCount();
+        info.channelCount = type == kAudio
+                                ? SpeakerArr::getChannelCount(static_cast<AudioBus*>(bus)->getArrangement())
+                                : static_cast<EventBus*>(bus)->getChannelCount();
         QvStandInCopy(bus->getName(), info.name);
         info.busType = bus->getBusType();
         info.flags = static_cast<uint32>(bus->getFlags());
@@ -885,13 +908,15 @@ public:
         info = p->getInfo();
         return kResultTrue;
     }
-    tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) override {
+    tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                             String128 string) override {
         Parameter* p = getParameterObject(id);
         if (!p) return kResultFalse;
         p->toString(valueNormalized, string);
         return kResultTrue;
     }
-    tresult PLUGIN_API getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) override {
+    tresult PLUGIN_API getParamValueByString(ParamID id, TChar* string,
+                                             ParamValue& valueNormalized) override {
         Parameter* p = getParameterObject(id);
         return p && p->fromString(string, valueNormalized) ? kResultTrue : kResultFalse;
     }
@@ -926,7 +951,9 @@ public:
     virtual tresult performEdit(ParamID tag, ParamValue valueNormalized) {
         return componentHandler ? componentHandler->performEdit(tag, valueNormalized) : kResultFalse;
     }
-    virtual tresult endEdit(ParamID tag) { return componentHandler ? componentHandler->endEdit(tag) : kResultFalse; }
+    virtual tresult endEdit(ParamID tag) {
+        return componentHandler ? componentHandler->endEdit(tag) : kResultFalse;
+    }
     IComponentHandler* getComponentHandler() const { return componentHandler; }
 
     AudioBus* addAudioInput(const TChar* name, SpeakerArrangement arr, BusType busType = kMain,
@@ -976,16 +1003,17 @@ private:
 
 // The factory: a function the harness calls, listing what the section
 // registered.
-#define BEGIN_FACTORY_DEF(vendor, url, email)                                                               \
-    const ::Steinberg::QvStandInFactory& QvStandInPluginFactory() {                                         \
+#define BEGIN_FACTORY_DEF(vendor, url, email)                                                                \
+    const ::Steinberg::QvStandInFactory& QvStandInPluginFactory() {                                          \
         static const ::Steinberg::QvStandInFactory factory = [] {                                           \
             ::Steinberg::QvStandInFactory made{vendor, url, email, {}};
 #define DEF_CLASS2(cid, cardinality, category, name, classFlags, subCategories, version, sdkVersion,         \
-                   createMethod)                                                                            \
-    made.classes.push_back(::Steinberg::QvStandInClass{cid, cardinality, category, name, classFlags,        \
+                   createMethod)                                                                             \
+    made.classes.push_back(::Steinberg::QvStandInClass{cid, cardinality, category, name, classFlags,         \
                                                        subCategories, version, sdkVersion, createMethod});
-#define END_FACTORY                                                                                         \
-    return made;                                                                                            \
-    }();                                                                                                    \
-    return factory;                                                                                         \
+#define END_FACTORY                                                                                          \
+    return made;                                                                                             \
+    }                                                                                                        \
+    ();                                                                                                      \
+    return factory;                                                                                          \
     }
