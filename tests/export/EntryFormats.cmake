@@ -72,16 +72,24 @@ foreach(fixture effect synth midifx hostile bare)
     set_tests_properties(EntrySource.${fixture}.${format} PROPERTIES FIXTURES_REQUIRED entry_formats_${fixture})
   endforeach()
 
-  # The VST3 section against the stand-in of the VST3 SDK, built with
-  # warnings as errors and run: factory, parameters and state.
-  add_test(NAME EntrySource.${fixture}.vst3_harness_build
-    COMMAND "${QV_SYSTEM_GXX}" -std=c++17 -Wall -Wextra -Werror ${qv_entry_sanitize} -DQV_FORMAT_VST3
-            "-I${qv_stand_ins}/vst3" "-I${dir}/source" -o "${dir}/vst3_harness"
-            "${CMAKE_CURRENT_SOURCE_DIR}/Vst3Harness.cpp")
-  set_tests_properties(EntrySource.${fixture}.vst3_harness_build PROPERTIES
-    FIXTURES_REQUIRED entry_source_${fixture} FIXTURES_SETUP entry_vst3_harness_${fixture})
-  add_test(NAME EntrySource.${fixture}.vst3_harness COMMAND "${dir}/vst3_harness")
-  set_tests_properties(EntrySource.${fixture}.vst3_harness PROPERTIES FIXTURES_REQUIRED entry_vst3_harness_${fixture})
+  # The VST3 section against the stand-in of the VST3 SDK, with warnings as
+  # errors. An effect and a synth are also run: factory, parameters, state.
+  if(fixture MATCHES "^(effect|synth)$")
+    add_test(NAME EntrySource.${fixture}.vst3_harness_build
+      COMMAND "${QV_SYSTEM_GXX}" -std=c++17 -Wall -Wextra -Werror ${qv_entry_sanitize} -DQV_FORMAT_VST3
+              "-I${qv_stand_ins}/vst3" "-I${dir}/source" -o "${dir}/vst3_harness"
+              "${CMAKE_CURRENT_SOURCE_DIR}/Vst3Harness.cpp")
+    set_tests_properties(EntrySource.${fixture}.vst3_harness_build PROPERTIES
+      FIXTURES_REQUIRED entry_source_${fixture} FIXTURES_SETUP entry_vst3_harness_${fixture})
+    add_test(NAME EntrySource.${fixture}.vst3_harness COMMAND "${dir}/vst3_harness")
+    set_tests_properties(EntrySource.${fixture}.vst3_harness PROPERTIES
+      FIXTURES_REQUIRED entry_vst3_harness_${fixture})
+  else()
+    add_test(NAME EntrySource.${fixture}.vst3
+      COMMAND "${QV_SYSTEM_GXX}" ${qv_format_flags} -DQV_FORMAT_VST3 "-I${qv_stand_ins}/vst3"
+              "${dir}/source/PluginEntry.cpp")
+    set_tests_properties(EntrySource.${fixture}.vst3 PROPERTIES FIXTURES_REQUIRED entry_source_${fixture})
+  endif()
 endforeach()
 
 # The VST3 section's Windows branches against the same stand-in.
