@@ -11,7 +11,8 @@ fuzz_build=
 if [[ $# -eq 0 ]]; then
   mkdir -p build
   # A session of its own, so that stopping it stops its compilers too.
-  setsid bash -c 'cmake --preset fuzz && nice -n 19 cmake --build --preset fuzz' > build/fuzz-build.log 2>&1 &
+  setsid bash -c 'cmake --preset fuzz && nice -n 19 cmake --build --preset fuzz --target tests/fuzz/all' \
+    > build/fuzz-build.log 2>&1 &
   fuzz_build=$!
   trap 'kill -- "-$fuzz_build" 2>/dev/null || true' EXIT
 fi
