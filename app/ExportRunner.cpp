@@ -55,9 +55,8 @@ void ExportRunner::Export() {
         return;
     }
     const qv::Project& project = host.Design().Project();
-    qv::plugin::PluginDescription description = project.description;
-    qv::plugin::EnsureDerivedIds(description);
-    const qv::plugin::ExportValidation validation = qv::plugin::ValidateExport(description);
+    const qv::plugin::ExportValidation validation =
+        qv::plugin::ValidateDesignForExport(project.description, host.Design().Qvu().root);
     if (!validation.issues.empty()) {
         QStringList texts;
         for (const qv::plugin::ExportIssue issue : validation.issues)

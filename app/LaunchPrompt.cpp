@@ -56,6 +56,9 @@ void LaunchPrompt::BeginProgress(const QString& title, int maximum) {
     EndProgress();
     progress = new QProgressDialog(window);
     progress->setWindowTitle(title);
+    // The installs run a nested event loop for minutes; meanwhile the window
+    // must take no command (New, Open, a generation, another launch).
+    progress->setWindowModality(Qt::ApplicationModal);
     progress->setCancelButton(nullptr);
     progress->setRange(0, maximum);
     progress->setMinimumDuration(0);

@@ -2,6 +2,8 @@
 // in step with the project, outside edits of the project file and the import
 // of sliced controls.
 #include <algorithm>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include <QCloseEvent>
@@ -30,6 +32,7 @@ namespace {
 constexpr const char* kProjectFilter = "Quorvel project (*.qvproj)";
 constexpr const char* kSliceImagePrefix = "UI Generation/Custom Ui Elements";
 constexpr const char* kSetupEditsWait = "Plugin Setup changes are applied when the running job ends";
+constexpr const char* kWaitingEditsKey = "waiting setup edits";
 
 QString DocumentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
@@ -48,6 +51,18 @@ void CollectParameterNodes(qv::QvuNode& node, std::vector<qv::QvuNode*>& nodes) 
 
 bool HasFile(const qv::Path& path) { return !path.Text().empty(); }
 
+// Why the folder of a new project could not be made, in the system's words;
+// empty once it is there.
+QString ProjectFolderFailure(const qv::Path& folder) {
+    const auto made = qv::File::CreateDirectories(folder);
+    if (!made.ok) {
+        if (made.error.code == 0) return ToQt(made.error.message);
+        return QString::fromStdString(std::system_category().message(made.error.code));
+    }
+    if (!qv::File::IsDirectory(folder)) return "it is not a folder";
+    return {};
+}
+
 } // namespace
 
 void MainWindow::SetProjectPrompt(std::unique_ptr<ProjectPrompt> prompt) { projectPrompt = std::move(prompt); }
@@ -64,12 +79,15 @@ bool MainWindow::RefuseWhileJobRuns(const QString& what) {
 }
 
 bool MainWindow::MaySetProjectAside() {
-    if (!dirty && !pendingSetupEdits) return true;
+    if (!dirty && !ProjectEditsWaiting()) return true;
     switch (Prompt().AskUnsavedChanges(ToQt(controller.Project().description.name))) {
     case ProjectPrompt::UnsavedAnswer::Save:
         OnSaveProject();
-        return !dirty && !pendingSetupEdits;
-    case ProjectPrompt::UnsavedAnswer::Discard: return true;
+        return !dirty && !ProjectEditsWaiting();
+    case ProjectPrompt::UnsavedAnswer::Discard:
+        // Or the job's end would still write them into the file.
+        waitingEdits.clear();
+        return true;
     case ProjectPrompt::UnsavedAnswer::Cancel: break;
     }
     return false;
@@ -94,20 +112,29 @@ void MainWindow::ReplaceSession() {
 void MainWindow::OnNewProject() {
     if (RefuseWhileJobRuns("create a project")) return;
     if (!MaySetProjectAside()) return;
-    const auto answer = Prompt().AskNewProject(DocumentsFolder() + "/Quorvel Projects");
-    if (!answer) return;
-    const QString name = answer->name.trimmed();
-    const QString stem = NewProjectFileStem(name);
-    const QString folder = NewProjectFolder(answer->folder, stem);
-    if (name.isEmpty() || folder.isEmpty()) return;
+    const QString root = DocumentsFolder() + "/Quorvel Projects";
+    std::optional<ProjectPrompt::NewProjectAnswer> answer;
+    QString name;
+    QString stem;
+    QString folder;
+    qv::Path file;
+    // A folder that cannot be made sends the user back to the dialog, with
+    // what was typed, until one can be or the dialog is cancelled.
+    while (true) {
+        answer = Prompt().AskNewProject(root, answer);
+        if (!answer) return;
+        name = answer->name.trimmed();
+        stem = NewProjectFileStem(name);
+        folder = NewProjectFolder(answer->folder, stem);
+        if (name.isEmpty() || folder.isEmpty()) return;
 
-    const qv::Path file = ToQvPath(folder).Child(ToQv(stem + ".qvproj"));
-    if (qv::File::Exists(file) &&
-        !Prompt().AskYesNo("New Project", QString("%1 already exists. Overwrite it?").arg(ToQt(file))))
-        return;
-    if (!qv::File::CreateDirectories(ToQvPath(folder)).ok || !qv::File::IsDirectory(ToQvPath(folder))) {
-        Prompt().Warn("New Project", "Could not create the project folder.");
-        return;
+        file = ToQvPath(folder).Child(ToQv(stem + ".qvproj"));
+        if (qv::File::Exists(file) &&
+            !Prompt().AskYesNo("New Project", QString("%1 already exists. Overwrite it?").arg(ToQt(file))))
+            return;
+        const QString failure = ProjectFolderFailure(ToQvPath(folder));
+        if (failure.isEmpty()) break;
+        Prompt().Warn("New Project", QString("Could not create the project folder %1: %2.").arg(folder, failure));
     }
 
     controller.NewProject(ToQv(name));
@@ -115,14 +142,14 @@ void MainWindow::OnNewProject() {
     controller.Project().build.projectFolder = ToQv(folder);
     projectPath = file;
     dirty = false;
-    ShowFreshProject();
+    const bool historyLoaded = ShowFreshProject();
 
     if (controller.SaveProject(projectPath).ok) {
         // The file did not exist when the setup refresh pointed the watcher
         // at it.
         UpdateProjectFileWatcher();
         appMenuBar->AddRecentProject(projectPath);
-        SetStatus(QString("New project created in %1").arg(folder));
+        if (historyLoaded) SetStatus(QString("New project created in %1").arg(folder));
         return;
     }
     dirty = true;
@@ -150,7 +177,7 @@ void MainWindow::LoadProjectPath(const qv::Path& path) {
     appMenuBar->AddRecentProject(path);
     ReplaceSession();
     UpdateLoading("Loading assets and generated images...", 0, 1);
-    LoadSession();
+    const bool historyLoaded = LoadSession();
     UpdateLoading("Building variation thumbnails...", 0, 1);
     RebuildVariationList(false);
     RefreshDesigner();
@@ -161,7 +188,7 @@ void MainWindow::LoadProjectPath(const qv::Path& path) {
     ShowPage(0);
     UpdateWindowTitle();
     EndLoading();
-    SetStatus("Opened project");
+    if (historyLoaded) SetStatus("Opened project");
 }
 
 void MainWindow::OnOpenProject() {
@@ -224,7 +251,15 @@ void MainWindow::SaveProjectTo(const qv::Path& path, bool deriveName) {
     }
     projectPath = path;
     UpdateProjectFileWatcher();
+    // Also a name typed but not yet finished (a save from the menu or its
+    // shortcut leaves the field as it is): the same project's assets follow.
+    const bool assetsRenamed =
+        assetsPage && assetsPage->FollowRename(ToQt(controller.Project().description.name));
     SyncAssetsContext();
+    if (assetsRenamed) {
+        assetsPage->LoadBackgrounds();
+        assetsPage->LoadElements();
+    }
     dirty = false;
     appMenuBar->AddRecentProject(projectPath);
     UpdateSessionPath();
@@ -242,8 +277,8 @@ void MainWindow::OnCloseProject() {
     ApplyDefaultSdkDirs(controller);
     projectPath = qv::Path();
     dirty = false;
-    ShowFreshProject();
-    SetStatus("Project closed");
+    designerPage->ShowUntitled();
+    if (ShowFreshProject()) SetStatus("Project closed");
 }
 
 void MainWindow::RefreshSetup() {
@@ -260,7 +295,7 @@ void MainWindow::RefreshSetup() {
         exporterPage->RefreshIdeLauncher(ToQt(project.build.projectFolder));
     }
     RefreshProjectIdeLabel();
-    setupPage->RefreshValidation(project.description);
+    setupPage->RefreshValidation(project.description, controller.Qvu());
 }
 
 void MainWindow::UpdateProjectFileWatcher() {
@@ -306,9 +341,9 @@ void MainWindow::OnProjectFileChangedExternally(const QString& changed) {
     SetStatus("Plugin Setup reloaded from disk (external edit)");
 }
 
-void MainWindow::ShowFreshProject() {
+bool MainWindow::ShowFreshProject() {
     ReplaceSession();
-    LoadSession();
+    const bool historyLoaded = LoadSession();
     RebuildVariationList(false);
     designerPage->OnRatioSelected(1);
     RefreshDesigner();
@@ -317,6 +352,7 @@ void MainWindow::ShowFreshProject() {
     providerPage->RefreshStatus();
     ShowPage(0);
     UpdateWindowTitle();
+    return historyLoaded;
 }
 
 void MainWindow::CopySetupIntoProject() {
@@ -391,26 +427,38 @@ void MainWindow::CopySetupIntoProject() {
         node.minValue = static_cast<float>(edit.minValue);
         node.maxValue = static_cast<float>(edit.maxValue);
         node.unit = ToQv(edit.unit);
+        // An inverted range still places the default between its ends, so
+        // the default typed survives until the range is put right.
         const float range = node.maxValue - node.minValue;
         node.defaultValue =
-            range > 0 ? std::clamp((static_cast<float>(edit.defaultValue) - node.minValue) / range, 0.0f, 1.0f)
-                      : 0.0f;
+            range > 0 || range < 0
+                ? std::clamp((static_cast<float>(edit.defaultValue) - node.minValue) / range, 0.0f, 1.0f)
+                : 0.0f;
     }
     controller.SetQvu(tree);
 }
 
 void MainWindow::OnSettingsChanged() {
     if (!setupPage || setupPage->loading) return;
-    if (SetupEditWaitsForJob(pendingSetupEdits)) return;
+    if (SetupEditWaitsForJob(WaitingEdit::Fields)) return;
     CopySetupIntoProject();
     PersistBuildSettings();
-    setupPage->RefreshValidation(controller.Project().description);
+    setupPage->RefreshValidation(controller.Project().description, controller.Qvu());
 }
 
-bool MainWindow::SetupEditWaitsForJob(bool& pending) {
-    pending = IsJobRunning();
-    if (pending) SetStatus(kSetupEditsWait);
-    return pending;
+bool MainWindow::SetupEditWaitsForJob(WaitingEdit edit) {
+    if (!IsJobRunning()) return false;
+    if (std::find(waitingEdits.begin(), waitingEdits.end(), edit) == waitingEdits.end())
+        waitingEdits.push_back(edit);
+    jobs.DeferWhileBusy(kWaitingEditsKey, [this] { ApplyPendingSetupEdits(); });
+    // A reload only reads; the user has nothing to be told.
+    if (edit != WaitingEdit::AssetsReload) SetStatus(kSetupEditsWait);
+    return true;
+}
+
+bool MainWindow::ProjectEditsWaiting() const {
+    return std::any_of(waitingEdits.begin(), waitingEdits.end(),
+                       [](WaitingEdit edit) { return edit != WaitingEdit::AssetsReload; });
 }
 
 void MainWindow::FollowHistory() {
@@ -420,7 +468,7 @@ void MainWindow::FollowHistory() {
 
 void MainWindow::OnProjectFolderEditingFinished() {
     if (!setupPage || setupPage->loading) return;
-    if (SetupEditWaitsForJob(pendingProjectFolderEdit)) return;
+    if (SetupEditWaitsForJob(WaitingEdit::ProjectFolder)) return;
     qv::ProjectBuildConfig& build = controller.Project().build;
     const qv::String folder = ToQv(setupPage->ProjectFolder());
     if (folder == build.projectFolder) return;
@@ -437,30 +485,42 @@ void MainWindow::OnProjectFolderEditingFinished() {
 
 void MainWindow::OnNameEditingFinished() {
     if (!setupPage || setupPage->loading) return;
-    if (SetupEditWaitsForJob(pendingNameEdit)) return;
+    if (SetupEditWaitsForJob(WaitingEdit::Name)) return;
+    // The asset files are named after the plug-in; the page learns the new
+    // name only here.
+    const bool renamed = assetsPage && assetsPage->FollowRename(ToQt(controller.Project().description.name));
+    // Leaving the field unchanged reloads nothing.
+    if (renamed) ReloadAssetsFromDisk();
     FollowHistory();
+    if (!renamed) return;
+    // The cards are captioned with the name.
+    RebuildVariationList(false);
+    RefreshAssets();
 }
 
 void MainWindow::ApplyPendingSetupEdits() {
     if (IsJobRunning()) return;
-    const bool edits = std::exchange(pendingSetupEdits, false);
-    const bool folder = std::exchange(pendingProjectFolderEdit, false);
-    const bool name = std::exchange(pendingNameEdit, false);
-    const bool assets = std::exchange(pendingAssetsReload, false);
-    if (edits) OnSettingsChanged();
-    if (folder) OnProjectFolderEditingFinished();
-    if (name) OnNameEditingFinished();
-    if (assets) ReloadAssetsFromDisk();
+    const std::vector<WaitingEdit> edits = std::exchange(waitingEdits, {});
+    const auto waited = [&](WaitingEdit edit) { return std::find(edits.begin(), edits.end(), edit) != edits.end(); };
+    // The fields first: the name and folder edits act on what they hold.
+    if (waited(WaitingEdit::Fields)) OnSettingsChanged();
+    if (waited(WaitingEdit::ProjectFolder)) OnProjectFolderEditingFinished();
+    if (waited(WaitingEdit::Name)) OnNameEditingFinished();
+    if (waited(WaitingEdit::AssetsReload)) ReloadAssetsFromDisk();
 }
 
 void MainWindow::PersistBuildSettings() {
-    if (HasFile(projectPath) && controller.SaveProject(projectPath).ok) {
-        dirty = false;
-        appMenuBar->AddRecentProject(projectPath);
-    } else {
+    if (!HasFile(projectPath)) {
         dirty = true;
+        UpdateWindowTitle();
+        return;
     }
+    const auto saved = controller.SaveProject(projectPath);
+    dirty = !saved.ok;
+    if (saved.ok) appMenuBar->AddRecentProject(projectPath);
     UpdateWindowTitle();
+    if (!saved.ok)
+        SetStatus(QString("Could not save the project file %1: %2").arg(ToQt(projectPath), ToQt(saved.error.message)));
 }
 
 qv::Path MainWindow::ResolveProjectFolder() {
@@ -487,12 +547,8 @@ qv::Path MainWindow::ResolveProjectFolder() {
 
 void MainWindow::ReloadAssetsFromDisk() {
     if (loading) return;
-    if (IsJobRunning()) {
-        // The reload reads the history's images, which the job owns.
-        pendingAssetsReload = true;
-        return;
-    }
-    pendingAssetsReload = false;
+    // The reload reads the history's images, which the job owns.
+    if (SetupEditWaitsForJob(WaitingEdit::AssetsReload)) return;
     BeginLoading("Loading assets...");
     SyncAssetsContext();
     if (assetsPage) {

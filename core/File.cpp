@@ -310,4 +310,16 @@ FileSyncFunction SetFileSyncForTesting(FileSyncFunction sync) {
     return syncOverride.exchange(sync);
 }
 
+Result<Path, Error> File::SaveTarget(const Path& path) {
+    return FinalTarget(path);
+}
+
+int FlushToStorage(int descriptor) {
+    return Sync(descriptor);
+}
+
+Result<void, Error> FlushFolderToStorage(const Path& folder) {
+    return SyncFolder(Native(folder));
+}
+
 } // namespace qv

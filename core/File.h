@@ -47,6 +47,8 @@ public:
     // was. Through a symbolic link, even a dangling one, the link's target is
     // written and the link stays.
     static Result<void, Error> WriteAllTextAtomically(const Path& path, std::string_view text);
+    // The file an atomic save through `path` writes.
+    static Result<Path, Error> SaveTarget(const Path& path);
 };
 
 } // namespace qv

@@ -39,8 +39,9 @@ The generated entry point is organised in sections, in this order:
   editing the tables: re-export overwrites this file, so your own
   edits belong in the marked replaceable bodies.
 - **Template DSP**: `TemplateSynth` and the `process()` bodies are
-  placeholders; the first parameter is a linear gain and synths render
-  a sine voice. `process()` must stay real-time safe: no allocation,
+  placeholders; the first parameter is a linear gain when its range
+  lies within [0, 4] (else the audio stays at unity gain) and synths
+  render a sine voice. `process()` must stay real-time safe: no allocation,
   locks, file or console I/O. The bundle links no Quorvel SDK; in the
   SDK, `qv::dsp::Biquad` offers Lowpass/Highpass/Bandpass/Notch/
   Allpass/Peaking/LowShelf/HighShelf filters (RBJ) plus

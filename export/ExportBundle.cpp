@@ -8,6 +8,7 @@
 #include "core/File.h"
 #include "core/Json.h"
 #include "core/Path.h"
+#include "core/WriteBatch.h"
 #include "export/ExportGenerators.h"
 #include "project/ExportValidation.h"
 #include "project/PluginFileName.h"
@@ -87,8 +88,9 @@ bool CopyDirectoryRecursive(const Path& from, const Path& to) {
 
 // Writes a generated text in place of the file without ever leaving it
 // truncated; a file whose content differs, perhaps edited by the user, is
-// first kept beside it as "<name>.bak".
-Result<void> WriteGenerated(const Path& path, std::string_view text) {
+// first kept beside it as "<name>.bak". The new text replaces the file when
+// the batch is committed.
+Result<void> WriteGenerated(WriteBatch& batch, const Path& path, std::string_view text) {
     if (File::Exists(path) && !File::IsDirectory(path)) {
         auto existing = File::ReadAllText(path);
         if (!existing.ok) return std::move(existing.error);
@@ -97,21 +99,31 @@ Result<void> WriteGenerated(const Path& path, std::string_view text) {
             if (!backup.ok) return std::move(backup.error);
         }
     }
-    return File::WriteAllTextAtomically(path, text);
+    return batch.Add(path, text);
+}
+
+// Whether `folder` is `root` or lies below it.
+bool WithinFolder(const Path& folder, const Path& root) {
+    std::error_code error;
+    const fs::path top = Native(root);
+    for (fs::path at = fs::absolute(Native(folder), error); !error; at = at.parent_path()) {
+        std::error_code sameError;
+        if (fs::equivalent(at, top, sameError)) return true;
+        if (at == at.parent_path()) break;
+    }
+    return false;
 }
 
 Error Failure(String message) {
     return Error{std::move(message), 0};
 }
 
-} // namespace
-
-Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
+Result<ExportManifest> ExportInto(const ExportRequest& request, WriteBatch& batch) {
     ExportRequest copy = request;
     plugin::PluginDescription& description = copy.project.description;
     plugin::EnsureDerivedIds(description);
 
-    const plugin::ExportValidation validation = plugin::ValidateExport(description);
+    const plugin::ExportValidation validation = plugin::ValidateDesignForExport(description, copy.uiRoot);
     if (!validation.ok || !validation.issues.empty()) {
         String message = "export validation failed:";
         for (const plugin::ExportIssue issue : validation.issues) {
@@ -152,7 +164,9 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
     manifest.copilotInstructions = out.Child(".github").Child("copilot-instructions.md").Text();
     manifest.widgetCount = CountWidgets(copy.uiRoot);
 
-    auto write = [](const String& path, std::string_view text) { return WriteGenerated(Path(path), text); };
+    auto write = [&batch](const String& path, std::string_view text) {
+        return WriteGenerated(batch, Path(path), text);
+    };
 
     Json projectJson = copy.project.ToJson();
     projectJson.Set("qvu", copy.uiRoot.ToJson());
@@ -199,6 +213,11 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
             const Path to = candidate.installPrefix ? headers.Child("clap") : headers;
             // Headers found in an earlier export of this folder are already
             // in place, and a file cannot be copied onto itself.
+            // A copy that reads the output folder finds the files written so far.
+            if (WithinFolder(out, from)) {
+                auto committed = batch.Commit();
+                if (!committed.ok) return std::move(committed.error);
+            }
             if (!SamePath(from, to) && !CopyDirectoryRecursive(from, to))
                 return Failure("failed to copy CLAP headers from " + copy.clapIncludeDir);
             const Path license = clapParent.Child("LICENSE");
@@ -228,6 +247,10 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
     if (!copy.uiAssetsDir.empty() && File::IsDirectory(assets)) {
         const Path destination = out.Child("UI Generation");
         manifest.uiAssetsDir = destination.Text();
+        if (WithinFolder(out, assets)) {
+            auto committed = batch.Commit();
+            if (!committed.ok) return std::move(committed.error);
+        }
         if (!SamePath(assets, destination) && !CopyDirectoryRecursive(assets, destination))
             return Failure("failed to copy UI assets from " + copy.uiAssetsDir);
     }
@@ -264,6 +287,18 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
         if (!written.ok) return std::move(written.error);
     }
     return manifest;
+}
+
+} // namespace
+
+// The generated files share their flushes. What was written before a failure
+// is still put in place, as when each file was saved on its own.
+Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
+    WriteBatch batch;
+    auto exported = ExportInto(request, batch);
+    auto committed = batch.Commit();
+    if (exported.ok && !committed.ok) return std::move(committed.error);
+    return exported;
 }
 
 } // namespace qv

@@ -42,14 +42,23 @@ cmake --preset vs2026-x64
 cmake --build --preset vs2026-x64
 cmake --preset xcode        # macOS
 cmake --build --preset xcode
+cmake --preset vscode-ninja # Linux, or any platform with Ninja
+cmake --build --preset vscode-ninja
 ```
 
 ## Formats
 
 Formats selected in Plugin Setup: @FORMATS@.
 
-- **CLAP** always builds: `bundles/@FILE@.clap`
-  (the CLAP headers are in `third_party/clap/`).
+Every format needs the real plug-in helper in `cmake/QVPlugin.cmake`.
+When the export found none, that file is a placeholder that stops
+the configuration and says where the helper is.
+
+- **CLAP** builds when the CLAP headers are found:
+  `bundles/@FILE@.clap` (the headers are in `third_party/clap/`,
+  copied at export with the helper, or in the folder that
+  `-DQV_CLAP_INCLUDE_DIR=<path>` names). Without them, configure
+  warns and skips .clap.
 - **VST3** builds when the VST3 SDK is configured:
   `cmake --preset vs2026-x64 -DQV_VST3_SDK_DIR=<path-to-vst3sdk>`
   produces `bundles/@FILE@.vst3/` (real bundle with
@@ -108,8 +117,9 @@ design.
 
 `source/PluginEntry.cpp` holds working CLAP, VST3, AAX and AU entry
 points with the descriptor, audio ports and parameters of this
-export. The DSP is a template whose first parameter is a linear gain;
-replace the process() bodies.
+export. The DSP is a template whose first parameter is a linear gain
+when its range lies within 0 to 4 (any other first parameter leaves
+the audio at unity gain); replace the process() bodies.
 
 ## Editor (GUI)
 

@@ -209,7 +209,7 @@ void AssetsPage::ReloadLibrariesFromDisk() {
     LoadCustomElements();
     loadProgressEnabled = false;
     // A failed index write has said so already; "updated" would hide it.
-    if (indexWritten) emit statusMessage("Assets updated");
+    if (indexWritten) emit backgroundStatusMessage("Assets updated");
 }
 
 void AssetsPage::RefreshAssets(const std::vector<VariationCard>& cards) {

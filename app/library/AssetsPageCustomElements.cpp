@@ -302,6 +302,7 @@ void AssetsPage::RefreshCustomElements() {
     upload->setFixedSize(72, 72);
     upload->setIcon(assets::MakePlusIcon(72, QColor("#555555"), QColor("#ffffff")));
     upload->setIconSize(QSize(72, 72));
+    upload->setAccessibleName("Upload custom UI elements");
     upload->setCursor(Qt::PointingHandCursor);
     upload->setStyleSheet("QPushButton { background:#e8e8e8; border:none; padding:0px; border-radius:36px; }"
                           "QPushButton:hover { background:#e6e2df; }");

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtConvert.h"
+#include "app/pages/WheelNeedsFocus.h"
 #include "project/ExportValidation.h"
 #include "project/PluginDescription.h"
 #include "project/Project.h"
@@ -330,6 +331,7 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         projectFolderEdit = new QLineEdit(card.frame);
         projectFolderEdit->setObjectName("projectFolderEdit");
         projectFolderEdit->setPlaceholderText("Not set - chosen on first IDE launch");
+        projectFolderEdit->setAccessibleName("Project folder");
         auto* browse = MakeBrowseButton("Browse...", card.frame);
         browse->setObjectName("projectFolderBrowseButton");
         connect(browse, &QPushButton::clicked, this, &SetupPage::browseProjectFolderRequested);
@@ -349,7 +351,10 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         buildTypeCombo = MakeCombo("buildTypeCombo", kBuildTypes, comboStyle, card.frame);
         buildTypeCombo->setToolTip("Default configuration for IDE builds (CMake presets). Visual Studio "
                                    "multi-config builds can still switch Debug/Release in the IDE.");
-        buildRow->addWidget(new QLabel("Build configuration", card.frame));
+        auto* buildCaption = new QLabel("Build configuration", card.frame);
+        // The caption names its field for assistive technology.
+        buildCaption->setBuddy(buildTypeCombo);
+        buildRow->addWidget(buildCaption);
         buildRow->addWidget(buildTypeCombo);
         buildRow->addStretch();
         card.layout->addLayout(buildRow);
@@ -364,7 +369,9 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
             button->setFocusPolicy(Qt::NoFocus);
             QLineEdit* target = edit;
             connect(button, &QPushButton::clicked, this, [this, target] { BrowseSdkFolder(target); });
-            row->addWidget(new QLabel(label, card.frame));
+            auto* caption = new QLabel(label, card.frame);
+            caption->setBuddy(edit);
+            row->addWidget(caption);
             row->addWidget(edit);
             row->addWidget(button);
             card.layout->addLayout(row);
@@ -441,7 +448,9 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         auto* auRow = new QHBoxLayout;
         auRow->setContentsMargins(0, 0, 0, 0);
         auMainTypeCombo = MakeCombo("auMainTypeCombo", kAuMainTypes, comboStyle, card.frame);
-        auRow->addWidget(new QLabel("AU Main Type", card.frame));
+        auto* auCaption = new QLabel("AU Main Type", card.frame);
+        auCaption->setBuddy(auMainTypeCombo);
+        auRow->addWidget(auCaption);
         auRow->addWidget(auMainTypeCombo);
         auRow->addStretch();
         card.layout->addLayout(auRow);
@@ -539,6 +548,7 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         connect(combo, &QComboBox::currentIndexChanged, this, &SetupPage::settingsChanged);
     connect(nameEdit, &QLineEdit::editingFinished, this, &SetupPage::FinishNameEdit);
     connect(projectFolderEdit, &QLineEdit::editingFinished, this, &SetupPage::FinishProjectFolderEdit);
+    WheelNeedsFocus::Apply(this);
 
     columnLayout->addStretch();
 }
@@ -748,6 +758,7 @@ void SetupPage::SetParameters(const qv::QvuTree& tree) {
             parameterRowsLayout->addWidget(rowWidget);
         }
     }
+    WheelNeedsFocus::Apply(this);
     loading = wasLoading;
 }
 
@@ -760,10 +771,8 @@ std::vector<SetupPage::ParameterEdit> SetupPage::ParameterEdits() const {
     return edits;
 }
 
-void SetupPage::RefreshValidation(const qv::plugin::PluginDescription& description) {
-    qv::plugin::PluginDescription copy = description;
-    qv::plugin::EnsureDerivedIds(copy);
-    const qv::plugin::ExportValidation result = qv::plugin::ValidateExport(copy);
+void SetupPage::RefreshValidation(const qv::plugin::PluginDescription& description, const qv::QvuTree& tree) {
+    const qv::plugin::ExportValidation result = qv::plugin::ValidateDesignForExport(description, tree.root);
     if (result.ok && result.issues.empty()) {
         validationLabel->setText(QString::fromUtf8("\u2714 Ready to export - all required fields are valid"));
         validationLabel->setStyleSheet(kValidStyle);

@@ -55,7 +55,8 @@ public:
     void LoadFromProject(const qv::Project& project);
     void SetParameters(const qv::QvuTree& tree);
     std::vector<ParameterEdit> ParameterEdits() const;
-    void RefreshValidation(const qv::plugin::PluginDescription& description);
+    // What an export of this description and tree would report.
+    void RefreshValidation(const qv::plugin::PluginDescription& description, const qv::QvuTree& tree);
 
     QString Name() const;
     QString Vendor() const;

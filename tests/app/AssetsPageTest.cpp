@@ -197,7 +197,7 @@ TEST_F(AssetsPageTest, ProgressIsReportedBeforeEachBackgroundAndElementCard) {
 }
 
 TEST_F(AssetsPageTest, AChangeInAWatchedFolderReloadsTheGalleries) {
-    QSignalSpy status(&page, &AssetsPage::statusMessage);
+    QSignalSpy status(&page, &AssetsPage::backgroundStatusMessage);
     temp.Write("UI Generation/Ui Elements/Demo-el-1.png", Picture(2, 2));
     ASSERT_TRUE(status.wait(5000));
     EXPECT_EQ(status.last()[0].toString(), "Assets updated");

@@ -326,6 +326,42 @@ TEST(VariationImagesTest, RenamingOrMovingTheProjectKeepsEveryPicture) {
     EXPECT_EQ(ReadBytes(Picture(base, "Old", "Old-1.png")), picture);
 }
 
+TEST(VariationImagesTest, AHistoryTheSessionNeverReadIsNeverOverwritten) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    const qv::Path history = base.Child("S.aigen");
+    const qv::Path kept(history.Text() + ".bak");
+    // Another program (a sync client) is still writing the file at load time.
+    ASSERT_TRUE(qv::File::WriteAllText(history, "{ \"variations\": [").ok);
+    SessionRig rig;
+    VariationImages images;
+    EXPECT_EQ(images.Load(rig.session, history), VariationImages::LoadOutcome::Unreadable);
+    // Kept aside at once, whatever happens to the file next.
+    EXPECT_EQ(qv::File::ReadAllText(kept).value, "{ \"variations\": [");
+
+    // It finishes its write: a whole history of two variations.
+    SessionRig theirs;
+    theirs.Add(EncodedPicture(8, 8, "PNG"));
+    theirs.Add(EncodedPicture(8, 8, "PNG"));
+    VariationImages theirImages;
+    ASSERT_TRUE(theirImages.Save(theirs.session, base.Child("theirs.aigen"), base, "T").Complete());
+    const std::string complete = qv::File::ReadAllText(base.Child("theirs.aigen")).value;
+    ASSERT_TRUE(qv::File::WriteAllText(history, complete).ok);
+
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    EXPECT_TRUE(images.Save(rig.session, history, base, "S").Complete());
+    EXPECT_EQ(qv::File::ReadAllText(kept).value, complete);
+    SessionRig reread;
+    VariationImages rereadImages;
+    ASSERT_EQ(rereadImages.Load(reread.session, history), VariationImages::LoadOutcome::Loaded);
+    EXPECT_EQ(reread.session.Variations().size(), 1u);
+
+    // The history this object wrote itself is replaced as usual.
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    EXPECT_TRUE(images.Save(rig.session, history, base, "S").Complete());
+    EXPECT_EQ(qv::File::ReadAllText(kept).value, complete);
+}
+
 TEST(VariationImagesTest, LoadEmptiesTheCacheAndReportsWhatItFound) {
     QTemporaryDir dir;
     const qv::Path base = PathIn(dir);

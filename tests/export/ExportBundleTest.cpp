@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/File.h"
+#include "core/FileSync.h"
 #include "core/Json.h"
 #include "export/ExportBundle.h"
 #include "export/ExportGenerators.h"
@@ -13,6 +15,8 @@
 #include "project/PluginMetadata.h"
 #include "tests/export/ExportTestRequest.h"
 #include "tests/support/TestFiles.h"
+
+#include <sys/stat.h>
 
 namespace qv {
 namespace {
@@ -70,6 +74,14 @@ TEST(ExportBundle, RefusesWithoutCreatingAnything) {
              r.project.description.formats = 0;
          },
          "export validation failed: MissingName NoFormats"},
+        {"inverted range",
+         [](ExportRequest& r) {
+             QvuNode knob = Node(QvuNode::Knob, "Mix");
+             knob.minValue = 2;
+             knob.maxValue = 1;
+             r.uiRoot.children.push_back(knob);
+         },
+         "export validation failed: BadParameterRange"},
         {"no widgets", [](ExportRequest& r) { r.uiRoot.children.clear(); },
          "cannot export an empty interface (no widgets)"},
         {"no knob or slider",
@@ -151,6 +163,30 @@ TEST(ExportBundle, StopsAtTheFirstFailedWriteInItsOrder) {
         const std::vector<std::string> files = FilesBelow(temp.Root() / "out");
         EXPECT_EQ(files, Sorted(before));
     }
+}
+
+std::atomic<int> fileFlushes{0};
+std::atomic<int> folderFlushes{0};
+
+int CountingSync(int descriptor) {
+    struct stat flushed {};
+    fstat(descriptor, &flushed);
+    ++(S_ISDIR(flushed.st_mode) ? folderFlushes : fileFlushes);
+    return 0;
+}
+
+TEST(ExportBundle, FlushesEveryFileOnceAndEachFolderOnce) {
+    TempFolder temp;
+    const FileSyncFunction previous = SetFileSyncForTesting(CountingSync);
+    const bool exported = ExportBundle::Export(SampleRequest(temp / "out")).ok;
+    SetFileSyncForTesting(previous);
+    ASSERT_TRUE(exported);
+    std::vector<std::string> folders;
+    for (const std::string& file : kWriteOrder) folders.push_back(fs::path(file).parent_path().string());
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    EXPECT_EQ(fileFlushes.load(), static_cast<int>(kWriteOrder.size()));
+    EXPECT_EQ(folderFlushes.load(), static_cast<int>(folders.size()));
 }
 
 TEST(ExportBundle, CopiesTheHelperFoundBesideTheClapHeadersWithThem) {
@@ -310,7 +346,8 @@ TEST(ExportBundle, NamesThatAreNoFileNamesStayInsideTheFolder) {
         const char* stem;
     };
     constexpr Case kCases[] = {
-        {"../../evil", ".._.._evil"}, {"..", "Untitled"}, {"/abs/x", "_abs_x"}, {"My: Synth?", "My_ Synth_"}};
+        {"../../evil", "_.._evil"}, {"..", "Untitled"},          {"/abs/x", "_abs_x"},
+        {"My: Synth?", "My_ Synth_"}, {".Hidden Synth", "Hidden Synth"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         TempFolder temp;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
 #include "tests/tools/slice/ToolProcess.h"
 #include "tools/slice/Image.h"
 
@@ -232,12 +233,30 @@ TEST(SliceModeTest, ShortWritesAreFailuresAndLeaveNoFile) {
     fs::create_directories(out);
     // The device accepts the open and fails the write, as a full disk does.
     fs::create_symlink("/dev/full", out + "/k.png");
+    // The report replaces what stands under its name and never writes
+    // through a link.
     fs::create_symlink("/dev/full", out + "/slice-report.json");
     const ToolRun run = RunTool({"slice", dir / "sheet.png", dir / "m.json", out});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "error: cannot save " + out + "/k.png\nerror: cannot save " + out + "/slice-report.json\n");
-    EXPECT_EQ(run.out, "done: 0 controls, 2 failures, report=" + out + "/slice-report.json\n");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(out + "/slice-report.json")));
+    EXPECT_EQ(run.err, "error: cannot save " + out + "/k.png\n");
+    EXPECT_EQ(run.out, "done: 0 controls, 1 failures, report=" + out + "/slice-report.json\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/slice-report.json")));
+    EXPECT_EQ(ReadFile(out + "/slice-report.json"), "[]");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+
+    // A report cut short by a full disk leaves nothing under its name, and
+    // no part of it: the designer may import it at any moment.
+    const std::string name(160, 'k');
+    WriteFile(dir / "long.json", R"({"controls": [{"name": ")" + name + R"(", "box": [20, 20, 4, 4]}]})");
+    const std::string full = dir / "full";
+    fs::create_directories(full);
+    ToolRun cut;
+    qv::test::WithFileSizeLimit(300, [&] { cut = RunTool({"slice", dir / "sheet.png", dir / "long.json", full}); });
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "error: cannot save " + full + "/slice-report.json\n");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(full)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{name + ".png"});
 }
 
 } // namespace
