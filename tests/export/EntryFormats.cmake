@@ -92,6 +92,19 @@ foreach(fixture effect synth midifx hostile bare)
   endif()
 endforeach()
 
+# The VST3 editor's Linux part (the host's run loop) against the same
+# stand-in, where the X11 editor's headers are at hand.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(QV_ENTRY_CAIRO QUIET cairo)
+endif()
+if(QV_ENTRY_CAIRO_FOUND)
+  add_test(NAME EntrySource.synth.vst3_x11
+    COMMAND "${QV_SYSTEM_GXX}" ${qv_format_flags} -DQV_FORMAT_VST3 -DQV_EDITOR_HAS_X11 ${QV_ENTRY_CAIRO_CFLAGS}
+            "-I${qv_stand_ins}/vst3" "${qv_entry_dir}/synth/source/PluginEntry.cpp")
+  set_tests_properties(EntrySource.synth.vst3_x11 PROPERTIES FIXTURES_REQUIRED entry_source_synth)
+endif()
+
 # The VST3 section's Windows branches against the same stand-in.
 if(QV_MINGW_GXX)
   add_test(NAME EntrySource.hostile.vst3_windows
