@@ -314,8 +314,7 @@ void MainWindow::RefreshProjectIdeLabel() {
 }
 
 qv::Path MainWindow::AssetsBaseDir() const {
-    const qv::String& folder = controller.Project().build.projectFolder;
-    if (!folder.empty()) return qv::Path(folder);
+    if (!controller.Project().build.projectFolder.empty()) return ProjectFolderPath();
     if (!projectPath.Text().empty()) return qv::Path(projectPath.Parent());
     auto cwd = qv::File::CurrentWorkingDirectory();
     return cwd.ok ? cwd.value : qv::Path();

@@ -67,6 +67,9 @@ public:
     void RefreshProjectIdeLabel();
     qv::Path AssetsBaseDir() const;
     qv::Path UiGenerationRoot() const;
+    // The project folder as an absolute path: a relative one is read against
+    // the project file's folder, not the designer's working directory.
+    qv::Path ProjectFolderPath() const;
 
     // Project lifecycle.
     void RefreshSetup();

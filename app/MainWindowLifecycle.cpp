@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileSystemWatcher>
 #include <QStandardPaths>
 
@@ -380,6 +381,11 @@ void MainWindow::CopySetupIntoProject() {
     // The project folder is adopted when its edit finishes, not here.
     qv::ProjectBuildConfig& build = project.build;
     build.buildType = ToQv(page.BuildType());
+    // An SDK folder typed or chosen here is this machine's own.
+    for (const auto& [stored, shown] :
+         {std::pair{&build.vst3SdkDir, page.Vst3SdkDir()}, std::pair{&build.aaxSdkDir, page.AaxSdkDir()},
+          std::pair{&build.clapSdkDir, page.ClapSdkDir()}, std::pair{&build.auSdkDir, page.AuSdkDir()}})
+        if (ToQt(*stored) != shown) TrustSdkFolder(shown);
     build.vst3SdkDir = ToQv(page.Vst3SdkDir());
     build.aaxSdkDir = ToQv(page.AaxSdkDir());
     build.clapSdkDir = ToQv(page.ClapSdkDir());
@@ -523,9 +529,16 @@ void MainWindow::PersistBuildSettings() {
         SetStatus(QString("Could not save the project file %1: %2").arg(ToQt(projectPath), ToQt(saved.error.message)));
 }
 
+qv::Path MainWindow::ProjectFolderPath() const {
+    const QString folder = ToQt(controller.Project().build.projectFolder);
+    if (folder.isEmpty()) return {};
+    const QString base = HasFile(projectPath) ? ToQt(projectPath.Parent()) : QDir::currentPath();
+    return ToQvPath(QDir::cleanPath(QDir(base).absoluteFilePath(folder)));
+}
+
 qv::Path MainWindow::ResolveProjectFolder() {
     qv::ProjectBuildConfig& build = controller.Project().build;
-    if (!build.projectFolder.empty()) return qv::Path(build.projectFolder);
+    if (!build.projectFolder.empty()) return ProjectFolderPath();
     const QString title = QString("Choose Project Folder for %1").arg(ToQt(controller.Project().description.name));
     const QString start = HasFile(projectPath) ? ToQt(projectPath.Parent()) : DocumentsFolder();
     const QString chosen = Prompt().ChooseFolder(title, start);
@@ -563,7 +576,7 @@ void MainWindow::ReloadAssetsFromDisk() {
 void MainWindow::SyncAssetsContext() {
     if (!assetsPage) return;
     const qv::Project& project = controller.Project();
-    const qv::Path projectFolder(project.build.projectFolder);
+    const qv::Path projectFolder = ProjectFolderPath();
     if (!projectFolder.Text().empty() && HasFile(projectPath)) {
         const qv::Path fileFolder(projectPath.Parent());
         if (!fileFolder.EqualsIgnoringCase(projectFolder)) {

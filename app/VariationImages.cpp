@@ -139,7 +139,11 @@ VariationImages::SaveReport VariationImages::Save(const qv::ai::GenerationSessio
         const bool known = history.file == historyPath && history.size == *size;
         if (!known) historyMayBeReplaced = qv::File::Rename(historyPath, KeptPath(historyPath)).ok;
     }
-    report.historyWritten = historyMayBeReplaced && session.Save(historyPath).ok;
+    // The history sits beside a project file that may have come from someone
+    // else; a link there leading out of its folder is not followed.
+    report.historyWritten = historyMayBeReplaced &&
+                            qv::File::KeepWithin(qv::Path(historyPath.Parent()), historyPath).ok &&
+                            session.Save(historyPath).ok;
     history = {};
     if (report.historyWritten) {
         if (auto size = RegularFileSize(historyPath)) history = Written{historyPath, *size};
@@ -184,7 +188,7 @@ bool VariationImages::WritePicture(uint32_t id, const qv::Path& folder, const qv
         // Through a sibling file: a write cut short (a full disk) must not
         // leave a part of the picture that a reload would take for the whole.
         const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (!qv::File::WriteAllTextAtomically(path, data).ok) return false;
+        if (!qv::File::WriteAllTextAtomicallyWithin(folder, path, data).ok) return false;
     }
     written[id] = Written{path, bytes.size()};
     return true;

@@ -106,7 +106,8 @@ Result<DistributionPackage, Error> DistributionPackager::Pack(const ExportManife
         if (IsBuildable(entry)) ++package.buildableCount;
     }
 
-    auto written = File::WriteAllTextAtomically(Path(package.manifestPath), document.value.Dump(true));
+    auto written =
+        File::WriteAllTextAtomicallyWithin(root, Path(package.manifestPath), document.value.Dump(true));
     if (!written.ok) return std::move(written.error);
     return package;
 }

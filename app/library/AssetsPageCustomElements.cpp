@@ -71,10 +71,10 @@ qv::Path UniqueTarget(const qv::Path& folder, const QString& name) {
 
 // Reads the source whole and writes it atomically, so a failed copy leaves
 // no partial file in the library.
-qv::Result<void> CopyInto(const QString& source, const qv::Path& target) {
+qv::Result<void> CopyInto(const QString& source, const qv::Path& library, const qv::Path& target) {
     auto bytes = qv::File::ReadAllBytes(ToQvPath(source));
     if (!bytes.ok) return std::move(bytes.error);
-    return assets::WriteFileAtomically(target, bytes.value);
+    return assets::WriteFileAtomically(library, target, bytes.value);
 }
 
 struct FrameKey {
@@ -409,7 +409,7 @@ void AssetsPage::ImportSingleFiles(const QStringList& files) {
             }
         }
         const qv::Path target = UniqueTarget(folder, Sanitised(info.fileName()));
-        if (auto copied = CopyInto(file, target); copied.ok) {
+        if (auto copied = CopyInto(file, UiGenerationDir(), target); copied.ok) {
             ++added;
         } else {
             if (failed++ == 0) failure = Message(copied.error);
@@ -445,7 +445,7 @@ void AssetsPage::ImportSequence(const QStringList& files, int fps) {
     int failed = 0;
     for (const FrameKey& key : keys) {
         const qv::Path target = UniqueTarget(folder, Sanitised(QFileInfo(key.path).fileName()));
-        if (CopyInto(key.path, target).ok)
+        if (CopyInto(key.path, UiGenerationDir(), target).ok)
             frames.append(ToQt(target.Filename()));
         else
             ++failed;
@@ -464,7 +464,7 @@ void AssetsPage::ImportSequence(const QStringList& files, int fps) {
         first = DecodePicture(bytes.value);
     manifest.insert("width", first.isNull() ? 0 : first.width());
     manifest.insert("height", first.isNull() ? 0 : first.height());
-    auto written = assets::WriteFileAtomically(folder.Child(kSequenceManifest),
+    auto written = assets::WriteFileAtomically(UiGenerationDir(), folder.Child(kSequenceManifest),
                                                QJsonDocument(manifest).toJson(QJsonDocument::Indented));
 
     LoadCustomElements();

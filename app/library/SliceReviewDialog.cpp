@@ -212,7 +212,8 @@ bool SliceReviewDialog::SaveManifest(QStringList* cutFiles) {
     }
     root.Set("controls", std::move(rewritten));
     // Through a temporary file, so a failed write leaves the manifest whole.
-    auto written = qv::File::WriteAllTextAtomically(manifestPath, root.Dump(true));
+    auto written = qv::File::WriteAllTextAtomicallyWithin(qv::Path(manifestPath.Parent()), manifestPath,
+                                                          root.Dump(true));
     if (!written.ok) return fail(ToQt(written.error.message));
     return true;
 }

@@ -1,6 +1,8 @@
 #include "app/library/AssetsPage.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include <QFileSystemWatcher>
 #include <QFrame>
@@ -239,16 +241,24 @@ TEST_F(AssetsPageTest, AReloadThatFallsDueWhileTheShellLoadsIsDropped) {
 TEST_F(AssetsPageTest, ReviewSlicesNeedsAManifestAndItsSheet) {
     struct Case {
         const char* name;
-        const char* manifest; // null for none
-        const char* status;
+        std::optional<std::string> manifest;
+        std::string status;
     };
-    constexpr Case kCases[] = {
-        {"no manifest", nullptr, "No slice manifest found in Ui Elements - run qv_ui_slice first"},
+    // A picture elsewhere on the machine that a shared manifest names.
+    qv::test::TempFolder other;
+    const std::string outside = other.Write("private.png", Picture(2, 2));
+    temp.Write("private.png", Picture(2, 2));
+    const Case kCases[] = {
+        {"no manifest", std::nullopt, "No slice manifest found in Ui Elements - run qv_ui_slice first"},
         {"not JSON", "{", "Slice manifest is not valid JSON"},
         {"an array", "[]", "Slice manifest is not valid JSON"},
         {"no source", "{}", "Elements image from manifest not found: "},
         {"missing sheet", R"({"source": "Demo-el-9.png"})",
          "Elements image from manifest not found: Demo-el-9.png"},
+        {"absolute source", R"({"source": ")" + outside + R"("})",
+         "Elements image from manifest not found: " + outside},
+        {"source out of the folder", R"({"source": "../../private.png"})",
+         "Elements image from manifest not found: ../../private.png"},
     };
     QPushButton* review = nullptr;
     for (QPushButton* button : page.findChildren<QPushButton*>()) {
@@ -259,11 +269,11 @@ TEST_F(AssetsPageTest, ReviewSlicesNeedsAManifestAndItsSheet) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         fs::remove(Elements() + "/Demo-el-1.manifest.json");
-        if (c.manifest) temp.Write("UI Generation/Ui Elements/Demo-el-1.manifest.json", c.manifest);
+        if (c.manifest) temp.Write("UI Generation/Ui Elements/Demo-el-1.manifest.json", *c.manifest);
         QSignalSpy status(&page, &AssetsPage::statusMessage);
         review->click();
         ASSERT_GE(status.count(), 1);
-        EXPECT_EQ(status[0][0].toString(), c.status);
+        EXPECT_EQ(status[0][0].toString(), QString::fromStdString(c.status));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #ifdef __linux__
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 #endif
 
@@ -182,6 +183,28 @@ TEST(VariationImagesTest, UnreadableHistoryIsKeptAsideBeforeANewOneIsWritten) {
     EXPECT_TRUE(images.Save(rig.session, history, base, "S").Complete());
     kept = qv::File::ReadAllText(qv::Path(history.Text() + ".bak"));
     EXPECT_EQ(kept.value, "{ not json");
+}
+
+TEST(VariationImagesTest, HistoryAndPictureLinksOutOfTheirFolderAreReplaced) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    const std::filesystem::path root(std::string(base.Text()));
+    std::filesystem::create_directories(root / "home");
+    std::filesystem::create_directories(root / "project/UI Generation/SDesigneUi");
+    // A shared project: its history and a picture are links to the user's files.
+    std::filesystem::create_symlink("../home/.bash_aliases", root / "project/S.aigen");
+    std::filesystem::create_symlink("../../../home/.profile",
+                                    root / "project/UI Generation/SDesigneUi/S-1.png");
+    const qv::Path project = base.Child("project");
+
+    SessionRig rig;
+    VariationImages images;
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    EXPECT_TRUE(images.Save(rig.session, project.Child("S.aigen"), project, "S").Complete());
+    EXPECT_TRUE(std::filesystem::is_empty(root / "home"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(root / "project/S.aigen")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(root / "project/UI Generation/SDesigneUi/S-1.png")));
 }
 
 TEST(VariationImagesTest, DifferingPictureFilesAreKeptAside) {

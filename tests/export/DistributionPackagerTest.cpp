@@ -144,6 +144,18 @@ TEST(DistributionPackagerTest, PackCreatesTheRootAndReplacesTheManifest) {
     EXPECT_EQ(EntryCount(root), 1u);
 }
 
+TEST(DistributionPackagerTest, PackReplacesAManifestLinkLeadingOutOfTheExport) {
+    qv::test::TempFolder folder;
+    const std::string root = folder / "exports/Synth";
+    std::filesystem::create_directories(root);
+    std::filesystem::create_symlink("../../.bash_aliases", root + "/distribution.json");
+    auto packed = DistributionPackager::Pack(Manifest(root), Synth(1 | 8), "win", "x86_64");
+    ASSERT_TRUE(packed.ok) << packed.error.message;
+    EXPECT_FALSE(std::filesystem::exists(folder / ".bash_aliases"));
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(root + "/distribution.json")));
+}
+
 TEST(DistributionPackagerTest, PackWhereTheFileCannotBeWritten) {
     qv::test::TempFolder folder;
     const std::string root = folder / "Synth";

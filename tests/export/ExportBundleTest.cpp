@@ -384,6 +384,50 @@ TEST(ExportBundle, CopiesTheAssetLibrary) {
     EXPECT_FALSE(fs::is_symlink(temp.Root() / "out/UI Generation/linked"));
 }
 
+TEST(ExportBundle, CopiesOnlyTheLinksOfTheAssetLibraryThatStayInsideIt) {
+    TempFolder temp;
+    temp.Write("home/.ssh/id_ed25519", "secret key");
+    temp.Write("lib/Ui Elements/knob.png", "knob");
+    fs::create_directories(temp.Root() / "lib/Ui Backgrounds");
+    fs::create_symlink(temp.Root() / "home/.ssh/id_ed25519", temp.Root() / "lib/Ui Elements/notes.png");
+    fs::create_symlink("../../home/.ssh", temp.Root() / "lib/Ui Backgrounds/keys");
+    fs::create_symlink("../home/nothing", temp.Root() / "lib/dangling.png");
+    fs::create_symlink("knob.png", temp.Root() / "lib/Ui Elements/alias.png");
+    ExportRequest request = SampleRequest(temp / "out");
+    request.uiAssetsDir = temp / "lib";
+
+    auto result = ExportBundle::Export(request);
+    ASSERT_TRUE(result.ok) << result.error.message;
+    EXPECT_EQ(FilesBelow(temp.Root() / "out/UI Generation"),
+              (std::vector<std::string>{"Ui Elements/alias.png", "Ui Elements/knob.png"}));
+    EXPECT_EQ(ReadFile(temp / "out/UI Generation/Ui Elements/alias.png"), "knob");
+    EXPECT_EQ(Sorted({result.value.skippedLinks.begin(), result.value.skippedLinks.end()}),
+              (std::vector<std::string>{temp / "lib/Ui Backgrounds/keys", temp / "lib/Ui Elements/notes.png",
+                                        temp / "lib/dangling.png"}));
+}
+
+TEST(ExportBundle, WritesThatMeetALinkOutOfTheExportFolderReplaceIt) {
+    TempFolder temp;
+    temp.Write("home/.bashrc", "mine");
+    const ExportRequest request = SampleRequest(temp / "out");
+    fs::create_directories(temp.Root() / "out");
+    // An export folder shared by someone else, with links where files go.
+    fs::create_symlink("../home/.bashrc", temp.Root() / "out/CMakeLists.txt");
+    fs::create_symlink("../home/.bash_aliases", temp.Root() / "out/README-BUILD.md");
+    fs::create_symlink("../home/.profile", temp.Root() / "out/AGENTS.md.bak");
+
+    auto result = ExportBundle::Export(request);
+    ASSERT_TRUE(result.ok) << result.error.message;
+    EXPECT_EQ(FilesBelow(temp.Root() / "home"), std::vector<std::string>{".bashrc"});
+    EXPECT_EQ(ReadFile(temp / "home/.bashrc"), "mine");
+    for (const char* name : {"out/CMakeLists.txt", "out/README-BUILD.md"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(temp.Root() / name)));
+    }
+    // Nothing of the linked file was read into a backup.
+    EXPECT_FALSE(fs::exists(temp.Root() / "out/CMakeLists.txt.bak"));
+}
+
 TEST(ExportBundle, AssetLibraryAlreadyInPlaceIsNotCopied) {
     TempFolder temp;
     temp.Write("out/UI Generation/bg.png", "png");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/ContentHash.h"
+#include "core/File.h"
 #include "core/Json.h"
 #include "core/NumberConversion.h"
 #include "tools/slice/Components.h"
@@ -285,7 +286,8 @@ Cut Slicer::Run(const qv::Json& control) const {
                     pixels.begin() + static_cast<std::ptrdiff_t>(row) * cropW * 4);
         for (int64_t col = 0; col < cropW; ++col) opaque += Opaque(x0 + col, y0 + row);
     }
-    if (!WritePng(path, pixels.data(), cropW, cropH)) {
+    // The output folder may be someone else's: a link there is not followed out of it.
+    if (!qv::File::KeepWithin(qv::Path(outDir_), qv::Path(path)).ok || !WritePng(path, pixels.data(), cropW, cropH)) {
         Append(cut.err, "error: cannot save %s\n", path.c_str());
         cut.failed = true;
         return cut;
@@ -412,6 +414,7 @@ int RunSlice(const char* imagePath, const char* manifestPath, const char* outDir
 
     const std::string reportPath = std::string(outDir) + "/slice-report.json";
     const qv::String report = slicer.Report().Dump(true);
+    // The rename replaces a link standing under the report's name; nothing is written through it.
     if (!WriteReplacing(reportPath, report)) {
         std::fprintf(stderr, "error: cannot save %s\n", reportPath.c_str());
         ++slicer.failures;
