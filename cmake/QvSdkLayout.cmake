@@ -8,8 +8,8 @@
 # headers are copied at build time and never kept in the repository.
 
 # The CLAP include folder: QV_CLAP_INCLUDE_DIR (cache or environment), else the
-# shared third-party folder beside the checkout. Empty when none holds
-# clap/clap.h.
+# shared third-party folder beside the checkout (of the main checkout, when
+# this one is a git worktree). Empty when none holds clap/clap.h.
 function(qv_find_clap_include_dir out)
   set(candidates)
   if(QV_CLAP_INCLUDE_DIR)
@@ -17,10 +17,21 @@ function(qv_find_clap_include_dir out)
   elseif(DEFINED ENV{QV_CLAP_INCLUDE_DIR} AND NOT "$ENV{QV_CLAP_INCLUDE_DIR}" STREQUAL "")
     list(APPEND candidates "$ENV{QV_CLAP_INCLUDE_DIR}")
   endif()
-  get_filename_component(parent "${PROJECT_SOURCE_DIR}" DIRECTORY)
-  get_filename_component(grandParent "${parent}" DIRECTORY)
-  list(APPEND candidates "${parent}/shared/third_party/clap/include" "${grandParent}/shared/third_party/clap/include"
-       "/work/shared/third_party/clap/include")
+  set(checkouts "${PROJECT_SOURCE_DIR}")
+  find_package(Git QUIET)
+  if(GIT_EXECUTABLE)
+    execute_process(COMMAND "${GIT_EXECUTABLE}" rev-parse --path-format=absolute --git-common-dir
+      WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE common RESULT_VARIABLE rc
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(rc EQUAL 0 AND common MATCHES "/\\.git$")
+      get_filename_component(main "${common}" DIRECTORY)
+      list(APPEND checkouts "${main}")
+    endif()
+  endif()
+  foreach(checkout IN LISTS checkouts)
+    get_filename_component(beside "${checkout}" DIRECTORY)
+    list(APPEND candidates "${beside}/shared/third_party/clap/include")
+  endforeach()
   foreach(dir IN LISTS candidates)
     if(EXISTS "${dir}/clap/clap.h")
       get_filename_component(dir "${dir}" ABSOLUTE)
@@ -58,8 +69,13 @@ if(QV_SDK_CLAP_SOURCE)
   endif()
   install(DIRECTORY "${QV_SDK_INCLUDE_DIR}/clap" DESTINATION include)
 else()
-  message(WARNING "No CLAP headers found: set QV_CLAP_INCLUDE_DIR to a folder holding clap/clap.h; exports then "
-                  "carry the helper placeholder")
+  set(qv_no_clap "No CLAP headers found in QV_CLAP_INCLUDE_DIR or the shared third-party folder beside the checkout "
+                 "(../shared/third_party/clap/include): set QV_CLAP_INCLUDE_DIR to a folder holding clap/clap.h")
+  # CI must not pass with the plug-in tests dropped.
+  if("$ENV{CI}" STREQUAL "true")
+    message(FATAL_ERROR "${qv_no_clap}; without them the exported plug-in is not built or tested")
+  endif()
+  message(WARNING "${qv_no_clap}; exports then carry the helper placeholder and the exported plug-in is not tested")
 endif()
 add_custom_target(qv_sdk_layout ALL ${qv_layout_commands}
   DEPENDS "${qv_helper_source}"

@@ -14,8 +14,11 @@ if [ ${#targets[@]} -eq 0 ]; then
            asset_sequence slice_review)
 fi
 
-cmake --preset fuzz
-cmake --build --preset fuzz -- -j"$jobs"
+# QV_FUZZ_BUILT=1: the caller has just built the preset.
+if [[ "${QV_FUZZ_BUILT:-0}" != 1 ]]; then
+  cmake --preset fuzz
+  cmake --build --preset fuzz -- -j"$jobs"
+fi
 
 build=build/fuzz
 corpus="$build/corpus"

@@ -13,6 +13,7 @@ packages=(
   g++-mingw-w64-x86-64-posix  # type-checks the exported Windows editor
   unzip  # unpacks the downloaded VST3 SDK archives
   locales-all  # a comma-decimal locale, so the number tests prove locale independence
+  clang libclang-rt-14-dev  # the fuzz targets with libFuzzer; the macOS and Audio Unit views' type checks
 )
 if [[ "${QV_WITH_BENCH_TOOLS:-0}" == 1 ]]; then
   packages+=(imagemagick time)

@@ -13,13 +13,17 @@
 
 #include "ai/GenerationSession.h"
 #include "app/MainWindow.h"
+#include "app/ProjectPrompt.h"
 #include "app/QtConvert.h"
+#include "app/VariationImages.h"
 #include "project/Project.h"
 #include "app/ProjectPrompt.h"
 #include "app/library/AssetsPage.h"
+#include "app/pages/AppMenuBar.h"
 #include "app/pages/PreviewCanvas.h"
 #include "app/pages/VariationStrip.h"
 #include "core/File.h"
+#include "project/DesignerController.h"
 #include "tests/app/PrintQString.h"
 #include "tests/app/WindowJobsFixture.h"
 
@@ -365,6 +369,125 @@ TEST_F(MainWindowJobsTest, RequestsWhileAJobRunsAreHeldOff) {
     EXPECT_GT(environment->sleeps.load(), 0);
 }
 
+// Answers every lifecycle dialog so that an unguarded command would go
+// through, and counts the dialogs it was asked to show.
+class AnsweringPrompt : public ProjectPrompt {
+public:
+    AnsweringPrompt(QWidget* window, QString file) : ProjectPrompt(window), file(std::move(file)) {}
+
+    UnsavedAnswer AskUnsavedChanges(const QString&) override {
+        ++asked;
+        return UnsavedAnswer::Discard;
+    }
+    std::optional<NewProjectAnswer> AskNewProject(const QString&, const std::optional<NewProjectAnswer>&) override {
+        ++asked;
+        return NewProjectAnswer{"Other", ToQt(Work().Child("Other"))};
+    }
+    QString ChooseOpenFile(const QString&, const QString&, const QString&) override {
+        ++asked;
+        return file;
+    }
+    bool AskYesNo(const QString&, const QString&) override {
+        ++asked;
+        return true;
+    }
+    void Warn(const QString&, const QString&, const QString&) override { ++asked; }
+
+    QString file;
+    int asked = 0;
+};
+
+TEST_F(MainWindowJobsTest, ProjectCommandsWhileAJobRunsAreRefused) {
+    FakeHostedService service(test::PngOf(48, 32, Qt::green));
+    DesignerController other;
+    other.NewProject("Elsewhere");
+    const qv::Path otherFile = Work().Child("Elsewhere.qvproj");
+    ASSERT_TRUE(other.SaveProject(otherFile).ok);
+
+    MainWindow window;
+    auto owned = std::make_unique<AnsweringPrompt>(&window, ToQt(otherFile));
+    AnsweringPrompt* prompt = owned.get();
+    window.SetProjectPrompt(std::move(owned));
+    auto* menu = window.findChild<AppMenuBar*>();
+    ASSERT_NE(menu, nullptr);
+    test::ConnectTo(window, service);
+
+    struct Request {
+        const char* name;
+        std::function<void()> send;
+        const char* refusal;
+    };
+    const Request kRequests[] = {
+        {"new", [&] { emit menu->newProjectRequested(); }, "Cannot create a project while a job is running"},
+        {"open", [&] { emit menu->openProjectRequested(); }, "Cannot open a project while a job is running"},
+        {"open recent", [&] { emit menu->recentProjectSelected(ToQt(otherFile)); },
+         "Cannot open a project while a job is running"},
+        {"newest recent", [&] { window.OnOpenRecent(); }, "Cannot open a project while a job is running"},
+        {"close", [&] { emit menu->closeProjectRequested(); },
+         "Cannot close the project while a job is running"},
+    };
+    menu->AddRecentProject(otherFile);
+    std::vector<QString> refusals;
+    QTimer meddler;
+    QObject::connect(&meddler, &QTimer::timeout, [&] {
+        if (!refusals.empty() || !window.IsJobRunning()) return;
+        for (const Request& request : kRequests) {
+            request.send();
+            refusals.push_back(Status(window));
+        }
+    });
+    meddler.start(0);
+    service.pendingPolls = 20;
+    GenerateOffline(window);
+    meddler.stop();
+
+    ASSERT_EQ(refusals.size(), std::size(kRequests));
+    for (size_t i = 0; i < refusals.size(); ++i) {
+        SCOPED_TRACE(kRequests[i].name);
+        EXPECT_EQ(refusals[i], kRequests[i].refusal);
+    }
+    EXPECT_EQ(prompt->asked, 0);
+    // The job's variation went into the session it started with, which is
+    // still the window's.
+    EXPECT_EQ(Status(window), "Variation #1 generated");
+    EXPECT_EQ(window.Controller().Project().description.name, "Untitled");
+    EXPECT_EQ(window.ProjectPath(), qv::Path());
+    EXPECT_EQ(window.Session().Variations().size(), 1u);
+}
+
+TEST_F(MainWindowJobsTest, AFailedExtractionSaysWhichKindFailedAndWhy) {
+    FakeHostedService service(test::PngOf(48, 32, Qt::green));
+    MainWindow window;
+    auto* page = window.findChild<DesignerPage*>();
+    test::ConnectTo(window, service);
+    GenerateOffline(window);
+    ASSERT_EQ(window.Session().Variations().size(), 1u);
+
+    test::ChooseModel(window, "openai/gpt-image-2/edit");
+    service.submitStatus = 500;
+    struct Case {
+        const char* kind;
+        std::function<void()> request;
+        const char* status;
+        const char* folder;
+    };
+    const Case kCases[] = {
+        {"background", [&] { emit page->extractBackgroundRequested(0); },
+         "Background extraction failed: Fal.ai HTTP 500: {\"detail\":\"refused\"}", "Ui Backgrounds"},
+        {"elements", [&] { emit page->extractElementsRequested(0); },
+         "UI elements extraction failed: Fal.ai HTTP 500: {\"detail\":\"refused\"}", "Ui Elements"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        c.request();
+        EXPECT_EQ(Status(window), c.status);
+        EXPECT_FALSE(page->Canvas()->IsLoading());
+        EXPECT_TRUE(FilesIn(c.folder).isEmpty());
+    }
+    EXPECT_EQ(service.Submits().size(), 3u);
+    EXPECT_EQ(window.Session().Variations().size(), 1u);
+}
+
 TEST_F(MainWindowJobsTest, SetupEditsMadeWhileAJobRunsAreAppliedWhenItEnds) {
     FakeHostedService service(test::PngOf(48, 32, Qt::green));
     MainWindow window;
@@ -518,6 +641,23 @@ TEST_F(MainWindowJobsTest, WritesThatFailAreReportedAndNothingIsAnnounced) {
     EXPECT_TRUE(Status(window).startsWith("Could not save the background: ")) << Status(window).toStdString();
     EXPECT_FALSE(page->Canvas()->IsLoading());
     EXPECT_EQ(service.Submits().size(), 2u);
+}
+
+// The open's own text would cover the failure.
+TEST_F(MainWindowJobsTest, OpeningAProjectWhoseHistoryCannotBeReadSaysSo) {
+    DesignerController source;
+    source.NewProject("Pad");
+    const qv::Path folder = Work().Child("Pad");
+    const qv::Path file = folder.Child("Pad.qvproj");
+    ASSERT_TRUE(qv::File::CreateDirectories(folder).ok);
+    ASSERT_TRUE(source.SaveProject(file).ok);
+    ASSERT_TRUE(qv::File::WriteAllText(VariationImages::HistoryPath(file, "Pad", Work()), "{ damaged").ok);
+
+    MainWindow window;
+    window.LoadProjectPath(file);
+    EXPECT_EQ(window.ProjectPath(), file);
+    EXPECT_TRUE(Status(window).startsWith("Could not load variation history")) << Status(window).toStdString();
+    EXPECT_TRUE(window.Session().Variations().empty());
 }
 
 TEST_F(MainWindowJobsTest, AHistoryThatCannotBeReadIsKeptAsideBeforeTheNextSave) {

@@ -710,6 +710,18 @@ TEST_F(LifecycleTest, NewProjectNamesStayInsideTheChosenFolder) {
     EXPECT_EQ(prompt->reopenedWith.size(), 1);
     EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Free/Lead/Lead.qvproj")));
     EXPECT_TRUE(QFileInfo(Path("Free/Lead/Lead.qvproj")).isFile());
+
+    // A folder where the file should go: the new project stays open, marked
+    // changed, and says where it could not be saved.
+    ASSERT_TRUE(QDir().mkpath(Path("Taken/Lead/Lead.qvproj")));
+    prompt->yes = true;
+    prompt->newProject = ProjectPrompt::NewProjectAnswer{"Lead", Path("Taken")};
+    window.OnNewProject();
+    EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Taken/Lead/Lead.qvproj")));
+    EXPECT_EQ(window.Controller().Project().description.name, "Lead");
+    EXPECT_TRUE(window.Dirty());
+    EXPECT_EQ(window.windowTitle(), "* Lead - Quorvel");
+    EXPECT_EQ(Status(window), "New project created (could not save to " + Path("Taken/Lead") + ")");
 }
 
 TEST(NewProjectDialogTest, OpensAgainWithTheTextsTyped) {
@@ -1010,6 +1022,19 @@ TEST_F(LifecycleTest, OutsideEditsAreAdoptedAndOwnSavesIgnored) {
     EXPECT_EQ(window.UiGenerationRoot(), ToQvPath(Path("Elsewhere/UI Generation")));
     // The tree is not the file's to change from outside.
     EXPECT_EQ(window.Controller().Qvu().root.children.size(), 2u);
+
+    // A change of the build settings alone is adopted too.
+    window.SetStatus("build only");
+    QTRY_VERIFY(watcher->files().contains(file));
+    // From the file as the window left it, so only the build settings differ.
+    ASSERT_TRUE(outside.LoadProject(ToQvPath(file)).ok);
+    outside.Project().build.buildType = "Release";
+    outside.Project().build.vst3SdkDir = ToQv(Path("sdk/vst3"));
+    ASSERT_TRUE(outside.SaveProject(ToQvPath(file)).ok);
+    QTRY_COMPARE(Status(window), QString("Plugin Setup reloaded from disk (external edit)"));
+    EXPECT_EQ(page->BuildType(), "Release");
+    EXPECT_EQ(page->Vst3SdkDir(), Path("sdk/vst3"));
+    EXPECT_EQ(window.Controller().Project().build.buildType, "Release");
 
     // A change of the tree alone is no setup edit.
     window.SetStatus("tree only");

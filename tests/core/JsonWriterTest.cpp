@@ -143,6 +143,25 @@ TEST(JsonWriterTest, Escapes) {
               "\"q\\\" b\\\\ t\\t n\\n r\\r f\\f b\\b \\u0001 \\u001b \x7f / \xC3\xA9 \\u0000end\"");
 }
 
+// A byte below 0x20 without a short escape is written as \u00XX, up to and
+// including 0x1F; 0x20 and above stay as they are.
+TEST(JsonWriterTest, EveryControlByteIsEscaped) {
+    for (int b = 0; b <= 0x20; ++b) {
+        SCOPED_TRACE(b);
+        const char* shortForms = "btn\0fr";
+        const char shortForm = b >= 0x08 && b <= 0x0D ? shortForms[b - 0x08] : 0;
+        char expected[16];
+        if (b == 0x20)
+            std::snprintf(expected, sizeof expected, "\"a b\"");
+        else if (shortForm)
+            std::snprintf(expected, sizeof expected, "\"a\\%cb\"", shortForm);
+        else
+            std::snprintf(expected, sizeof expected, "\"a\\u%04xb\"", b);
+        const qv::String text = std::string("a") + static_cast<char>(b) + "b";
+        EXPECT_EQ(qv::Json(text).Dump(false), expected);
+    }
+}
+
 TEST(JsonWriterTest, SetReplacesInPlaceAndKeysAreCaseSensitive) {
     qv::Json doc = qv::Json::Object();
     doc.Set("a", qv::Json(1.0));

@@ -1,17 +1,11 @@
 # Syntax-checks the Audio Unit's Cocoa view as Objective-C++ with clang and
-# checks that its classes carry the plug-in's class suffix. Only against the
-# editor stand-in: the real editor scaffold's macOS replay needs the macOS
-# SDK's headers, so with it in the source the check reports itself skipped.
+# checks that its classes carry the plug-in's class suffix. QV_INCLUDES names
+# the stand-ins of the Audio Unit SDK and of the frameworks the editor
+# scaffold's macOS part uses.
 #
 #   cmake -DQV_CLANGXX=<clang++> -DQV_SOURCE=<check copy> "-DQV_INCLUDES=<-I...;-I...>" -P CheckAuView.cmake
 cmake_minimum_required(VERSION 3.25)
 
-file(READ "${QV_SOURCE}" text)
-string(FIND "${text}" "QvEditorStandIn.h" standIn)
-if(standIn EQUAL -1)
-  message("skipped: the source holds the real editor scaffold, whose macOS part needs the macOS SDK")
-  return()
-endif()
 set(suffix com_quorvel_tests_check_0123abcd)
 set(flags -std=c++17 -x objective-c++ -D__APPLE__ -DQV_FORMAT_AU -DQV_EDITOR_CLASS_SUFFIX=${suffix} ${QV_INCLUDES})
 execute_process(COMMAND "${QV_CLANGXX}" ${flags} -Wall -Wextra -Werror -fsyntax-only "${QV_SOURCE}"

@@ -31,15 +31,12 @@ foreach(fixture effect synth midifx hostile bare)
             -P "${CMAKE_CURRENT_SOURCE_DIR}/PrepareFormatCheck.cmake")
   set_tests_properties(EntrySource.${fixture}.prepare_formats PROPERTIES
     FIXTURES_REQUIRED entry_source_${fixture} FIXTURES_SETUP entry_formats_${fixture})
-  add_test(NAME EntrySource.${fixture}.aax
-    COMMAND "${QV_SYSTEM_GXX}" ${qv_format_flags} -DQV_FORMAT_AAX "-I${qv_stand_ins}/aax" "${check}")
-  add_test(NAME EntrySource.${fixture}.au_current
-    COMMAND "${QV_SYSTEM_GXX}" ${qv_format_flags} -DQV_FORMAT_AU "-I${qv_stand_ins}/au-current"
-            "-I${qv_stand_ins}/au-common" "${check}")
+  # The AAX section and the current Audio Unit SDK's are compiled by their
+  # harness builds below.
   add_test(NAME EntrySource.${fixture}.au_classic
     COMMAND "${QV_SYSTEM_GXX}" ${qv_format_flags} -DQV_FORMAT_AU "-I${qv_stand_ins}/au-classic"
             "-I${qv_stand_ins}/au-common" "${check}")
-  set(format_tests aax au_current au_classic)
+  set(format_tests au_classic)
   if(QV_MINGW_GXX)
     add_test(NAME EntrySource.${fixture}.aax_windows
       COMMAND "${QV_MINGW_GXX}" ${qv_format_flags} -DQV_FORMAT_AAX "-I${qv_stand_ins}/aax" "${check}")
@@ -49,9 +46,8 @@ foreach(fixture effect synth midifx hostile bare)
     foreach(sdk current classic)
       add_test(NAME EntrySource.${fixture}.au_view_${sdk}
         COMMAND "${CMAKE_COMMAND}" "-DQV_CLANGXX=${QV_SYSTEM_CLANGXX}" "-DQV_SOURCE=${check}"
-                "-DQV_INCLUDES=-I${qv_stand_ins}/au-${sdk};-I${qv_stand_ins}/au-common"
+                "-DQV_INCLUDES=-I${qv_stand_ins}/au-${sdk};-I${qv_stand_ins}/macos-editor;-I${qv_stand_ins}/au-common"
                 -P "${CMAKE_CURRENT_SOURCE_DIR}/CheckAuView.cmake")
-      set_tests_properties(EntrySource.${fixture}.au_view_${sdk} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
       list(APPEND format_tests au_view_${sdk})
     endforeach()
   endif()
@@ -75,7 +71,47 @@ foreach(fixture effect synth midifx hostile bare)
   foreach(format IN LISTS format_tests)
     set_tests_properties(EntrySource.${fixture}.${format} PROPERTIES FIXTURES_REQUIRED entry_formats_${fixture})
   endforeach()
+
+  # The VST3 section against the stand-in of the VST3 SDK, with warnings as
+  # errors. An effect and a synth are also run: factory, parameters, state.
+  if(fixture MATCHES "^(effect|synth)$")
+    add_test(NAME EntrySource.${fixture}.vst3_harness_build
+      COMMAND "${QV_SYSTEM_GXX}" -std=c++17 -Wall -Wextra -Werror ${qv_entry_sanitize} -DQV_FORMAT_VST3
+              "-I${qv_stand_ins}/vst3" "-I${dir}/source" -o "${dir}/vst3_harness"
+              "${CMAKE_CURRENT_SOURCE_DIR}/Vst3Harness.cpp")
+    set_tests_properties(EntrySource.${fixture}.vst3_harness_build PROPERTIES
+      FIXTURES_REQUIRED entry_source_${fixture} FIXTURES_SETUP entry_vst3_harness_${fixture})
+    add_test(NAME EntrySource.${fixture}.vst3_harness COMMAND "${dir}/vst3_harness")
+    set_tests_properties(EntrySource.${fixture}.vst3_harness PROPERTIES
+      FIXTURES_REQUIRED entry_vst3_harness_${fixture})
+  else()
+    add_test(NAME EntrySource.${fixture}.vst3
+      COMMAND "${QV_SYSTEM_GXX}" ${qv_format_flags} -DQV_FORMAT_VST3 "-I${qv_stand_ins}/vst3"
+              "${dir}/source/PluginEntry.cpp")
+    set_tests_properties(EntrySource.${fixture}.vst3 PROPERTIES FIXTURES_REQUIRED entry_source_${fixture})
+  endif()
 endforeach()
+
+# The VST3 editor's Linux part (the host's run loop) against the same
+# stand-in, where the X11 editor's headers are at hand.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(QV_ENTRY_CAIRO QUIET cairo)
+endif()
+if(QV_ENTRY_CAIRO_FOUND)
+  add_test(NAME EntrySource.synth.vst3_x11
+    COMMAND "${QV_SYSTEM_GXX}" ${qv_format_flags} -DQV_FORMAT_VST3 -DQV_EDITOR_HAS_X11 ${QV_ENTRY_CAIRO_CFLAGS}
+            "-I${qv_stand_ins}/vst3" "${qv_entry_dir}/synth/source/PluginEntry.cpp")
+  set_tests_properties(EntrySource.synth.vst3_x11 PROPERTIES FIXTURES_REQUIRED entry_source_synth)
+endif()
+
+# The VST3 section's Windows branches against the same stand-in.
+if(QV_MINGW_GXX)
+  add_test(NAME EntrySource.hostile.vst3_windows
+    COMMAND "${QV_MINGW_GXX}" ${qv_format_flags} -DQV_FORMAT_VST3 "-I${qv_stand_ins}/vst3"
+            "${qv_entry_dir}/hostile/source/PluginEntry.cpp")
+  set_tests_properties(EntrySource.hostile.vst3_windows PROPERTIES FIXTURES_REQUIRED entry_source_hostile)
+endif()
 
 # Nothing of the AAX and Audio Unit sections reaches another format's build.
 set(qv_aax_section ${QV_ENTRY_TEMPLATE_PATHS})

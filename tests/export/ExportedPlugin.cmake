@@ -14,7 +14,7 @@ target_link_libraries(qv_export_fixture PRIVATE export_bundle_module qv_project)
 
 set(qv_exported_dir "${CMAKE_CURRENT_BINARY_DIR}/exported")
 set(qv_exported_project "${qv_exported_dir}/project")
-set(qv_exported_build "${qv_exported_dir}/build")
+set(qv_exported_build "${qv_exported_project}/out/build/vscode-ninja")
 
 # The plug-in runs inside the sanitized test host, so it is built with the
 # same sanitizers; warnings in the generated source fail the build.
@@ -46,39 +46,29 @@ add_test(NAME ExportedPlugin.export
   COMMAND qv_export_fixture "${CMAKE_CURRENT_SOURCE_DIR}/data/clap-synth.qvproj" "${qv_exported_project}"
           "${QV_SDK_INCLUDE_DIR}")
 set_tests_properties(ExportedPlugin.export PROPERTIES FIXTURES_SETUP exported_project)
-add_test(NAME ExportedPlugin.configure
-  COMMAND "${CMAKE_COMMAND}" -S "${qv_exported_project}" -B "${qv_exported_build}" -G Ninja
-          "-DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}" -DCMAKE_BUILD_TYPE=Debug
-          "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${qv_plugin_flags}"
-          "-DCMAKE_EXE_LINKER_FLAGS=${qv_plugin_link_flags}" "-DCMAKE_MODULE_LINKER_FLAGS=${qv_plugin_link_flags}"
-          ${qv_vst3_args})
-set_tests_properties(ExportedPlugin.configure PROPERTIES FIXTURES_REQUIRED exported_project
-  FIXTURES_SETUP exported_configured)
-add_test(NAME ExportedPlugin.build COMMAND "${CMAKE_COMMAND}" --build "${qv_exported_build}" --parallel 4)
-set_tests_properties(ExportedPlugin.build PROPERTIES FIXTURES_REQUIRED "exported_project;exported_configured"
-  FIXTURES_SETUP exported_plugin TIMEOUT 600)
-
 # What a user does with the build guide: the presets file's Ninja preset
-# configures and builds the same project with the compiler alone, and the
-# products stand where the guide says.
-set(qv_preset_build "${qv_exported_project}/out/build/vscode-ninja")
-add_test(NAME ExportedPlugin.preset_configure
+# configures and builds the project, and the products stand where the guide
+# says. The test adds the compiler and flags the test host needs, and the
+# VST3 SDK when there is one.
+add_test(NAME ExportedPlugin.configure
   COMMAND "${CMAKE_COMMAND}" -E env --unset=QV_VST3_SDK_DIR --unset=QV_AAX_SDK_DIR
           "CMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}"
-          "${CMAKE_COMMAND}" --preset vscode-ninja
+          "${CMAKE_COMMAND}" --preset vscode-ninja -DCMAKE_BUILD_TYPE=Debug
+          "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${qv_plugin_flags}"
+          "-DCMAKE_EXE_LINKER_FLAGS=${qv_plugin_link_flags}" "-DCMAKE_MODULE_LINKER_FLAGS=${qv_plugin_link_flags}"
+          ${qv_vst3_args}
   WORKING_DIRECTORY "${qv_exported_project}")
-set_tests_properties(ExportedPlugin.preset_configure PROPERTIES FIXTURES_REQUIRED exported_project
-  FIXTURES_SETUP exported_preset_configured)
-add_test(NAME ExportedPlugin.preset_build
-  COMMAND "${CMAKE_COMMAND}" --build --preset vscode-ninja --parallel 4
+set_tests_properties(ExportedPlugin.configure PROPERTIES FIXTURES_REQUIRED exported_project
+  FIXTURES_SETUP exported_configured)
+add_test(NAME ExportedPlugin.build COMMAND "${CMAKE_COMMAND}" --build --preset vscode-ninja --parallel 4
   WORKING_DIRECTORY "${qv_exported_project}")
-set_tests_properties(ExportedPlugin.preset_build PROPERTIES
-  FIXTURES_REQUIRED "exported_project;exported_preset_configured" FIXTURES_SETUP exported_preset_built TIMEOUT 600)
+set_tests_properties(ExportedPlugin.build PROPERTIES FIXTURES_REQUIRED "exported_project;exported_configured"
+  FIXTURES_SETUP exported_plugin TIMEOUT 600)
 add_test(NAME ExportedPlugin.preset_products
   COMMAND "${CMAKE_COMMAND}"
-          "-DQV_PRODUCTS=${qv_preset_build}/bundles/Host Synth.clap;${qv_preset_build}/bundles/Host Synth"
+          "-DQV_PRODUCTS=${qv_exported_build}/bundles/Host Synth.clap;${qv_exported_build}/bundles/Host Synth"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/CheckProducts.cmake")
-set_tests_properties(ExportedPlugin.preset_products PROPERTIES FIXTURES_REQUIRED exported_preset_built)
+set_tests_properties(ExportedPlugin.preset_products PROPERTIES FIXTURES_REQUIRED exported_plugin)
 
 # The Windows editor and CLAP glue of the same source, type-checked with
 # MinGW's cross compiler.

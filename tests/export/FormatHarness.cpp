@@ -437,11 +437,11 @@ struct QvStandInCFObject {
     std::vector<std::pair<std::string, const void*>> entries;
     virtual ~QvStandInCFObject() = default;
 };
-struct QvStandInCFAllocator {};
-struct QvStandInCFString : QvStandInCFObject {};
-struct QvStandInCFNumber : QvStandInCFObject {};
-struct QvStandInCFArray : QvStandInCFObject {};
-struct QvStandInCFDictionary : QvStandInCFObject {};
+struct __CFAllocator {};
+struct __CFString : QvStandInCFObject {};
+struct __CFNumber : QvStandInCFObject {};
+struct __CFArray : QvStandInCFObject {};
+struct __CFDictionary : QvStandInCFObject {};
 
 namespace {
 
@@ -492,13 +492,13 @@ void CFRelease(CFTypeRef ref) {
 }
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFStringEncoding) {
-    auto* s = Make<QvStandInCFString>(kStringType);
+    auto* s = Make<__CFString>(kStringType);
     s->text = text;
     return s;
 }
 
 CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* value) {
-    auto* n = Make<QvStandInCFNumber>(kNumberType);
+    auto* n = Make<__CFNumber>(kNumberType);
     n->number =
         type == kCFNumberDoubleType ? *static_cast<const double*>(value) : *static_cast<const float*>(value);
     return n;
@@ -511,7 +511,7 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* value) {
 }
 
 CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex, const CFArrayCallBacks*) {
-    return Make<QvStandInCFArray>(kArrayType);
+    return Make<__CFArray>(kArrayType);
 }
 void CFArrayAppendValue(CFMutableArrayRef array, const void* value) {
     Retain(value);
@@ -629,7 +629,7 @@ QvAuStatus QV_SDK::AUBase::GetProperty(AudioUnitPropertyID, AudioUnitScope, Audi
     return -1;
 }
 QvAuStatus QV_SDK::AUBase::SaveState(CFPropertyListRef* outData) {
-    auto* dictionary = Make<QvStandInCFDictionary>(kDictionaryType);
+    auto* dictionary = Make<__CFDictionary>(kDictionaryType);
     const double version = 0;
     CFNumberRef number = CFNumberCreate(nullptr, kCFNumberDoubleType, &version);
     CFStringRef key = CFStringCreateWithCString(nullptr, "version", kCFStringEncodingUTF8);

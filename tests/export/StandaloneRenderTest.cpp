@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "project/PluginFileName.h"
 #include "tests/support/TestFiles.h"
@@ -149,22 +151,87 @@ int Truncated16(float value) {
     return static_cast<int>(std::clamp(value, -1.0f, 1.0f) * 32767.0f);
 }
 
-TEST(StandaloneRender, EffectWithoutInputRendersOneSecondOfSineTimesTheGain) {
-    TempFolder cwd;
-    const ProgramRun run = RunProgram("effect", {}, cwd);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Half Gain standalone: wrote Half Gain_standalone.wav (48000 Hz, 2 ch, 1.00 s)\n");
-    EXPECT_EQ(run.err, "");
-    const std::string wav = ReadFile(cwd / "Half Gain_standalone.wav");
-    ASSERT_EQ(wav.size(), 44u + 48000 * 2 * 2);
-    EXPECT_EQ(wav.substr(0, 44), Header(48000, 2, 48000));
-    // The first knob's default, 0.25 of 0 to 2, is the gain.
-    for (size_t frame : {0, 1, 27, 12345, 47999}) {
-        SCOPED_TRACE(frame);
-        const double sine = 0.5 * std::sin(6.283185307179586 * 440.0 * static_cast<double>(frame) / 48000.0);
-        const int expected = Truncated16(static_cast<float>(sine) * 0.5f);
-        EXPECT_NEAR(Sample(wav, 2 * frame), expected, 1);
-        EXPECT_EQ(Sample(wav, 2 * frame + 1), Sample(wav, 2 * frame));
+// Run without arguments, each fixture renders its signal to its default file.
+TEST(StandaloneRender, WithoutInputEachFixtureRendersItsSignal) {
+    constexpr double kTwoPi = 6.283185307179586;
+    const auto sine = [kTwoPi](double gain) {
+        return [kTwoPi, gain](size_t frame) {
+            const double s = 0.5 * std::sin(kTwoPi * 440.0 * static_cast<double>(frame) / 48000.0);
+            return Truncated16(static_cast<float>(s) * static_cast<float>(gain));
+        };
+    };
+    // Middle C at velocity 0.9; the synth's knob at 0.5 of 0 to 1 is unity gain.
+    const auto melody = [kTwoPi](size_t frame) {
+        const double freq = 440.0 * std::pow(2.0, -9.0 / 12.0);
+        const double phase = std::fmod(freq * static_cast<double>(frame + 1) / 48000.0, 1.0);
+        return Truncated16(static_cast<float>(std::sin(kTwoPi * phase) * 0.9));
+    };
+    struct Case {
+        const char* fixture;
+        const char* banner;
+        const char* file;
+        uint32_t channels;
+        uint32_t frames;
+        std::function<int(size_t)> sample;
+        std::vector<size_t> checkedFrames;
+        int tolerance;
+    };
+    const Case kCases[] = {
+        // The first knob's default, 0.25 of 0 to 2, is the gain.
+        {"effect",
+         "Half Gain standalone: wrote Half Gain_standalone.wav (48000 Hz, 2 ch, 1.00 s)\n",
+         "Half Gain_standalone.wav",
+         2,
+         48000,
+         sine(0.5),
+         {0, 1, 27, 12345, 47999},
+         1},
+        {"synth",
+         "Tone Voice standalone: wrote Tone Voice_standalone.wav (48000 Hz, 2 ch, 1.60 s)\n",
+         "Tone Voice_standalone.wav",
+         2,
+         4 * 19200,
+         melody,
+         {0, 10, 1000, 19199},
+         3},
+        {"sliced",
+         "Sliced Panel standalone: wrote Sliced Panel_standalone.wav (48000 Hz, 1 ch, 1.00 s)\n",
+         "Sliced Panel_standalone.wav",
+         1,
+         48000,
+         sine(1.0),
+         {30},
+         1},
+        // Without parameters or outputs the sine is stereo at unity gain.
+        {"bare",
+         "Bare standalone: wrote Bare_standalone.wav (48000 Hz, 2 ch, 1.00 s)\n",
+         "Bare_standalone.wav",
+         2,
+         48000,
+         sine(1.0),
+         {77},
+         1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.fixture);
+        TempFolder cwd;
+        const ProgramRun run = RunProgram(c.fixture, {}, cwd);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.banner);
+        EXPECT_EQ(run.err, "");
+        const std::string wav = ReadFile(cwd / c.file);
+        ASSERT_EQ(wav.size(), 44u + size_t{c.frames} * c.channels * 2);
+        EXPECT_EQ(wav.substr(0, 44), Header(48000, c.channels, c.frames));
+        // Every channel carries the same signal.
+        size_t differing = 0;
+        for (size_t frame = 0; frame < c.frames; ++frame)
+            for (uint32_t channel = 1; channel < c.channels; ++channel)
+                differing += Sample(wav, c.channels * frame + channel) != Sample(wav, c.channels * frame);
+        EXPECT_EQ(differing, 0u);
+        for (size_t frame : c.checkedFrames) {
+            SCOPED_TRACE(frame);
+            EXPECT_NEAR(Sample(wav, c.channels * frame), c.sample(frame), c.tolerance);
+        }
     }
 }
 
@@ -383,29 +450,6 @@ TEST(StandaloneRender, StreamsAnInputLargerThanMemoryAllows) {
     EXPECT_EQ(cwd.EntryCount(), 1u);
 }
 
-TEST(StandaloneRender, SynthPlaysTheDemoMelodyOnEveryChannel) {
-    TempFolder cwd;
-    const ProgramRun run = RunProgram("synth", {}, cwd);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Tone Voice standalone: wrote Tone Voice_standalone.wav (48000 Hz, 2 ch, 1.60 s)\n");
-    const std::string wav = ReadFile(cwd / "Tone Voice_standalone.wav");
-    constexpr uint32_t kFrames = 4 * 19200;
-    ASSERT_EQ(wav.size(), 44u + kFrames * 4);
-    EXPECT_EQ(wav.substr(0, 44), Header(48000, 2, kFrames));
-    size_t differing = 0;
-    for (size_t frame = 0; frame < kFrames; ++frame)
-        differing += Sample(wav, 2 * frame) != Sample(wav, 2 * frame + 1);
-    EXPECT_EQ(differing, 0u);
-    // Middle C at velocity 0.9; the knob's 0.5 of 0 to 1 is unity gain.
-    const double freq = 440.0 * std::pow(2.0, -9.0 / 12.0);
-    for (size_t frame : {0, 10, 1000, 19199}) {
-        SCOPED_TRACE(frame);
-        const double phase = std::fmod(freq * static_cast<double>(frame + 1) / 48000.0, 1.0);
-        EXPECT_NEAR(Sample(wav, 2 * frame),
-                    Truncated16(static_cast<float>(std::sin(6.283185307179586 * phase) * 0.9)), 3);
-    }
-}
-
 TEST(StandaloneRender, SynthTakesRateAndChannelsFromItsInputButNotItsSamples) {
     TempFolder cwd;
     cwd.Write("in.wav", Riff(Fmt(1, 1, 22050, 16) + Chunk("data", Shorts({0, 0, 0, 0}))));
@@ -415,29 +459,6 @@ TEST(StandaloneRender, SynthTakesRateAndChannelsFromItsInputButNotItsSamples) {
     const std::string wav = ReadFile(cwd / "out.wav");
     ASSERT_EQ(wav.size(), 44u + 4 * 8820 * 2);
     EXPECT_NE(Sample(wav, 100), 0);
-}
-
-TEST(StandaloneRender, MonoEffectRendersOnItsOneOutput) {
-    TempFolder cwd;
-    const ProgramRun run = RunProgram("sliced", {}, cwd);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "Sliced Panel standalone: wrote Sliced Panel_standalone.wav (48000 Hz, 1 ch, 1.00 s)\n");
-    const std::string wav = ReadFile(cwd / "Sliced Panel_standalone.wav");
-    ASSERT_EQ(wav.size(), 44u + 48000 * 2);
-    const double sine = 0.5 * std::sin(6.283185307179586 * 440.0 * 30 / 48000.0);
-    EXPECT_NEAR(Sample(wav, 30), Truncated16(static_cast<float>(sine)), 1);
-}
-
-TEST(StandaloneRender, WithoutParametersOrOutputsTheSineIsStereoAtUnityGain) {
-    TempFolder cwd;
-    const ProgramRun run = RunProgram("bare", {}, cwd);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Bare standalone: wrote Bare_standalone.wav (48000 Hz, 2 ch, 1.00 s)\n");
-    const std::string wav = ReadFile(cwd / "Bare_standalone.wav");
-    ASSERT_EQ(wav.size(), 44u + 48000 * 4);
-    const double sine = 0.5 * std::sin(6.283185307179586 * 440.0 * 77 / 48000.0);
-    EXPECT_NEAR(Sample(wav, 2 * 77 + 1), Truncated16(static_cast<float>(sine)), 1);
 }
 
 // Built without QV_EDITOR_HAS_X11 the editor is the stub, whose offscreen

@@ -9,18 +9,22 @@ using CFIndex = long;
 using CFTypeID = unsigned long;
 using CFTypeRef = const void*;
 using CFPropertyListRef = CFTypeRef;
-using CFAllocatorRef = const struct QvStandInCFAllocator*;
-using CFStringRef = const struct QvStandInCFString*;
-using CFNumberRef = const struct QvStandInCFNumber*;
-using CFArrayRef = const struct QvStandInCFArray*;
-using CFMutableArrayRef = struct QvStandInCFArray*;
-using CFDictionaryRef = const struct QvStandInCFDictionary*;
-using CFMutableDictionaryRef = struct QvStandInCFDictionary*;
-using CFURLRef = const struct QvStandInCFURL*;
+using CFAllocatorRef = const struct __CFAllocator*;
+using CFStringRef = const struct __CFString*;
+using CFNumberRef = const struct __CFNumber*;
+using CFArrayRef = const struct __CFArray*;
+using CFMutableArrayRef = struct __CFArray*;
+using CFDictionaryRef = const struct __CFDictionary*;
+using CFMutableDictionaryRef = struct __CFDictionary*;
+using CFURLRef = const struct __CFURL*;
 using CFStringEncoding = uint32_t;
 
 enum CFNumberType : CFIndex { kCFNumberFloat32Type = 5, kCFNumberDoubleType = 13 };
+// Declared once with the macOS editor's stand-in in the same source.
+#ifndef QV_STANDIN_CF_ENCODING
+#define QV_STANDIN_CF_ENCODING
 constexpr CFStringEncoding kCFStringEncodingUTF8 = 0x08000100;
+#endif
 
 struct CFArrayCallBacks {
     CFIndex version;

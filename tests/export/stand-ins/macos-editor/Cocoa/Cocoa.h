@@ -19,7 +19,11 @@ typedef signed char BOOL;
 typedef unsigned char UInt8;
 typedef long CFIndex;
 typedef unsigned int CFStringEncoding;
+// Declared once with the Audio Unit's stand-in in the same source.
+#ifndef QV_STANDIN_CF_ENCODING
+#define QV_STANDIN_CF_ENCODING
 constexpr CFStringEncoding kCFStringEncodingUTF8 = 0x08000100;
+#endif
 
 struct CGPoint {
     CGFloat x;
@@ -118,6 +122,8 @@ __attribute__((objc_root_class))
 + (instancetype)alloc;
 - (instancetype)init;
 - (void)release;
+- (void)dealloc;
+- (instancetype)autorelease;
 @end
 
 typedef double NSTimeInterval;
