@@ -22,6 +22,7 @@
 #include "app/pages/SetupPage.h"
 #include "core/File.h"
 #include "core/Json.h"
+#include "project/ParameterNodes.h"
 
 namespace qv::designer {
 
@@ -37,13 +38,6 @@ QString DocumentsFolder() { return QStandardPaths::writableLocation(QStandardPat
 qv::String CompactMember(const qv::Json& document, const char* key) {
     const qv::Json* member = document.Find(key);
     return member ? member->Dump(false) : qv::String();
-}
-
-// The sliders and knobs of a tree in pre-order, the order of the setup
-// page's parameter rows.
-void CollectParameterNodes(qv::QvuNode& node, std::vector<qv::QvuNode*>& nodes) {
-    if (node.kind == qv::QvuNode::Slider || node.kind == qv::QvuNode::Knob) nodes.push_back(&node);
-    for (qv::QvuNode& child : node.children) CollectParameterNodes(child, nodes);
 }
 
 bool HasFile(const qv::Path& path) { return !path.Text().empty(); }

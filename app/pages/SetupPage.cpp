@@ -27,6 +27,7 @@
 
 #include "app/QtConvert.h"
 #include "project/ExportValidation.h"
+#include "project/ParameterNodes.h"
 #include "project/PluginDescription.h"
 #include "project/Project.h"
 #include "project/QvuNode.h"
@@ -126,11 +127,6 @@ QPixmap MakeTrianglePixmap(bool up, const QColor& colour) {
     painter.setBrush(QBrush(colour, Qt::SolidPattern));
     painter.drawPath(path);
     return pixmap;
-}
-
-void CollectParamNodes(const qv::QvuNode& node, std::vector<const qv::QvuNode*>& nodes) {
-    if (node.kind == qv::QvuNode::Slider || node.kind == qv::QvuNode::Knob) nodes.push_back(&node);
-    for (const qv::QvuNode& child : node.children) CollectParamNodes(child, nodes);
 }
 
 struct Card {
@@ -679,7 +675,7 @@ void SetupPage::SetParameters(const qv::QvuTree& tree) {
     emptyParametersLabel = nullptr;
 
     std::vector<const qv::QvuNode*> nodes;
-    CollectParamNodes(tree.root, nodes);
+    CollectParameterNodes(tree.root, nodes);
     if (nodes.empty()) {
         emptyParametersLabel = new QLabel(kEmptyParametersText);
         emptyParametersLabel->setObjectName("emptyParametersLabel");

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "app/QtConvert.h"
+#include "project/DesignerController.h"
 #include "project/ExportValidation.h"
 #include "project/Project.h"
 #include "project/QvuNode.h"
@@ -321,6 +322,38 @@ TEST(SetupPageTest, ParameterRowsFollowTheTreeInPreOrder) {
     ASSERT_NE(page.findChild<QLabel*>("emptyParametersLabel"), nullptr);
     EXPECT_EQ(page.findChild<QLabel*>("emptyParametersLabel")->text(),
               "No parameters yet - generate or slice a UI with knobs/sliders.");
+}
+
+TEST(SetupPageTest, ParameterRowsLeaveOutControlsTheWidgetTreeLeavesUnbound) {
+    struct Case {
+        const char* name;
+        int32_t index;
+        bool listed;
+    };
+    constexpr Case kCases[] = {
+        {"no index", -1, true},
+        {"first index", 0, true},
+        {"last index bound", DesignerController::kMaxParameters - 1, true},
+        {"first index past the bound", DesignerController::kMaxParameters, false},
+        {"far past the bound", 1 << 30, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        qv::QvuTree tree;
+        qv::QvuNode knob = Node(qv::QvuNode::Knob, "Knob");
+        knob.parameterIndex = c.index;
+        tree.root.children.push_back(knob);
+        qv::QvuNode slider = Node(qv::QvuNode::Slider, "Slider");
+        slider.parameterIndex = c.index;
+        tree.root.children.push_back(slider);
+        tree.root.children.push_back(Node(qv::QvuNode::Knob, "Kept"));
+
+        SetupPage page;
+        page.SetParameters(tree);
+        const std::vector<SetupPage::ParameterEdit> edits = page.ParameterEdits();
+        ASSERT_EQ(edits.size(), c.listed ? 3u : 1u);
+        EXPECT_EQ(edits.back().name, "Kept");
+    }
 }
 
 TEST(SetupPageTest, ValidationShowsReadinessOrTheIssues) {
