@@ -414,3 +414,37 @@ TEST(ImageDecodeTest, RefusesPicturesAboveOneHundredMegapixels) {
         ExpectSentinel(image);
     }
 }
+
+TEST(ImageDecodeTest, ScaledPngAveragesWholeBoxesOneRowAtATime) {
+    // 5 x 3: the left 2 x 2 box is half opaque red, half transparent; the
+    // rest green. At most 6 pixels gives boxes of 2, cut short at the edges.
+    const uint8_t R[4] = {200, 0, 0, 255}, T[4] = {0, 0, 0, 0}, G[4] = {0, 160, 0, 255};
+    const uint8_t* rows[3][5] = {{R, T, G, G, G}, {T, R, G, G, G}, {G, G, G, G, G}};
+    std::vector<uint8_t> rgba;
+    for (const auto& row : rows)
+        for (const uint8_t* px : row) rgba.insert(rgba.end(), px, px + 4);
+    const auto png = enc::EncodePng(rgba, 5, 3);
+
+    qv::gfx::ScaledImage scaled;
+    ASSERT_TRUE(qv::gfx::DecodePngScaled(png.data(), png.size(), 6, scaled));
+    EXPECT_EQ(scaled.sourceWidth, 5);
+    EXPECT_EQ(scaled.sourceHeight, 3);
+    EXPECT_EQ(scaled.factor, 2);
+    ASSERT_EQ(scaled.image.width, 3);
+    ASSERT_EQ(scaled.image.height, 2);
+    const Rgba left = PixelAt(scaled.image, 0, 0);
+    EXPECT_EQ(left.r, 200) << "transparent pixels lend no colour";
+    EXPECT_EQ(left.a, 128);
+    EXPECT_EQ(PixelAt(scaled.image, 2, 1).g, 160) << "edge box of one pixel";
+
+    ASSERT_TRUE(qv::gfx::DecodePngScaled(png.data(), png.size(), 15, scaled));
+    EXPECT_EQ(scaled.factor, 1);
+    EXPECT_EQ(scaled.image.width, 5);
+
+    qv::gfx::ScaledImage untouched;
+    const auto interlaced = enc::EncodePng(rgba, 5, 3, true);
+    EXPECT_FALSE(qv::gfx::DecodePngScaled(interlaced.data(), interlaced.size(), 6, untouched));
+    const auto bmp = enc::EncodeBmp(rgba, 5, 3);
+    EXPECT_FALSE(qv::gfx::DecodePngScaled(bmp.data(), bmp.size(), 6, untouched));
+    EXPECT_EQ(untouched.image.width, 0);
+}
