@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/PictureCache.h"
 #include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
 #include "app/library/AssetsPageInternal.h"
@@ -75,12 +76,13 @@ QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, cons
     layout->setSpacing(6);
     auto* picture = new QLabel(card);
     picture->setAlignment(Qt::AlignCenter);
-    const QImage image = DecodePicture(bytes);
+    const QImage image = PictureCache::Shared().Thumbnail(
+        bytes, QSize(assets::kThumbnailWidth, assets::kThumbnailHeight), false);
     if (image.isNull()) {
         picture->setText("no preview");
         picture->setStyleSheet("color:#8a8a8f; font-size:12px;");
     } else {
-        picture->setPixmap(assets::Thumbnail(image));
+        picture->setPixmap(QPixmap::fromImage(image));
     }
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     auto* label = new QLabel(caption, card);

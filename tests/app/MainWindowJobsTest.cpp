@@ -12,6 +12,7 @@
 
 #include "ai/GenerationSession.h"
 #include "app/MainWindow.h"
+#include "app/PictureCache.h"
 #include "app/QtConvert.h"
 #include "app/library/AssetsPage.h"
 #include "app/pages/PreviewCanvas.h"
@@ -121,6 +122,28 @@ TEST_F(MainWindowJobsTest, OfflinePromptBecomesAVariationWithItsPictureHistoryAn
     ASSERT_EQ(strip->count(), 2);
     EXPECT_EQ(strip->itemAt(0)->widget()->findChildren<QLabel*>().at(0)->property("variationRow").toInt(), 1);
     EXPECT_TRUE(AssetsPageShows(window, "Untitled-2  (1072 x 624)"));
+}
+
+TEST_F(MainWindowJobsTest, AGenerationDecodesOnlyItsOwnPictureAndKeepsTheOtherSlots) {
+    MainWindow window;
+    auto* strip = window.findChild<VariationStrip*>()->ContentLayout();
+    PictureCache& pictures = PictureCache::Shared();
+    pictures.Clear();
+    std::vector<uint64_t> decodesPerClick;
+    for (int i = 0; i < 6; ++i) {
+        // Before the first variation the strip holds empty placeholders.
+        QWidget* oldest = i > 0 ? strip->itemAt(strip->count() - 1)->widget() : nullptr;
+        const uint64_t before = pictures.Count().decodes;
+        GenerateOffline(window, QString("a plugin with %1 knobs").arg(i + 2));
+        decodesPerClick.push_back(pictures.Count().decodes - before);
+        ASSERT_EQ(strip->count(), i + 1);
+        if (oldest) {
+            EXPECT_EQ(strip->itemAt(strip->count() - 1)->widget(), oldest) << "click " << i;
+        }
+    }
+    // The new picture is decoded for its facts and each of its two
+    // thumbnails, however many variations came before it.
+    for (uint64_t decodes : decodesPerClick) EXPECT_LE(decodes, 3u);
 }
 
 TEST_F(MainWindowJobsTest, GenerationRefusalsAndFailuresEndTheLoadingState) {
