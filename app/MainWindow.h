@@ -113,6 +113,12 @@ public slots:
     void OnGenerate();
     void OnAttachReference();
     void OnSettingsChanged();
+    // Setup edits reach the project file together: once typing pauses, when
+    // the focus leaves a field of the page, and before the project is set
+    // aside.
+    void ScheduleSetupSave();
+    void OnSetupSaveDue();
+    void FlushSetupSave();
     void OnExport();
     void OnConnectProvider();
     void OnTestProvider();
@@ -212,6 +218,13 @@ private:
     std::unique_ptr<ProjectPrompt> projectPrompt;
     // What setup edits made during a job still have to do when it ends.
     bool pendingSetupEdits = false;
+    bool setupSavePending = false;
+    bool setupSaveCallPending = false;
+    std::chrono::nanoseconds lastSetupEdit{};
+    // The description and build of the last save of setup edits, by which
+    // the watcher's report of that save is told from an outside edit.
+    qv::String savedSetupText;
+    QMetaObject::Connection focusWatch;
     bool pendingProjectFolderEdit = false;
     bool pendingNameEdit = false;
     bool pendingAssetsReload = false;

@@ -14,6 +14,7 @@
 #include "app/ProjectPrompt.h"
 #include "app/QtConvert.h"
 #include "app/SdkDiscovery.h"
+#include "app/ShellEnvironment.h"
 #include "app/library/AssetsPage.h"
 #include "app/pages/AppMenuBar.h"
 #include "app/pages/DesignerPage.h"
@@ -30,6 +31,8 @@ namespace {
 
 constexpr const char* kProjectFilter = "Quorvel project (*.qvproj)";
 constexpr const char* kSliceImagePrefix = "UI Generation/Custom Ui Elements";
+// How long typing in the setup page pauses before its edits are saved.
+constexpr std::chrono::milliseconds kSetupSavePause{600};
 constexpr const char* kSetupEditsWait = "Plugin Setup changes are applied when the running job ends";
 
 QString DocumentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
@@ -58,6 +61,7 @@ bool MainWindow::RefuseWhileJobRuns(const QString& what) {
 }
 
 bool MainWindow::MaySetProjectAside() {
+    FlushSetupSave();
     if (!dirty && !pendingSetupEdits) return true;
     switch (Prompt().AskUnsavedChanges(ToQt(controller.Project().description.name))) {
     case ProjectPrompt::UnsavedAnswer::Save:
@@ -290,6 +294,10 @@ void MainWindow::OnProjectFileChangedExternally(const QString& changed) {
     if (CompactMember(mine, "description") == CompactMember(theirs, "description") &&
         CompactMember(mine, "build") == CompactMember(theirs, "build"))
         return;
+    // The report of a save made before the edits still waiting to be saved.
+    if (setupSavePending &&
+        CompactMember(theirs, "description") + CompactMember(theirs, "build") == savedSetupText)
+        return;
 
     qv::Project& project = controller.Project();
     const qv::String folderBefore = project.build.projectFolder;
@@ -372,15 +380,7 @@ void MainWindow::CopySetupIntoProject() {
 
     const std::vector<SetupPage::ParameterEdit> edits = page.ParameterEdits();
     if (edits.empty()) return;
-    // Edited on a copy and set whole: a built widget tree points into the
-    // node texts, and the controller drops it only through SetQvu.
-    qv::QvuTree tree = controller.Qvu();
-    std::vector<qv::QvuNode*> nodes;
-    CollectParameterNodes(tree.root, nodes);
-    const size_t pairs = std::min(edits.size(), nodes.size());
-    for (size_t i = 0; i < pairs; ++i) {
-        const SetupPage::ParameterEdit& edit = edits[i];
-        qv::QvuNode& node = *nodes[i];
+    const auto apply = [](const SetupPage::ParameterEdit& edit, qv::QvuNode& node) {
         node.text = ToQv(edit.name);
         node.minValue = static_cast<float>(edit.minValue);
         node.maxValue = static_cast<float>(edit.maxValue);
@@ -389,7 +389,28 @@ void MainWindow::CopySetupIntoProject() {
         node.defaultValue =
             range > 0 ? std::clamp((static_cast<float>(edit.defaultValue) - node.minValue) / range, 0.0f, 1.0f)
                       : 0.0f;
+    };
+    // A keystroke in another field leaves the design as it is, and a large
+    // design is not copied for it.
+    std::vector<const qv::QvuNode*> current;
+    CollectParameterNodes(std::as_const(controller.Qvu()).root, current);
+    bool changed = false;
+    for (size_t i = 0; i < std::min(edits.size(), current.size()) && !changed; ++i) {
+        qv::QvuNode applied; // only the edited fields, from the edit alone
+        apply(edits[i], applied);
+        const qv::QvuNode& node = *current[i];
+        changed = applied.text != node.text || applied.minValue != node.minValue ||
+                  applied.maxValue != node.maxValue || applied.unit != node.unit ||
+                  applied.defaultValue != node.defaultValue;
     }
+    if (!changed) return;
+    // Edited on a copy and set whole: a built widget tree points into the
+    // node texts, and the controller drops it only through SetQvu.
+    qv::QvuTree tree = controller.Qvu();
+    std::vector<qv::QvuNode*> nodes;
+    CollectParameterNodes(tree.root, nodes);
+    const size_t pairs = std::min(edits.size(), nodes.size());
+    for (size_t i = 0; i < pairs; ++i) apply(edits[i], *nodes[i]);
     controller.SetQvu(tree);
 }
 
@@ -397,8 +418,39 @@ void MainWindow::OnSettingsChanged() {
     if (!setupPage || setupPage->loading) return;
     if (SetupEditWaitsForJob(pendingSetupEdits)) return;
     CopySetupIntoProject();
-    PersistBuildSettings();
+    ScheduleSetupSave();
     setupPage->RefreshValidation(controller.Project().description);
+}
+
+void MainWindow::ScheduleSetupSave() {
+    // Without a file nothing is written; the edit only marks the project.
+    if (!HasFile(projectPath)) {
+        PersistBuildSettings();
+        return;
+    }
+    setupSavePending = true;
+    UpdateWindowTitle();
+    lastSetupEdit = ShellEnvironment::Current().MonotonicNow();
+    if (std::exchange(setupSaveCallPending, true)) return;
+    ShellEnvironment::Current().CallAfter(kSetupSavePause, this, [this] { OnSetupSaveDue(); });
+}
+
+void MainWindow::OnSetupSaveDue() {
+    setupSaveCallPending = false;
+    if (!setupSavePending) return;
+    const auto waited = ShellEnvironment::Current().MonotonicNow() - lastSetupEdit;
+    if (waited < kSetupSavePause) {
+        setupSaveCallPending = true;
+        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(kSetupSavePause - waited);
+        ShellEnvironment::Current().CallAfter(rest, this, [this] { OnSetupSaveDue(); });
+        return;
+    }
+    FlushSetupSave();
+}
+
+void MainWindow::FlushSetupSave() {
+    if (!setupSavePending) return;
+    PersistBuildSettings();
 }
 
 bool MainWindow::SetupEditWaitsForJob(bool& pending) {
@@ -432,6 +484,7 @@ void MainWindow::OnProjectFolderEditingFinished() {
 void MainWindow::OnNameEditingFinished() {
     if (!setupPage || setupPage->loading) return;
     if (SetupEditWaitsForJob(pendingNameEdit)) return;
+    FlushSetupSave();
     FollowHistory();
 }
 
@@ -448,7 +501,10 @@ void MainWindow::ApplyPendingSetupEdits() {
 }
 
 void MainWindow::PersistBuildSettings() {
+    setupSavePending = false;
     if (HasFile(projectPath) && controller.SaveProject(projectPath).ok) {
+        const qv::Json saved = controller.Project().ToJson();
+        savedSetupText = CompactMember(saved, "description") + CompactMember(saved, "build");
         dirty = false;
         appMenuBar->AddRecentProject(projectPath);
     } else {

@@ -14,6 +14,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QSpinBox;
 class QTemporaryDir;
 class QVBoxLayout;
@@ -121,6 +122,9 @@ signals:
 
 private:
     struct ParameterRow {
+        QWidget* widget = nullptr;
+        size_t index = 0; // the value shown
+        bool bound = false;
         QLineEdit* nameEdit = nullptr;
         QDoubleSpinBox* minBox = nullptr;
         QDoubleSpinBox* maxBox = nullptr;
@@ -129,6 +133,14 @@ private:
     };
 
     void WriteArrowIcons();
+    // Makes one more row of the parameter table's window, below the others.
+    QWidget* MakeParameterRow();
+    // Shows the values from index first on in the table's rows.
+    void ShowParameterRows(size_t first);
+    size_t ParameterRowsInView() const;
+    void FollowParameterScroll();
+    // A value as the table's number boxes hold it.
+    static double Shown(double value);
     void BrowseSdkFolder(QLineEdit* edit);
     void FinishNameEdit();
     void FinishProjectFolderEdit();
@@ -186,6 +198,15 @@ private:
     std::vector<ParameterRow> parameterRows;
     QVBoxLayout* parameterRowsLayout = nullptr;
     QLabel* emptyParametersLabel = nullptr;
+    // Every row of the table, made or not; edits of a made row land here.
+    std::vector<ParameterEdit> parameterValues;
+    // Stand in for the rows above and below the ones shown.
+    QWidget* parameterRowsHead = nullptr;
+    QWidget* parameterRowsTail = nullptr;
+    QWidget* parameterHeader = nullptr;
+    int parameterRowHeight = 0;
+    QScrollArea* scrollArea = nullptr;
+    QString parameterNumberStyle;
 
     // A private folder of this process, removed with the page, so no other
     // user of the shared temporary folder can plant or swap the icons.
