@@ -206,9 +206,13 @@ void AssetsPage::ReloadLibrariesFromDisk() {
     if (loadProgressEnabled) return;
     loadProgressEnabled = true;
     indexWritten = true;
+    // One index for the whole reload, written once all three are read.
+    indexWritesHeld = true;
     LoadBackgrounds();
     LoadElements();
     LoadCustomElements();
+    indexWritesHeld = false;
+    WriteAssetsIndex();
     loadProgressEnabled = false;
     // A failed index write has said so already; "updated" would hide it.
     if (indexWritten) emit statusMessage("Assets updated");
@@ -308,7 +312,7 @@ void AssetsPage::LoadNumbered(Section section) {
         if (bytes.ok && !bytes.value.empty()) list.push_back(std::move(bytes.value));
     }
     RefreshSection(section);
-    WriteAssetsIndex();
+    if (!indexWritesHeld) WriteAssetsIndex();
 }
 
 void AssetsPage::RefreshBackgrounds() {
@@ -334,7 +338,7 @@ void AssetsPage::RefreshSection(Section section) {
         const QString caption = DisplayName() + (isBackgrounds ? "-bg" : "-el");
         const int total = int(list.size());
         AddCardRows(layout, total, [&](int i) {
-            if (loadProgress) loadProgress(i + 1, total, texts.progressLabel);
+            if (loadProgress && assets::ReportsProgress(i + 1, total)) loadProgress(i + 1, total, texts.progressLabel);
             return MakePictureCard(gallery, list[size_t(i)], caption);
         });
     }

@@ -110,6 +110,8 @@ private:
     QFileSystemWatcher* watcher = nullptr;
     QTimer* reloadTimer = nullptr;
     bool indexWritten = true;
+    // Raised while a reload reads all its sections, which write one index.
+    bool indexWritesHeld = false;
 
 public:
     // Installed by the shell while its loading dialog is open; the galleries

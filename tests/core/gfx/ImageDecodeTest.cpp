@@ -8,6 +8,7 @@
 
 #include "ImageEncoders.h"
 #include "core/gfx/Canvas.h"
+#include "core/gfx/ImageFormat.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -447,4 +448,37 @@ TEST(ImageDecodeTest, ScaledPngAveragesWholeBoxesOneRowAtATime) {
     const auto bmp = enc::EncodeBmp(rgba, 5, 3);
     EXPECT_FALSE(qv::gfx::DecodePngScaled(bmp.data(), bmp.size(), 6, untouched));
     EXPECT_EQ(untouched.image.width, 0);
+}
+
+TEST(ImageDecodeTest, HeaderSizeIsTheDecodedSizeWithoutDecoding) {
+    const auto rgba = Noise(37, 21);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"png", enc::EncodePng(rgba, 37, 21)},
+        {"interlaced png", enc::EncodePng(rgba, 37, 21, true)},
+        {"jpeg", enc::EncodeJpeg(rgba, 37, 21, 90)},
+        {"progressive jpeg", enc::EncodeJpeg(rgba, 37, 21, 90, true)},
+        {"lossless webp", enc::EncodeWebpLossless(rgba, 37, 21)},
+        {"bmp", enc::EncodeBmp(rgba, 37, 21)},
+        {"top-down bmp", enc::EncodeBmp(rgba, 37, 21, 3, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image decoded;
+        ASSERT_TRUE(Image::DecodePng(c.bytes.data(), c.bytes.size(), decoded));
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(qv::gfx::ReadHeaderSize(c.bytes.data(), c.bytes.size(), width, height));
+        EXPECT_EQ(width, uint32_t(decoded.width));
+        EXPECT_EQ(height, uint32_t(decoded.height));
+        // Cut inside its header, nothing is read.
+        uint32_t untouched = 7;
+        EXPECT_FALSE(qv::gfx::ReadHeaderSize(c.bytes.data(), 9, untouched, untouched));
+        EXPECT_EQ(untouched, 7u);
+    }
+    const uint8_t text[] = "not a picture at all, just words";
+    uint32_t width = 0, height = 0;
+    EXPECT_FALSE(qv::gfx::ReadHeaderSize(text, sizeof text, width, height));
 }
