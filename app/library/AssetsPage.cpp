@@ -1,6 +1,8 @@
 #include "app/library/AssetsPage.h"
 #include "app/library/SliceReviewDialog.h"
 
+#include <functional>
+
 #include <QFileSystemWatcher>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,6 +10,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -219,7 +222,19 @@ void AssetsPage::ReloadLibrariesFromDisk() {
 }
 
 void AssetsPage::RefreshAssets(const std::vector<VariationCard>& cards) {
-    ClearLayoutItems(masterLayout);
+    QHash<QString, QWidget*> previous;
+    previous.swap(masterCards);
+    QSet<QWidget*> kept;
+    for (QWidget* card : std::as_const(previous)) kept.insert(card);
+    // The rows go; the cards that may be shown again stay for the moment.
+    std::function<void(QLayout*)> clear = [&](QLayout* layout) {
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (QWidget* widget = item->widget(); widget && !kept.contains(widget)) widget->deleteLater();
+            if (QLayout* nested = item->layout()) clear(nested);
+            delete item;
+        }
+    };
+    clear(masterLayout);
     if (cards.empty()) {
         auto* empty = new QLabel("No Plugin UIs yet - generate one in the Designer", masterGallery);
         empty->setStyleSheet(kEmptyStyle);
@@ -227,9 +242,18 @@ void AssetsPage::RefreshAssets(const std::vector<VariationCard>& cards) {
         masterLayout->addWidget(empty);
     } else {
         AddCardRows(masterLayout, int(cards.size()), [&](int i) {
-            return MakePictureCard(masterGallery, cards[size_t(i)].image, cards[size_t(i)].label);
+            const VariationCard& card = cards[size_t(i)];
+            const QString key = QString("%1\n%2\n%3")
+                                    .arg(card.label)
+                                    .arg(card.image.size())
+                                    .arg(qHashBits(card.image.data(), card.image.size()));
+            QWidget* widget = previous.take(key);
+            if (!widget) widget = MakePictureCard(masterGallery, card.image, card.label);
+            masterCards.insert(key, widget);
+            return widget;
         });
     }
+    for (QWidget* unused : std::as_const(previous)) unused->deleteLater();
     masterLayout->addStretch();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QHash>
 #include <QWidget>
 
 #include "core/Path.h"
@@ -98,6 +99,9 @@ private:
     qv::Path assetsRoot;
     QWidget* masterGallery = nullptr;
     QVBoxLayout* masterLayout = nullptr;
+    // The generated interfaces' cards by what they show, kept across
+    // refreshes so that only new or changed ones are made.
+    QHash<QString, QWidget*> masterCards;
     QWidget* backgroundsGallery = nullptr;
     QVBoxLayout* backgroundsLayout = nullptr;
     QWidget* elementsGallery = nullptr;

@@ -130,6 +130,17 @@ TEST_F(MainWindowJobsTest, AGenerationDecodesOnlyItsOwnPictureAndKeepsTheOtherSl
     PictureCache& pictures = PictureCache::Shared();
     pictures.Clear();
     std::vector<uint64_t> decodesPerClick;
+    // The gallery card of the first variation, by its caption.
+    const auto firstCard = [&]() -> QWidget* {
+        QWidget* found = nullptr;
+        for (QLabel* label : window.findChild<AssetsPage*>()->findChildren<QLabel*>()) {
+            if (label->text() != "Untitled-1  (1072 x 624)") continue;
+            EXPECT_EQ(found, nullptr) << "one card a variation";
+            found = label->parentWidget();
+        }
+        return found;
+    };
+    QWidget* firstGalleryCard = nullptr;
     for (int i = 0; i < 6; ++i) {
         // Before the first variation the strip holds empty placeholders.
         QWidget* oldest = i > 0 ? strip->itemAt(strip->count() - 1)->widget() : nullptr;
@@ -139,7 +150,10 @@ TEST_F(MainWindowJobsTest, AGenerationDecodesOnlyItsOwnPictureAndKeepsTheOtherSl
         ASSERT_EQ(strip->count(), i + 1);
         if (oldest) {
             EXPECT_EQ(strip->itemAt(strip->count() - 1)->widget(), oldest) << "click " << i;
+            EXPECT_EQ(firstCard(), firstGalleryCard) << "click " << i;
         }
+        firstGalleryCard = firstCard();
+        ASSERT_NE(firstGalleryCard, nullptr);
     }
     // The new picture is decoded for its facts and each of its two
     // thumbnails, however many variations came before it.
