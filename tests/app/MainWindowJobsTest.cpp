@@ -155,9 +155,9 @@ TEST_F(MainWindowJobsTest, AGenerationDecodesOnlyItsOwnPictureAndKeepsTheOtherSl
         firstGalleryCard = firstCard();
         ASSERT_NE(firstGalleryCard, nullptr);
     }
-    // The new picture is decoded for its facts and each of its two
-    // thumbnails, however many variations came before it.
-    for (uint64_t decodes : decodesPerClick) EXPECT_LE(decodes, 3u);
+    // The new picture is decoded for its facts, each of its two thumbnails
+    // and the preview's copy, however many variations came before it.
+    for (uint64_t decodes : decodesPerClick) EXPECT_LE(decodes, 4u);
 }
 
 TEST_F(MainWindowJobsTest, GenerationRefusalsAndFailuresEndTheLoadingState) {
