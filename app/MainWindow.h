@@ -225,6 +225,8 @@ private:
     // the watcher's report of that save is told from an outside edit.
     qv::String savedSetupText;
     QMetaObject::Connection focusWatch;
+    // The setup page's parameter table as last copied into the design.
+    uint64_t appliedParameterRevision = 0;
     bool pendingProjectFolderEdit = false;
     bool pendingNameEdit = false;
     bool pendingAssetsReload = false;

@@ -378,6 +378,9 @@ void MainWindow::CopySetupIntoProject() {
     d.formats = formats;
     setupPage->SetFormatsSummary(d);
 
+    // A keystroke in another field leaves the table as the last read found it.
+    if (page.ParameterRevision() == appliedParameterRevision) return;
+    appliedParameterRevision = page.ParameterRevision();
     const std::vector<SetupPage::ParameterEdit> edits = page.ParameterEdits();
     if (edits.empty()) return;
     const auto apply = [](const SetupPage::ParameterEdit& edit, qv::QvuNode& node) {

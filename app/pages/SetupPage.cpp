@@ -687,6 +687,7 @@ void SetupPage::SetParameters(const qv::QvuTree& tree) {
     loading = true;
     parameterRows.clear();
     parameterValues.clear();
+    ++parameterRevision;
     parameterRowsHead = nullptr;
     parameterRowsTail = nullptr;
     parameterHeader = nullptr;
@@ -749,7 +750,7 @@ void SetupPage::SetParameters(const qv::QvuTree& tree) {
 double SetupPage::Shown(double value) {
     // What a number box of the table holds: its range and its decimals.
     const double clamped = std::clamp(value, -kParameterLimit, kParameterLimit);
-    return QString::number(clamped, 'f', 4).toDouble();
+    return std::round(clamped * 10000.0) / 10000.0;
 }
 
 QWidget* SetupPage::MakeParameterRow() {
@@ -785,10 +786,12 @@ QWidget* SetupPage::MakeParameterRow() {
     // A row's widgets edit whichever value the row shows at the time.
     connect(row.nameEdit, &QLineEdit::textChanged, this, [this, slot](const QString& text) {
         parameterValues[parameterRows[slot].index].name = text;
+        ++parameterRevision;
         emit settingsChanged();
     });
     connect(row.unitEdit, &QLineEdit::textChanged, this, [this, slot](const QString& text) {
         parameterValues[parameterRows[slot].index].unit = text;
+        ++parameterRevision;
         emit settingsChanged();
     });
     const std::pair<QDoubleSpinBox*, double ParameterEdit::*> numbers[] = {
@@ -798,6 +801,7 @@ QWidget* SetupPage::MakeParameterRow() {
     for (const auto& [box, member] : numbers) {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, slot, member](double value) {
             parameterValues[parameterRows[slot].index].*member = value;
+            ++parameterRevision;
             emit settingsChanged();
         });
     }

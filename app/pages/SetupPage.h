@@ -56,6 +56,9 @@ public:
     void LoadFromProject(const qv::Project& project);
     void SetParameters(const qv::QvuTree& tree);
     std::vector<ParameterEdit> ParameterEdits() const;
+    // Changes with every edit of the parameter table and every SetParameters,
+    // so a reader can tell that the table holds nothing new for it.
+    uint64_t ParameterRevision() const { return parameterRevision; }
     void RefreshValidation(const qv::plugin::PluginDescription& description);
 
     QString Name() const;
@@ -207,6 +210,7 @@ private:
     int parameterRowHeight = 0;
     QScrollArea* scrollArea = nullptr;
     QString parameterNumberStyle;
+    uint64_t parameterRevision = 0;
 
     // A private folder of this process, removed with the page, so no other
     // user of the shared temporary folder can plant or swap the icons.

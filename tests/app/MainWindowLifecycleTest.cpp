@@ -372,6 +372,20 @@ TEST_F(LifecycleTest, SetupKeystrokesAreSavedTogetherAndNoneIsLost) {
     EXPECT_EQ(LoadFile(file).description.version, ToQv(page->Version()));
 }
 
+TEST_F(LifecycleTest, AKeystrokeOutsideTheParameterTableLeavesTheDesignAsItIs) {
+    InstalledEnvironment environment;
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    const gui::Widget* built = window.Controller().BuildWidgetTree();
+    ASSERT_NE(built, nullptr);
+    QTest::keyClicks(Child<QLineEdit>(*page, "vendorNameEdit"), "x");
+    EXPECT_EQ(window.Controller().RootWidget(), built);
+    // An edit in the table replaces the design, and with it the widgets.
+    Child<QWidget>(*page, "parameterRow0")->findChild<QLineEdit*>()->setText("Delay Time");
+    EXPECT_EQ(window.Controller().Qvu().root.children.at(0).text, "Delay Time");
+    EXPECT_EQ(window.Controller().RootWidget(), nullptr);
+}
+
 TEST_F(LifecycleTest, ParameterRowsEditTheirNodesInTreeOrder) {
     InstalledEnvironment environment;
     const QString file = WriteFixture();
