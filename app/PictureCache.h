@@ -46,7 +46,8 @@ public:
     void Clear();
 
 private:
-    static constexpr size_t kDefaultBudget = size_t{256} << 20;
+    // Room for the thumbnails of a library of several thousand pictures.
+    static constexpr size_t kDefaultBudget = size_t{1} << 30;
 
     struct Key {
         size_t size = 0;

@@ -2,7 +2,7 @@
 // provider and prints, for each kind of work at a small and a large size of
 // the project, the time the work took and the longest time the GUI thread
 // did not return to its event loop meanwhile.
-//   qv_scale_bench [generate|reopen|setup|keystroke|all]
+//   qv_scale_bench [generate|reopen|setup|keystroke|assets|all] [size]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,12 +14,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "ai/GenerationSession.h"
 #include "app/MainWindow.h"
+#include "app/PictureCache.h"
+#include "app/PictureDecoder.h"
 #include "app/pages/DesignerPage.h"
 #include "app/pages/SetupPage.h"
 #include "project/QvuNode.h"
@@ -155,6 +159,8 @@ void Keystroke(int n) {
     window.LoadProjectPath(file);
     window.ShowPage(1);
     auto* vendor = window.findChild<QLineEdit*>("vendorNameEdit");
+    // The page's first layout after the switch is not the keystroke's.
+    Measure([] {});
     int key = 0;
     Measured worst;
     for (int i = 0; i < 5; ++i) {
@@ -163,6 +169,40 @@ void Keystroke(int n) {
         worst.stall = std::max(worst.stall, m.stall);
     }
     Report("setup keystroke (worst of 5)", n, worst);
+}
+
+// An asset reload with n background pictures on disk, beside decoding and
+// scaling those same files once.
+void Assets(int n) {
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    const QString backgrounds = folder.path() + "/UI Generation/Ui Backgrounds";
+    QDir().mkpath(backgrounds);
+    std::vector<std::vector<uint8_t>> files;
+    for (int i = 1; i <= n; ++i) {
+        QImage picture(512, 320, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb((x * i) & 255, (y + i) & 255, (x ^ y) & 255));
+        const QString path = backgrounds + QString("/Untitled-bg-%1.png").arg(i);
+        picture.save(path);
+    }
+    const Measured once = Measure([&] {
+        for (int i = 1; i <= n; ++i) {
+            QFile file(backgrounds + QString("/Untitled-bg-%1.png").arg(i));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QByteArray bytes = file.readAll();
+            const std::vector<uint8_t> data(bytes.begin(), bytes.end());
+            const QImage image = qv::designer::DecodePicture(data);
+            (void)image.scaled(260, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+    });
+    Report("decode and scale each file once", n, once);
+    qv::designer::MainWindow window;
+    window.show();
+    qv::designer::PictureCache::Shared().Clear();
+    Report("assets reload", n, Measure([&] { window.ReloadAssetsFromDisk(); }));
+    Report("assets reload, files unchanged", n, Measure([&] { window.ReloadAssetsFromDisk(); }));
 }
 
 } // namespace
@@ -188,6 +228,8 @@ int main(int argc, char** argv) {
         for (int n : sizes({10, 300})) Reopen(n);
     if (wanted("setup"))
         for (int n : sizes({10, 2000, 10000})) Setup(n);
+    if (wanted("assets"))
+        for (int n : sizes({500, 5000})) Assets(n);
     if (wanted("keystroke"))
         for (int n : sizes({10, 50000})) Keystroke(n);
     return 0;

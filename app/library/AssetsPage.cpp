@@ -96,6 +96,37 @@ QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, cons
     return card;
 }
 
+// Takes every row out of a gallery's layout. The cards of the last refresh
+// stay, moved from cards into the map returned, for the next one to take
+// up; everything else goes.
+QHash<QString, QWidget*> TakeCardRows(QLayout* layout, QHash<QString, QWidget*>& cards) {
+    QHash<QString, QWidget*> previous;
+    previous.swap(cards);
+    QSet<QWidget*> kept;
+    for (QWidget* card : std::as_const(previous)) kept.insert(card);
+    std::function<void(QLayout*)> clear = [&](QLayout* from) {
+        while (QLayoutItem* item = from->takeAt(0)) {
+            if (QWidget* widget = item->widget(); widget && !kept.contains(widget)) widget->deleteLater();
+            if (QLayout* nested = item->layout()) clear(nested);
+            delete item;
+        }
+    };
+    clear(layout);
+    return previous;
+}
+
+// The card of a picture and caption: the one the last refresh showed for
+// the same bytes and caption, else a new one.
+QWidget* ReusedCard(QHash<QString, QWidget*>& previous, QHash<QString, QWidget*>& cards,
+                    const std::vector<uint8_t>& bytes, const QString& caption, QWidget* gallery) {
+    const QString key =
+        QString("%1\n%2\n%3").arg(caption).arg(bytes.size()).arg(qHashBits(bytes.data(), bytes.size()));
+    QWidget* card = previous.take(key);
+    if (!card) card = MakePictureCard(gallery, bytes, caption);
+    cards.insert(key, card);
+    return card;
+}
+
 bool IsJpeg(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
@@ -222,19 +253,7 @@ void AssetsPage::ReloadLibrariesFromDisk() {
 }
 
 void AssetsPage::RefreshAssets(const std::vector<VariationCard>& cards) {
-    QHash<QString, QWidget*> previous;
-    previous.swap(masterCards);
-    QSet<QWidget*> kept;
-    for (QWidget* card : std::as_const(previous)) kept.insert(card);
-    // The rows go; the cards that may be shown again stay for the moment.
-    std::function<void(QLayout*)> clear = [&](QLayout* layout) {
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* widget = item->widget(); widget && !kept.contains(widget)) widget->deleteLater();
-            if (QLayout* nested = item->layout()) clear(nested);
-            delete item;
-        }
-    };
-    clear(masterLayout);
+    QHash<QString, QWidget*> previous = TakeCardRows(masterLayout, masterCards);
     if (cards.empty()) {
         auto* empty = new QLabel("No Plugin UIs yet - generate one in the Designer", masterGallery);
         empty->setStyleSheet(kEmptyStyle);
@@ -243,14 +262,7 @@ void AssetsPage::RefreshAssets(const std::vector<VariationCard>& cards) {
     } else {
         AddCardRows(masterLayout, int(cards.size()), [&](int i) {
             const VariationCard& card = cards[size_t(i)];
-            const QString key = QString("%1\n%2\n%3")
-                                    .arg(card.label)
-                                    .arg(card.image.size())
-                                    .arg(qHashBits(card.image.data(), card.image.size()));
-            QWidget* widget = previous.take(key);
-            if (!widget) widget = MakePictureCard(masterGallery, card.image, card.label);
-            masterCards.insert(key, widget);
-            return widget;
+            return ReusedCard(previous, masterCards, card.image, card.label, masterGallery);
         });
     }
     for (QWidget* unused : std::as_const(previous)) unused->deleteLater();
@@ -353,7 +365,8 @@ void AssetsPage::RefreshSection(Section section) {
     const std::vector<std::vector<uint8_t>>& list = isBackgrounds ? backgrounds : elements;
     QWidget* gallery = isBackgrounds ? backgroundsGallery : elementsGallery;
     QVBoxLayout* layout = isBackgrounds ? backgroundsLayout : elementsLayout;
-    ClearLayoutItems(layout);
+    QHash<QString, QWidget*>& cards = isBackgrounds ? backgroundCards : elementCards;
+    QHash<QString, QWidget*> previous = TakeCardRows(layout, cards);
     if (list.empty()) {
         auto* empty = new QLabel(texts.emptyText, gallery);
         empty->setStyleSheet(kEmptyStyle);
@@ -363,9 +376,10 @@ void AssetsPage::RefreshSection(Section section) {
         const int total = int(list.size());
         AddCardRows(layout, total, [&](int i) {
             if (loadProgress && assets::ReportsProgress(i + 1, total)) loadProgress(i + 1, total, texts.progressLabel);
-            return MakePictureCard(gallery, list[size_t(i)], caption);
+            return ReusedCard(previous, cards, list[size_t(i)], caption, gallery);
         });
     }
+    for (QWidget* unused : std::as_const(previous)) unused->deleteLater();
     layout->addStretch();
 }
 

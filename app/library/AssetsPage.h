@@ -102,6 +102,8 @@ private:
     // The generated interfaces' cards by what they show, kept across
     // refreshes so that only new or changed ones are made.
     QHash<QString, QWidget*> masterCards;
+    QHash<QString, QWidget*> backgroundCards;
+    QHash<QString, QWidget*> elementCards;
     QWidget* backgroundsGallery = nullptr;
     QVBoxLayout* backgroundsLayout = nullptr;
     QWidget* elementsGallery = nullptr;

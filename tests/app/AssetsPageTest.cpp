@@ -209,32 +209,31 @@ TEST_F(AssetsPageTest, AReloadDecodesEachPictureOncePerVersionAndReportsProgress
         fs::rename(written, Backgrounds() + "/" + file);
         return status.wait(10000) && status.last()[0].toString() == "Assets updated";
     };
+    PictureCache& pictures = PictureCache::Shared();
+    pictures.Clear();
+    uint64_t before = pictures.Count().decodes;
     for (int i = 1; i < kFiles; ++i)
         temp.Write("UI Generation/Ui Backgrounds/Demo-bg-" + std::to_string(i) + ".png",
                    Picture(3, 2, qRgb(i, 255 - i, 7)));
     ASSERT_TRUE(reloadAfter("Demo-bg-250.png", Picture(3, 2, qRgb(250, 5, 7))));
+    // However many reloads the writes caused, each picture was decoded once.
+    EXPECT_EQ(pictures.Count().decodes - before, uint64_t(kFiles));
+    const std::string index = qv::test::ReadFile(temp / "UI Generation/assets-index.json");
+    EXPECT_NE(index.find("\"path\": \"Ui Backgrounds/Demo-bg-250.png\",\n            \"width\": 3"), std::string::npos)
+        << index.substr(0, 400);
 
+    // Unchanged files are not decoded again; a changed one is.
     int reports = 0;
     int lastDone = 0;
     page.loadProgress = [&](int done, int total, const QString&) {
         ++reports;
         if (total == kFiles) lastDone = done;
     };
-    PictureCache& pictures = PictureCache::Shared();
-    pictures.Clear();
-    uint64_t before = pictures.Count().decodes;
+    before = pictures.Count().decodes;
     ASSERT_TRUE(reloadAfter("notes.txt", "not a picture"));
-    EXPECT_EQ(pictures.Count().decodes - before, uint64_t(kFiles));
+    EXPECT_EQ(pictures.Count().decodes - before, 0u);
     EXPECT_EQ(lastDone, kFiles);
     EXPECT_LE(reports, 110);
-    const std::string index = qv::test::ReadFile(temp / "UI Generation/assets-index.json");
-    EXPECT_NE(index.find("\"path\": \"Ui Backgrounds/Demo-bg-250.png\",\n            \"width\": 3"), std::string::npos)
-        << index.substr(0, 400);
-
-    // Unchanged files are not decoded again; a changed one is.
-    before = pictures.Count().decodes;
-    ASSERT_TRUE(reloadAfter("notes-2.txt", "still not a picture"));
-    EXPECT_EQ(pictures.Count().decodes - before, 0u);
     ASSERT_TRUE(reloadAfter("Demo-bg-7.png", Picture(5, 5)));
     EXPECT_EQ(pictures.Count().decodes - before, 1u);
 }
