@@ -178,6 +178,9 @@ void Assets(int n) {
     QDir::setCurrent(folder.path());
     const QString backgrounds = folder.path() + "/UI Generation/Ui Backgrounds";
     QDir().mkpath(backgrounds);
+    // Made before the files, so that its own start-up reads none of them.
+    qv::designer::MainWindow window;
+    window.show();
     std::vector<std::vector<uint8_t>> files;
     for (int i = 1; i <= n; ++i) {
         QImage picture(512, 320, QImage::Format_RGB32);
@@ -198,8 +201,6 @@ void Assets(int n) {
         }
     });
     Report("decode and scale each file once", n, once);
-    qv::designer::MainWindow window;
-    window.show();
     qv::designer::PictureCache::Shared().Clear();
     Report("assets reload", n, Measure([&] { window.ReloadAssetsFromDisk(); }));
     Report("assets reload, files unchanged", n, Measure([&] { window.ReloadAssetsFromDisk(); }));
