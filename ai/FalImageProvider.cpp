@@ -47,10 +47,12 @@ bool ParseOrigin(std::string_view url, Origin& out) {
     for (char c : out.scheme)
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) return false;
     std::string_view rest = url.substr(schemeEnd + 3);
-    const size_t authorityEnd = rest.find_first_of("/?#\\");
+    const size_t authorityEnd = rest.find_first_of("/?#");
     std::string_view authority = rest.substr(0, authorityEnd);
-    const size_t at = authority.rfind('@');
-    if (at != std::string_view::npos) authority = authority.substr(at + 1);
+    // A URL parser may read a backslash as the end of the authority or as a
+    // character of user info before the real host; either way an address
+    // with user info is not the service's.
+    if (authority.find_first_of("@\\") != std::string_view::npos) return false;
     std::string_view host = authority;
     std::string_view port;
     if (!authority.empty() && authority.front() == '[') {

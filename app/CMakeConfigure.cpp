@@ -25,10 +25,12 @@ QString FindCMake() {
     const ShellEnvironment& environment = ShellEnvironment::Current();
     // No suffix on any platform: a copy beside the application is unpacked
     // under this one name.
+    const QString top = environment.InstallTreeTop();
     QDir dir(environment.ApplicationFolder());
     for (int i = 0; i < kFoldersSearched; ++i) {
         const QString candidate = dir.filePath(QStringLiteral("tools/cmake/bin/cmake"));
         if (QFileInfo::exists(candidate)) return QDir::cleanPath(candidate);
+        if (!top.isEmpty() && QDir::cleanPath(dir.absolutePath()) == QDir::cleanPath(top)) break;
         if (!dir.cdUp()) break;
     }
     const QString onPath = environment.FindExecutable(QStringLiteral("cmake"));

@@ -15,6 +15,16 @@ fs::path Native(const qv::Path& path) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
 }
 
+bool LinkStaysWithin(const fs::path& root, const fs::path& link) {
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(root, error);
+    if (error) return false;
+    const fs::path target = fs::canonical(link, error);
+    if (error) return false;
+    const fs::path relative = target.lexically_relative(base);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 } // namespace
 
 bool CopyTreeRecursive(const qv::Path& from, const qv::Path& to) {
@@ -31,6 +41,8 @@ bool CopyTreeRecursive(const qv::Path& from, const qv::Path& to) {
         const fs::path relative = it->path().lexically_relative(source);
         if (relative.empty()) return false;
         const fs::path target = destination / relative;
+        if (it->is_symlink(error) && !LinkStaysWithin(source, it->path())) continue;
+        if (error) return false;
         if (it->is_directory(error)) {
             fs::create_directories(target, error);
         } else if (!error && it->is_regular_file(error)) {

@@ -37,6 +37,12 @@ public:
     qv::Path ExportForIde(const qv::Path& folder, const QString& ide, QString* error);
 
 private:
+    // The project's SDK folders go into the build: one inside the project,
+    // its library or the export is refused; one this machine did not set is
+    // used once the user confirms it. False with the reason otherwise.
+    bool AcceptSdkFolders(const qv::Path& output, QString* error);
+    // Tells the user of the library's links that the export left out.
+    void ReportSkippedLinks(const qv::ExportManifest& manifest);
     // Adds the starter knob to a design without controls.
     void EnsureStarterParameter();
 

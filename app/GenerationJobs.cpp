@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "ai/GenerationSession.h"
+#include "app/FrameAspect.h"
 #include "app/QtConvert.h"
 #include "app/VariationImages.h"
 
@@ -14,17 +15,13 @@ namespace qv::designer {
 namespace {
 
 constexpr int kFrameWidth = 360;
-// A frame only stands for an aspect ratio; past 1:100 a taller one would only
-// cost memory (a typed size of 1 x 1e9 would otherwise ask for gigabytes).
-constexpr float kMaxFrameRows = kFrameWidth * 100.0f;
 
 } // namespace
 
 qv::ai::ImageDecoder RatioFrameDecoder(float width, float height) {
-    const float w = width > 0 ? width : 3.0f;
-    const float h = height > 0 ? height : 2.0f;
-    return [w, h](const std::vector<uint8_t>&) -> qv::Result<qv::gfx::Image> {
-        const float rows = std::min(h / w * kFrameWidth, kMaxFrameRows);
+    const float tallness = FrameTallness(width, height);
+    return [tallness](const std::vector<uint8_t>&) -> qv::Result<qv::gfx::Image> {
+        const float rows = tallness * kFrameWidth;
         qv::gfx::Image frame;
         frame.width = kFrameWidth;
         frame.height = std::max(1, static_cast<int>(rows));

@@ -133,11 +133,13 @@ bool IdeLauncher::StartIde(const IdeBehaviour& behaviour, const IdeChoice& row, 
     switch (behaviour.start) {
     case IdeBehaviour::Start::Program:
         if (row.path.isEmpty()) return false;
-        return QProcess::startDetached(row.path, {target});
+        // An absolute path: no program reads it as one of its options.
+        return QProcess::startDetached(row.path, {QFileInfo(target).absoluteFilePath()});
     case IdeBehaviour::Start::OpenApplication: {
         const QString open = ShellEnvironment::Current().FindExecutable(QStringLiteral("open"));
         if (open.isEmpty()) return false;
-        return QProcess::startDetached(open, {QStringLiteral("-a"), row.path, target});
+        return QProcess::startDetached(
+            open, {QStringLiteral("-a"), row.path, QFileInfo(target).absoluteFilePath()});
     }
     }
     return false;

@@ -46,6 +46,14 @@ LaunchPrompt::ExtensionsAnswer LaunchPrompt::AskInstallExtensions(const QString&
     return ExtensionsAnswer::Skip;
 }
 
+bool LaunchPrompt::ConfirmSdkFolders(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel, window);
+    QPushButton* useButton = box.addButton(QStringLiteral("Use These Folders"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == useButton;
+}
+
 void LaunchPrompt::Warn(const QString& title, const QString& text, const QString& details) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, window);
     if (!details.isEmpty()) box.setDetailedText(details);
@@ -56,6 +64,9 @@ void LaunchPrompt::BeginProgress(const QString& title, int maximum) {
     EndProgress();
     progress = new QProgressDialog(window);
     progress->setWindowTitle(title);
+    // The installs run a nested event loop for minutes; meanwhile the window
+    // must take no command (New, Open, a generation, another launch).
+    progress->setWindowModality(Qt::ApplicationModal);
     progress->setCancelButton(nullptr);
     progress->setRange(0, maximum);
     progress->setMinimumDuration(0);

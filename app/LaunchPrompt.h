@@ -27,6 +27,8 @@ public:
     virtual FolderConflictAnswer AskFolderConflict(const QString& title, const QString& text,
                                                    const QString& continueLabel, const QString& switchLabel);
     virtual ExtensionsAnswer AskInstallExtensions(const QString& title, const QString& text);
+    // A question answered Use or Cancel; Cancel unless the user agrees.
+    virtual bool ConfirmSdkFolders(const QString& title, const QString& text);
     // A warning with only an OK button; the details, when given, are
     // offered beneath the text.
     virtual void Warn(const QString& title, const QString& text, const QString& details = {});

@@ -5,22 +5,27 @@
 #include <algorithm>
 #include <utility>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QIconEngine>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressDialog>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QUrl>
@@ -59,6 +64,40 @@ LocalStubProvider& StubProvider() {
     return provider;
 }
 
+// Fusion with its own icon for a menu bar's overflow button read as PNG:
+// opened by file name, the icon makes Qt load every image-format plugin to
+// ask which of them reads it, which takes longer than the rest of the menu
+// bar.
+class PlainIconStyle : public QProxyStyle {
+public:
+    PlainIconStyle() : QProxyStyle(QStringLiteral("fusion")) {}
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+        if (which != SP_ToolBarHorizontalExtensionButton) return QProxyStyle::standardIcon(which, option, widget);
+        const bool rtl = (option ? option->direction : QGuiApplication::layoutDirection()) == Qt::RightToLeft;
+        QIcon icon;
+        for (int size : {8, 16, 32}) {
+            QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-%1%2.png")
+                                    .arg(rtl ? "rtl-" : "")
+                                    .arg(size),
+                                "png");
+            reader.setAutoDetectImageFormat(false);
+            const QImage image = reader.read();
+            if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+        }
+        return icon.isNull() ? QProxyStyle::standardIcon(which, option, widget) : icon;
+    }
+};
+
+// Only over the style the application would use anyway, and only once.
+void UsePlainIconStyle() {
+    QStyle* current = QApplication::style();
+    if (dynamic_cast<PlainIconStyle*>(current) || !qApp->styleSheet().isEmpty() ||
+        current->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        return;
+    QApplication::setStyle(new PlainIconStyle);
+}
+
 QIcon RenderWindowIcon() {
     QSvgRenderer renderer(QStringLiteral(":/assets/QVX_CORE.svg"));
     if (!renderer.isValid()) return {};
@@ -79,11 +118,41 @@ QIcon RenderWindowIcon() {
     return icon;
 }
 
+// The window icon, rendered in its sizes only when something first asks for
+// a picture of it or for its sizes; a start to the first frame does not.
+class WindowIconEngine : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return Icon().isNull(); }
+    QIconEngine* clone() const override { return new WindowIconEngine(*this); }
+
+private:
+    const QIcon& Icon() {
+        if (!rendered) icon = RenderWindowIcon(), rendered = true;
+        return icon;
+    }
+    QIcon icon;
+    bool rendered = false;
+};
+
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    const QIcon icon = RenderWindowIcon();
-    if (!icon.isNull()) setWindowIcon(icon);
+MainWindow::MainWindow(QWidget* parent, HiddenPages hiddenPages) : QMainWindow(parent) {
+    if (QSvgRenderer(QStringLiteral(":/assets/QVX_CORE.svg")).isValid()) setWindowIcon(QIcon(new WindowIconEngine));
 
     controller.NewProject("Untitled");
     ApplyDefaultSdkDirs(controller);
@@ -92,17 +161,21 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     pipeline->imageDecoder = RatioDecoder(3, 2);
     session = std::make_unique<qv::ai::GenerationSession>(*pipeline);
     UpdateSessionPath();
-    LoadSession();
+    const bool historyLoaded = LoadSession();
 
+    UsePlainIconStyle();
     BuildMenuBar();
     UpdateWindowTitle();
     BuildSidebar();
     pageStack = new QStackedWidget(this);
     BuildDesignerPage();
-    BuildSetupPage();
-    BuildAssetsPage();
-    BuildProviderPage();
-    BuildExporterPage();
+    if (hiddenPages == HiddenPages::WithTheWindow) {
+        MakeHiddenPages();
+    } else {
+        hiddenPagesPending = true;
+        // Whatever a user does first may reach a hidden page.
+        qApp->installEventFilter(this);
+    }
     RebuildVariationList(false);
 
     auto* central = new QWidget(this);
@@ -117,7 +190,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     RefreshDesigner();
     RefreshSetup();
     RefreshAssets();
-    SetStatus(dirty ? "Ready (unsaved changes)" : "Ready");
+    // A history that could not be read has said so; that stays in view.
+    if (historyLoaded) {
+        SetStatus(dirty ? "Ready (unsaved changes)" : "Ready");
+        // No result of the user's yet: a background text may replace it.
+        statusIsBackground = true;
+    }
 }
 
 MainWindow::~MainWindow() {
@@ -129,9 +207,19 @@ const char* MainWindow::ProviderName() const {
     return falProvider ? falProvider->Name() : StubProvider().Name();
 }
 
-void MainWindow::SetStatus(const QString& text) { statusBar()->showMessage(text); }
+void MainWindow::SetStatus(const QString& text) {
+    statusBar()->showMessage(text);
+    statusIsBackground = false;
+}
+
+void MainWindow::SetBackgroundStatus(const QString& text) {
+    if (!statusIsBackground && !statusBar()->currentMessage().isEmpty()) return;
+    statusBar()->showMessage(text);
+    statusIsBackground = true;
+}
 
 void MainWindow::ShowPage(int index) {
+    if (index != 0) BuildHiddenPages();
     pageStack->setCurrentIndex(index);
     sidebar->SetCurrentPage(index);
 }
@@ -190,12 +278,23 @@ void MainWindow::UpdateWindowTitle() {
 void MainWindow::RefreshDesigner() {
     if (!designerPage) return;
     PreviewCanvas* canvas = designerPage->Canvas();
+    // The size highlighted is the shown variation's. Choosing it puts the
+    // concept box up, so the picture goes back in after.
+    auto show = [this, canvas](const qv::ai::Variation& variation) {
+        const std::vector<uint8_t>& bytes = VariationImage(variation.id);
+        if (!canvas->SetImage(bytes)) return false;
+        if (DesignerPage::IsValidRatioPreset(variation.ratioPreset)) {
+            designerPage->OnRatioSelected(variation.ratioPreset);
+            canvas->SetImage(bytes);
+        }
+        return true;
+    };
     if (hasGeneratedImage) {
         if (const qv::ai::Variation* selected = session->Selected())
-            if (canvas->SetImage(VariationImage(selected->id))) return;
+            if (show(*selected)) return;
         const auto& variations = session->Variations();
         for (auto it = variations.rbegin(); it != variations.rend(); ++it)
-            if (canvas->SetImage(VariationImage(it->id))) return;
+            if (show(*it)) return;
     }
     designerPage->ApplyConceptPreview();
 }
@@ -220,8 +319,7 @@ void MainWindow::RefreshProjectIdeLabel() {
 }
 
 qv::Path MainWindow::AssetsBaseDir() const {
-    const qv::String& folder = controller.Project().build.projectFolder;
-    if (!folder.empty()) return qv::Path(folder);
+    if (!controller.Project().build.projectFolder.empty()) return ProjectFolderPath();
     if (!projectPath.Text().empty()) return qv::Path(projectPath.Parent());
     auto cwd = qv::File::CurrentWorkingDirectory();
     return cwd.ok ? cwd.value : qv::Path();
@@ -241,7 +339,46 @@ void MainWindow::OnBrowseProjectFolder() {
     if (!chosen.isEmpty()) setupPage->SetProjectFolderText(chosen);
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) { return QObject::eventFilter(watched, event); }
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+    case QEvent::TouchBegin:
+        BuildHiddenPages();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    // Queued, so the first frame is finished before the pages are made.
+    if (hiddenPagesPending) QTimer::singleShot(0, this, [this] { BuildHiddenPages(); });
+}
+
+void MainWindow::MakeHiddenPages() {
+    BuildSetupPage();
+    BuildAssetsPage();
+    BuildProviderPage();
+    BuildExporterPage();
+}
+
+// The four pages behind the designer's, made after the window, with what the
+// window shows on them.
+void MainWindow::BuildHiddenPages() {
+    if (!hiddenPagesPending) return;
+    hiddenPagesPending = false;
+    qApp->removeEventFilter(this);
+    MakeHiddenPages();
+    RefreshSetup();
+    RefreshAssets();
+}
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
@@ -305,6 +442,7 @@ void MainWindow::BuildAssetsPage() {
     scroll->setWidget(assetsPage);
     pageStack->addWidget(scroll);
     connect(assetsPage, &AssetsPage::statusMessage, this, &MainWindow::SetStatus);
+    connect(assetsPage, &AssetsPage::backgroundStatusMessage, this, &MainWindow::SetBackgroundStatus);
     connect(assetsPage, &AssetsPage::slicesImported, this, &MainWindow::ImportSlices);
     SyncAssetsContext();
 }

@@ -46,10 +46,17 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // When the pages other than the designer's are made: with the window, or
+    // right after its first frame (or when one of them is asked for first),
+    // which lets a start show the window sooner.
+    enum class HiddenPages { WithTheWindow, AfterFirstFrame };
+    explicit MainWindow(QWidget* parent = nullptr, HiddenPages hiddenPages = HiddenPages::WithTheWindow);
     ~MainWindow() override;
 
     void SetStatus(const QString& text);
+    // A text about work the user did not ask for, such as a reload after an
+    // asset folder changed: it never covers a result or an error of theirs.
+    void SetBackgroundStatus(const QString& text);
     void ShowPage(int index);
     void BeginLoading(const QString& label);
     void UpdateLoading(const QString& label, int value, int maximum);
@@ -60,6 +67,9 @@ public:
     void RefreshProjectIdeLabel();
     qv::Path AssetsBaseDir() const;
     qv::Path UiGenerationRoot() const;
+    // The project folder as an absolute path: a relative one is read against
+    // the project file's folder, not the designer's working directory.
+    qv::Path ProjectFolderPath() const;
 
     // Project lifecycle.
     void RefreshSetup();
@@ -71,7 +81,9 @@ public:
 
     // Variation history and images.
     void UpdateSessionPath();
-    void LoadSession();
+    // False when a history file is there but could not be read; the status
+    // bar then says so, and the caller's own text must not cover it.
+    bool LoadSession();
     // False when something could not be written; the status bar then says what.
     bool SaveSession();
     void ReloadVariationImages();
@@ -82,7 +94,7 @@ public:
     // True while a generation or extraction job runs; commands that replace,
     // change or read the session are refused meanwhile.
     bool IsJobRunning() const;
-    // Setup edits made while a job ran are kept on the page; the end of every
+    // Setup edits made while a job ran are kept on the page; the end of the
     // job calls this to copy them into the project, save it and let the
     // history follow a changed name or folder.
     void ApplyPendingSetupEdits();
@@ -144,6 +156,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // Asks Save, Discard or Cancel while the project has unsaved changes.
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class MainWindowExportHost;
@@ -155,6 +168,9 @@ private:
     void BuildAssetsPage();
     void BuildProviderPage();
     void BuildExporterPage();
+    void MakeHiddenPages();
+    void BuildHiddenPages();
+    bool hiddenPagesPending = false;
     // Imports the sliced controls of a reviewed sheet into the design.
     void ImportSlices(const QString& manifestPath, const QString& reportPath);
     // The hosted provider's settings from the provider and designer pages.
@@ -176,10 +192,16 @@ private:
     void FollowHistory();
     // Once the controller holds a new or untitled project: a fresh session
     // and every view brought up to date, the designer page current.
-    void ShowFreshProject();
-    // While a job runs, remembers a setup edit in its flag for the job's end
-    // and says so; true when the edit must wait.
-    bool SetupEditWaitsForJob(bool& pending);
+    bool ShowFreshProject();
+    // What a setup edit has still to do once the running job has ended.
+    enum class WaitingEdit { Fields, ProjectFolder, Name, AssetsReload };
+    // While a job runs, adds the edit to those waiting for its end and says
+    // so; true when the edit must wait.
+    bool SetupEditWaitsForJob(WaitingEdit edit);
+    // Edits that would change the project are waiting for the job.
+    bool ProjectEditsWaiting() const;
+    // The design holds a tree that no variation of the session holds.
+    bool DesignHoldsOwnWork() const;
 
     DesignerController controller;
     std::unique_ptr<qv::ai::AiPipeline> pipeline;
@@ -189,6 +211,8 @@ private:
     VariationImages variationImages;
     qv::Path projectPath;
     bool dirty = false;
+    // The status bar shows a background text (or the start-up one).
+    bool statusIsBackground = true;
     QFileSystemWatcher* projectWatcher = nullptr;
     QProgressDialog* loadingDialog = nullptr;
     bool loading = false;
@@ -216,8 +240,9 @@ private:
     std::unique_ptr<LaunchPrompt> launchPrompt = std::make_unique<LaunchPrompt>(this);
     MainWindowExportHost exportHost{*this};
     std::unique_ptr<ProjectPrompt> projectPrompt;
-    // What setup edits made during a job still have to do when it ends.
-    bool pendingSetupEdits = false;
+    // The setup edits made during a job, each once, for its end to apply
+    // and Discard to drop.
+    std::vector<WaitingEdit> waitingEdits;
     bool setupSavePending = false;
     bool setupSaveCallPending = false;
     std::chrono::nanoseconds lastSetupEdit{};
@@ -227,9 +252,6 @@ private:
     QMetaObject::Connection focusWatch;
     // The setup page's parameter table as last copied into the design.
     uint64_t appliedParameterRevision = 0;
-    bool pendingProjectFolderEdit = false;
-    bool pendingNameEdit = false;
-    bool pendingAssetsReload = false;
     // A change of the project file reported while a load ran; looked at once
     // the load has ended, when memory and file are in step again.
     QString projectFileChangeDuringLoad;

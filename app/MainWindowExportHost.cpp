@@ -45,7 +45,7 @@ void MainWindowExportHost::UpdateWindowTitle() {
 }
 
 void MainWindowExportHost::RefreshValidation() {
-    if (window.setupPage) window.setupPage->RefreshValidation(window.controller.Project().description);
+    if (window.setupPage) window.setupPage->RefreshValidation(window.controller.Project().description, window.controller.Qvu());
 }
 
 void MainWindowExportHost::ShowProjectFolder(const QString& folder) {

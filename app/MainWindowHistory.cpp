@@ -1,6 +1,10 @@
 // The variation history file, the variation pictures on disk and the cards
 // of the variation strip and of the asset library's generated interfaces.
+#include <algorithm>
+
 #include "app/MainWindow.h"
+#include "app/ProjectPrompt.h"
+#include "app/QtConvert.h"
 #include "app/ShellInternal.h"
 #include "app/VariationCards.h"
 #include "app/library/AssetsPage.h"
@@ -34,7 +38,7 @@ bool MainWindow::SaveSession() {
     return false;
 }
 
-void MainWindow::LoadSession() {
+bool MainWindow::LoadSession() {
     SyncAssetsContext();
     if (assetsPage) {
         assetsPage->LoadBackgrounds();
@@ -43,16 +47,22 @@ void MainWindow::LoadSession() {
     }
     switch (variationImages.Load(*session, sessionPath)) {
     case VariationImages::LoadOutcome::NoHistory:
-        return;
+        return true;
     case VariationImages::LoadOutcome::Unreadable:
-        SetStatus("Could not load variation history");
-        return;
+        // Still there when it could not be moved aside; the next save then
+        // tries again before it writes.
+        SetStatus(qv::File::Exists(sessionPath)
+                      ? QString("Could not load variation history")
+                      : QString("Could not load variation history (kept as %1)")
+                            .arg(ToQt(VariationImages::KeptPath(sessionPath).Filename())));
+        return false;
     case VariationImages::LoadOutcome::Loaded:
         break;
     }
     ReloadVariationImages();
     if (AnyPictureDecodes(*session, variationImages)) hasGeneratedImage = true;
     if (designerPage) RebuildVariationList(false);
+    return true;
 }
 
 void MainWindow::ReloadVariationImages() {
@@ -86,6 +96,22 @@ void MainWindow::RefreshAssets() {
     assetsPage->RefreshAssets(AsPageCards<AssetsPage::VariationCard>(std::move(cards)));
 }
 
+namespace {
+
+bool SameTree(const qv::QvuTree& a, const qv::QvuTree& b) {
+    return a.root.ToJson().Dump(false) == b.root.ToJson().Dump(false);
+}
+
+} // namespace
+
+bool MainWindow::DesignHoldsOwnWork() const {
+    const qv::QvuTree& design = controller.Qvu();
+    if (design.root.children.empty()) return false;
+    const auto& variations = session->Variations();
+    return std::none_of(variations.begin(), variations.end(),
+                        [&](const qv::ai::Variation& variation) { return SameTree(variation.tree, design); });
+}
+
 void MainWindow::SelectVariation(int row) {
     // The running job may be appending to the list being selected from.
     if (RefuseWhileJobRuns("select a variation")) return;
@@ -93,8 +119,16 @@ void MainWindow::SelectVariation(int row) {
     if (row < 0 || row >= static_cast<int>(variations.size())) return;
     const qv::ai::Variation& variation = variations[static_cast<size_t>(row)];
     const uint32_t id = variation.id;
+    const bool replaces = !SameTree(controller.Qvu(), variation.tree);
+    // An import or later edits live only in the design.
+    if (replaces && DesignHoldsOwnWork() && !Prompt().AskReplaceDesign(QString("Variation #%1").arg(id)))
+        return;
     session->Select(id);
     controller.SetQvu(variation.tree);
+    if (replaces) {
+        dirty = true;
+        UpdateWindowTitle();
+    }
     if (setupPage) setupPage->SetParameters(controller.Qvu());
     if (DesignerPage::IsValidRatioPreset(variation.ratioPreset))
         designerPage->OnRatioSelected(variation.ratioPreset);

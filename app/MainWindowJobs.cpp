@@ -15,12 +15,6 @@
 
 namespace qv::designer {
 
-namespace {
-
-constexpr const char* kPendingSetupEdits = "pending setup edits";
-
-} // namespace
-
 qv::ai::ImageDecoder RatioDecoder(float width, float height) {
     return RatioFrameDecoder(width, height);
 }
@@ -44,7 +38,6 @@ void MainWindow::OnGenerate() {
         SetStatus(jobs.BusyText());
         return;
     }
-    jobs.DeferWhileBusy(kPendingSetupEdits, [this] { ApplyPendingSetupEdits(); });
 
     const float width = designerPage->SelectedRatioW();
     const float height = designerPage->SelectedRatioH();
@@ -132,7 +125,6 @@ void MainWindow::Extract(ExtractionKind kind, int row) {
         SetStatus(jobs.BusyText());
         return;
     }
-    jobs.DeferWhileBusy(kPendingSetupEdits, [this] { ApplyPendingSetupEdits(); });
 
     canvas->StartLoading(static_cast<float>(check.request.width), static_cast<float>(check.request.height));
     SetStatus(texts.working);

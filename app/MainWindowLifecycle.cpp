@@ -2,9 +2,12 @@
 // in step with the project, outside edits of the project file and the import
 // of sliced controls.
 #include <algorithm>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileSystemWatcher>
 #include <QStandardPaths>
 
@@ -34,6 +37,7 @@ constexpr const char* kSliceImagePrefix = "UI Generation/Custom Ui Elements";
 // How long typing in the setup page pauses before its edits are saved.
 constexpr std::chrono::milliseconds kSetupSavePause{600};
 constexpr const char* kSetupEditsWait = "Plugin Setup changes are applied when the running job ends";
+constexpr const char* kWaitingEditsKey = "waiting setup edits";
 
 QString DocumentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
@@ -44,6 +48,18 @@ qv::String CompactMember(const qv::Json& document, const char* key) {
 }
 
 bool HasFile(const qv::Path& path) { return !path.Text().empty(); }
+
+// Why the folder of a new project could not be made, in the system's words;
+// empty once it is there.
+QString ProjectFolderFailure(const qv::Path& folder) {
+    const auto made = qv::File::CreateDirectories(folder);
+    if (!made.ok) {
+        if (made.error.code == 0) return ToQt(made.error.message);
+        return QString::fromStdString(std::system_category().message(made.error.code));
+    }
+    if (!qv::File::IsDirectory(folder)) return "it is not a folder";
+    return {};
+}
 
 } // namespace
 
@@ -62,12 +78,15 @@ bool MainWindow::RefuseWhileJobRuns(const QString& what) {
 
 bool MainWindow::MaySetProjectAside() {
     FlushSetupSave();
-    if (!dirty && !pendingSetupEdits) return true;
+    if (!dirty && !ProjectEditsWaiting()) return true;
     switch (Prompt().AskUnsavedChanges(ToQt(controller.Project().description.name))) {
     case ProjectPrompt::UnsavedAnswer::Save:
         OnSaveProject();
-        return !dirty && !pendingSetupEdits;
-    case ProjectPrompt::UnsavedAnswer::Discard: return true;
+        return !dirty && !ProjectEditsWaiting();
+    case ProjectPrompt::UnsavedAnswer::Discard:
+        // Or the job's end would still write them into the file.
+        waitingEdits.clear();
+        return true;
     case ProjectPrompt::UnsavedAnswer::Cancel: break;
     }
     return false;
@@ -92,20 +111,29 @@ void MainWindow::ReplaceSession() {
 void MainWindow::OnNewProject() {
     if (RefuseWhileJobRuns("create a project")) return;
     if (!MaySetProjectAside()) return;
-    const auto answer = Prompt().AskNewProject(DocumentsFolder() + "/Quorvel Projects");
-    if (!answer) return;
-    const QString name = answer->name.trimmed();
-    const QString stem = NewProjectFileStem(name);
-    const QString folder = NewProjectFolder(answer->folder, stem);
-    if (name.isEmpty() || folder.isEmpty()) return;
+    const QString root = DocumentsFolder() + "/Quorvel Projects";
+    std::optional<ProjectPrompt::NewProjectAnswer> answer;
+    QString name;
+    QString stem;
+    QString folder;
+    qv::Path file;
+    // A folder that cannot be made sends the user back to the dialog, with
+    // what was typed, until one can be or the dialog is cancelled.
+    while (true) {
+        answer = Prompt().AskNewProject(root, answer);
+        if (!answer) return;
+        name = answer->name.trimmed();
+        stem = NewProjectFileStem(name);
+        folder = NewProjectFolder(answer->folder, stem);
+        if (name.isEmpty() || folder.isEmpty()) return;
 
-    const qv::Path file = ToQvPath(folder).Child(ToQv(stem + ".qvproj"));
-    if (qv::File::Exists(file) &&
-        !Prompt().AskYesNo("New Project", QString("%1 already exists. Overwrite it?").arg(ToQt(file))))
-        return;
-    if (!qv::File::CreateDirectories(ToQvPath(folder)).ok || !qv::File::IsDirectory(ToQvPath(folder))) {
-        Prompt().Warn("New Project", "Could not create the project folder.");
-        return;
+        file = ToQvPath(folder).Child(ToQv(stem + ".qvproj"));
+        if (qv::File::Exists(file) &&
+            !Prompt().AskYesNo("New Project", QString("%1 already exists. Overwrite it?").arg(ToQt(file))))
+            return;
+        const QString failure = ProjectFolderFailure(ToQvPath(folder));
+        if (failure.isEmpty()) break;
+        Prompt().Warn("New Project", QString("Could not create the project folder %1: %2.").arg(folder, failure));
     }
 
     controller.NewProject(ToQv(name));
@@ -113,14 +141,14 @@ void MainWindow::OnNewProject() {
     controller.Project().build.projectFolder = ToQv(folder);
     projectPath = file;
     dirty = false;
-    ShowFreshProject();
+    const bool historyLoaded = ShowFreshProject();
 
     if (controller.SaveProject(projectPath).ok) {
         // The file did not exist when the setup refresh pointed the watcher
         // at it.
         UpdateProjectFileWatcher();
         appMenuBar->AddRecentProject(projectPath);
-        SetStatus(QString("New project created in %1").arg(folder));
+        if (historyLoaded) SetStatus(QString("New project created in %1").arg(folder));
         return;
     }
     dirty = true;
@@ -148,7 +176,7 @@ void MainWindow::LoadProjectPath(const qv::Path& path) {
     appMenuBar->AddRecentProject(path);
     ReplaceSession();
     UpdateLoading("Loading assets and generated images...", 0, 1);
-    LoadSession();
+    const bool historyLoaded = LoadSession();
     UpdateLoading("Building variation thumbnails...", 0, 1);
     RebuildVariationList(false);
     RefreshDesigner();
@@ -159,7 +187,7 @@ void MainWindow::LoadProjectPath(const qv::Path& path) {
     ShowPage(0);
     UpdateWindowTitle();
     EndLoading();
-    SetStatus("Opened project");
+    if (historyLoaded) SetStatus("Opened project");
 }
 
 void MainWindow::OnOpenProject() {
@@ -222,7 +250,15 @@ void MainWindow::SaveProjectTo(const qv::Path& path, bool deriveName) {
     }
     projectPath = path;
     UpdateProjectFileWatcher();
+    // Also a name typed but not yet finished (a save from the menu or its
+    // shortcut leaves the field as it is): the same project's assets follow.
+    const bool assetsRenamed =
+        assetsPage && assetsPage->FollowRename(ToQt(controller.Project().description.name));
     SyncAssetsContext();
+    if (assetsRenamed) {
+        assetsPage->LoadBackgrounds();
+        assetsPage->LoadElements();
+    }
     dirty = false;
     appMenuBar->AddRecentProject(projectPath);
     UpdateSessionPath();
@@ -240,8 +276,8 @@ void MainWindow::OnCloseProject() {
     ApplyDefaultSdkDirs(controller);
     projectPath = qv::Path();
     dirty = false;
-    ShowFreshProject();
-    SetStatus("Project closed");
+    designerPage->ShowUntitled();
+    if (ShowFreshProject()) SetStatus("Project closed");
 }
 
 void MainWindow::RefreshSetup() {
@@ -258,7 +294,7 @@ void MainWindow::RefreshSetup() {
         exporterPage->RefreshIdeLauncher(ToQt(project.build.projectFolder));
     }
     RefreshProjectIdeLabel();
-    setupPage->RefreshValidation(project.description);
+    setupPage->RefreshValidation(project.description, controller.Qvu());
 }
 
 void MainWindow::UpdateProjectFileWatcher() {
@@ -308,9 +344,9 @@ void MainWindow::OnProjectFileChangedExternally(const QString& changed) {
     SetStatus("Plugin Setup reloaded from disk (external edit)");
 }
 
-void MainWindow::ShowFreshProject() {
+bool MainWindow::ShowFreshProject() {
     ReplaceSession();
-    LoadSession();
+    const bool historyLoaded = LoadSession();
     RebuildVariationList(false);
     designerPage->OnRatioSelected(1);
     RefreshDesigner();
@@ -319,6 +355,7 @@ void MainWindow::ShowFreshProject() {
     providerPage->RefreshStatus();
     ShowPage(0);
     UpdateWindowTitle();
+    return historyLoaded;
 }
 
 void MainWindow::CopySetupIntoProject() {
@@ -346,6 +383,11 @@ void MainWindow::CopySetupIntoProject() {
     // The project folder is adopted when its edit finishes, not here.
     qv::ProjectBuildConfig& build = project.build;
     build.buildType = ToQv(page.BuildType());
+    // An SDK folder typed or chosen here is this machine's own.
+    for (const auto& [stored, shown] :
+         {std::pair{&build.vst3SdkDir, page.Vst3SdkDir()}, std::pair{&build.aaxSdkDir, page.AaxSdkDir()},
+          std::pair{&build.clapSdkDir, page.ClapSdkDir()}, std::pair{&build.auSdkDir, page.AuSdkDir()}})
+        if (ToQt(*stored) != shown) TrustSdkFolder(shown);
     build.vst3SdkDir = ToQv(page.Vst3SdkDir());
     build.aaxSdkDir = ToQv(page.AaxSdkDir());
     build.clapSdkDir = ToQv(page.ClapSdkDir());
@@ -388,10 +430,13 @@ void MainWindow::CopySetupIntoProject() {
         node.minValue = static_cast<float>(edit.minValue);
         node.maxValue = static_cast<float>(edit.maxValue);
         node.unit = ToQv(edit.unit);
+        // An inverted range still places the default between its ends, so
+        // the default typed survives until the range is put right.
         const float range = node.maxValue - node.minValue;
         node.defaultValue =
-            range > 0 ? std::clamp((static_cast<float>(edit.defaultValue) - node.minValue) / range, 0.0f, 1.0f)
-                      : 0.0f;
+            range > 0 || range < 0
+                ? std::clamp((static_cast<float>(edit.defaultValue) - node.minValue) / range, 0.0f, 1.0f)
+                : 0.0f;
     };
     // A keystroke in another field leaves the design as it is, and a large
     // design is not copied for it.
@@ -419,10 +464,10 @@ void MainWindow::CopySetupIntoProject() {
 
 void MainWindow::OnSettingsChanged() {
     if (!setupPage || setupPage->loading) return;
-    if (SetupEditWaitsForJob(pendingSetupEdits)) return;
+    if (SetupEditWaitsForJob(WaitingEdit::Fields)) return;
     CopySetupIntoProject();
     ScheduleSetupSave();
-    setupPage->RefreshValidation(controller.Project().description);
+    setupPage->RefreshValidation(controller.Project().description, controller.Qvu());
 }
 
 void MainWindow::ScheduleSetupSave() {
@@ -456,10 +501,19 @@ void MainWindow::FlushSetupSave() {
     PersistBuildSettings();
 }
 
-bool MainWindow::SetupEditWaitsForJob(bool& pending) {
-    pending = IsJobRunning();
-    if (pending) SetStatus(kSetupEditsWait);
-    return pending;
+bool MainWindow::SetupEditWaitsForJob(WaitingEdit edit) {
+    if (!IsJobRunning()) return false;
+    if (std::find(waitingEdits.begin(), waitingEdits.end(), edit) == waitingEdits.end())
+        waitingEdits.push_back(edit);
+    jobs.DeferWhileBusy(kWaitingEditsKey, [this] { ApplyPendingSetupEdits(); });
+    // A reload only reads; the user has nothing to be told.
+    if (edit != WaitingEdit::AssetsReload) SetStatus(kSetupEditsWait);
+    return true;
+}
+
+bool MainWindow::ProjectEditsWaiting() const {
+    return std::any_of(waitingEdits.begin(), waitingEdits.end(),
+                       [](WaitingEdit edit) { return edit != WaitingEdit::AssetsReload; });
 }
 
 void MainWindow::FollowHistory() {
@@ -469,7 +523,7 @@ void MainWindow::FollowHistory() {
 
 void MainWindow::OnProjectFolderEditingFinished() {
     if (!setupPage || setupPage->loading) return;
-    if (SetupEditWaitsForJob(pendingProjectFolderEdit)) return;
+    if (SetupEditWaitsForJob(WaitingEdit::ProjectFolder)) return;
     qv::ProjectBuildConfig& build = controller.Project().build;
     const qv::String folder = ToQv(setupPage->ProjectFolder());
     if (folder == build.projectFolder) return;
@@ -486,39 +540,60 @@ void MainWindow::OnProjectFolderEditingFinished() {
 
 void MainWindow::OnNameEditingFinished() {
     if (!setupPage || setupPage->loading) return;
-    if (SetupEditWaitsForJob(pendingNameEdit)) return;
+    if (SetupEditWaitsForJob(WaitingEdit::Name)) return;
     FlushSetupSave();
+    // The asset files are named after the plug-in; the page learns the new
+    // name only here.
+    const bool renamed = assetsPage && assetsPage->FollowRename(ToQt(controller.Project().description.name));
+    // Leaving the field unchanged reloads nothing.
+    if (renamed) ReloadAssetsFromDisk();
     FollowHistory();
+    if (!renamed) return;
+    // The cards are captioned with the name.
+    RebuildVariationList(false);
+    RefreshAssets();
 }
 
 void MainWindow::ApplyPendingSetupEdits() {
     if (IsJobRunning()) return;
-    const bool edits = std::exchange(pendingSetupEdits, false);
-    const bool folder = std::exchange(pendingProjectFolderEdit, false);
-    const bool name = std::exchange(pendingNameEdit, false);
-    const bool assets = std::exchange(pendingAssetsReload, false);
-    if (edits) OnSettingsChanged();
-    if (folder) OnProjectFolderEditingFinished();
-    if (name) OnNameEditingFinished();
-    if (assets) ReloadAssetsFromDisk();
+    const std::vector<WaitingEdit> edits = std::exchange(waitingEdits, {});
+    const auto waited = [&](WaitingEdit edit) { return std::find(edits.begin(), edits.end(), edit) != edits.end(); };
+    // The fields first: the name and folder edits act on what they hold.
+    if (waited(WaitingEdit::Fields)) OnSettingsChanged();
+    if (waited(WaitingEdit::ProjectFolder)) OnProjectFolderEditingFinished();
+    if (waited(WaitingEdit::Name)) OnNameEditingFinished();
+    if (waited(WaitingEdit::AssetsReload)) ReloadAssetsFromDisk();
 }
 
 void MainWindow::PersistBuildSettings() {
     setupSavePending = false;
-    if (HasFile(projectPath) && controller.SaveProject(projectPath).ok) {
-        const qv::Json saved = controller.Project().ToJson();
-        savedSetupText = CompactMember(saved, "description") + CompactMember(saved, "build");
-        dirty = false;
-        appMenuBar->AddRecentProject(projectPath);
-    } else {
+    if (!HasFile(projectPath)) {
         dirty = true;
+        UpdateWindowTitle();
+        return;
+    }
+    const auto saved = controller.SaveProject(projectPath);
+    dirty = !saved.ok;
+    if (saved.ok) {
+        appMenuBar->AddRecentProject(projectPath);
+        const qv::Json written = controller.Project().ToJson();
+        savedSetupText = CompactMember(written, "description") + CompactMember(written, "build");
     }
     UpdateWindowTitle();
+    if (!saved.ok)
+        SetStatus(QString("Could not save the project file %1: %2").arg(ToQt(projectPath), ToQt(saved.error.message)));
+}
+
+qv::Path MainWindow::ProjectFolderPath() const {
+    const QString folder = ToQt(controller.Project().build.projectFolder);
+    if (folder.isEmpty()) return {};
+    const QString base = HasFile(projectPath) ? ToQt(projectPath.Parent()) : QDir::currentPath();
+    return ToQvPath(QDir::cleanPath(QDir(base).absoluteFilePath(folder)));
 }
 
 qv::Path MainWindow::ResolveProjectFolder() {
     qv::ProjectBuildConfig& build = controller.Project().build;
-    if (!build.projectFolder.empty()) return qv::Path(build.projectFolder);
+    if (!build.projectFolder.empty()) return ProjectFolderPath();
     const QString title = QString("Choose Project Folder for %1").arg(ToQt(controller.Project().description.name));
     const QString start = HasFile(projectPath) ? ToQt(projectPath.Parent()) : DocumentsFolder();
     const QString chosen = Prompt().ChooseFolder(title, start);
@@ -540,12 +615,8 @@ qv::Path MainWindow::ResolveProjectFolder() {
 
 void MainWindow::ReloadAssetsFromDisk() {
     if (loading) return;
-    if (IsJobRunning()) {
-        // The reload reads the history's images, which the job owns.
-        pendingAssetsReload = true;
-        return;
-    }
-    pendingAssetsReload = false;
+    // The reload reads the history's images, which the job owns.
+    if (SetupEditWaitsForJob(WaitingEdit::AssetsReload)) return;
     BeginLoading("Loading assets...");
     SyncAssetsContext();
     if (assetsPage) {
@@ -560,7 +631,7 @@ void MainWindow::ReloadAssetsFromDisk() {
 void MainWindow::SyncAssetsContext() {
     if (!assetsPage) return;
     const qv::Project& project = controller.Project();
-    const qv::Path projectFolder(project.build.projectFolder);
+    const qv::Path projectFolder = ProjectFolderPath();
     if (!projectFolder.Text().empty() && HasFile(projectPath)) {
         const qv::Path fileFolder(projectPath.Parent());
         if (!fileFolder.EqualsIgnoringCase(projectFolder)) {

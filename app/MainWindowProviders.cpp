@@ -38,7 +38,7 @@ void MainWindow::OnConnectProvider() {
     const qv::ai::FalProviderConfig config = ProviderSettings();
     if (auto valid = config.Validate(); !valid.ok) {
         const QString message = ToQt(valid.error.message);
-        providerPage->SetConnected(false);
+        // The provider in use stays as it was, and the page keeps saying so.
         providerPage->ShowError(message);
         SetStatus("AI Provider: " + message);
         return;
@@ -61,13 +61,13 @@ void MainWindow::OnConnectProvider() {
     pipeline = std::move(newPipeline);
     falProvider = std::move(provider);
     httpClient = std::move(client);
-    LoadSession();
+    const bool historyLoaded = LoadSession();
 
     if (designerPage) RebuildVariationList(false);
     RefreshDesigner();
     providerPage->SetConnected(true);
     providerPage->ShowOk(kConnectedText);
-    SetStatus("AI Provider connected (Fal.ai)");
+    if (historyLoaded) SetStatus("AI Provider connected (Fal.ai)");
 }
 
 void MainWindow::OnTestProvider() {

@@ -59,6 +59,12 @@ NewProjectDialog::NewProjectDialog(const QString& root, FolderChooser chooseFold
     connect(browseButton, &QPushButton::clicked, this, &NewProjectDialog::Browse);
 }
 
+void NewProjectDialog::SetTexts(const QString& name, const QString& folder) {
+    nameEdit->setText(name);
+    SetFolderQuietly(folder);
+    folderEdited = folder != root + "/" + NewProjectFileStem(name);
+}
+
 QString NewProjectDialog::NameText() const { return nameEdit->text(); }
 
 QString NewProjectDialog::FolderText() const { return folderEdit->text(); }

@@ -31,6 +31,10 @@ public:
 
     NewProjectDialog(const QString& root, FolderChooser chooseFolder, QWidget* parent = nullptr);
 
+    // Starts the dialog from earlier texts; the folder keeps following the
+    // name only when it is still the one the name gives.
+    void SetTexts(const QString& name, const QString& folder);
+
     QString NameText() const;
     QString FolderText() const;
     bool FolderEdited() const { return folderEdited; }

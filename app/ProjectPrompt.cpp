@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/NewProjectDialog.h"
 
@@ -26,10 +27,25 @@ ProjectPrompt::UnsavedAnswer ProjectPrompt::AskUnsavedChanges(const QString& pro
     }
 }
 
-std::optional<ProjectPrompt::NewProjectAnswer> ProjectPrompt::AskNewProject(const QString& root) {
+bool ProjectPrompt::AskReplaceDesign(const QString& variationName) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Replace Design"),
+                    QStringLiteral("The design holds controls that no variation has, such as imported slices or "
+                                   "later edits. Replace it with %1?")
+                        .arg(variationName),
+                    QMessageBox::Cancel, window);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == replace;
+}
+
+std::optional<ProjectPrompt::NewProjectAnswer> ProjectPrompt::AskNewProject(
+    const QString& root, const std::optional<NewProjectAnswer>& typed) {
     NewProjectDialog dialog(root, [this](const QString& title, const QString& start) {
         return ChooseFolder(title, start);
     }, window);
+    if (typed) dialog.SetTexts(typed->name, typed->folder);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return NewProjectAnswer{dialog.NameText(), dialog.FolderText()};
 }

@@ -30,8 +30,14 @@ public:
     // Asked before the open project is replaced or the window closes while
     // the project has changes that are not in a file.
     virtual UnsavedAnswer AskUnsavedChanges(const QString& projectName);
+    // Asked before a variation replaces a design that holds work no
+    // variation holds; true only for Replace.
+    virtual bool AskReplaceDesign(const QString& variationName);
     // Empty when cancelled; `root` is the default parent of new projects.
-    virtual std::optional<NewProjectAnswer> AskNewProject(const QString& root);
+    // `typed`, when given, is what the dialog opens with: the texts of an
+    // answer that could not be used, so the user can put it right.
+    virtual std::optional<NewProjectAnswer> AskNewProject(const QString& root,
+                                                          const std::optional<NewProjectAnswer>& typed = {});
     // An existing folder, or empty when cancelled.
     virtual QString ChooseFolder(const QString& title, const QString& start);
     // A project file to open, or empty when cancelled.

@@ -75,12 +75,18 @@ std::string QtHttpClient::DiagnosticLine(const qv::ai::HttpRequest& request, int
 }
 
 qv::Result<qv::ai::HttpResponse> QtHttpClient::Execute(const qv::ai::HttpRequest& request) {
+    const QUrl url(ToQt(request.url), QUrl::TolerantMode);
+    // User info in an address hides its real host from a reader of it.
+    if (!url.isValid() || !url.userInfo().isEmpty())
+        return qv::Error{"Fal.ai refused the address " + Masked(request.url, SecretOf(request)), 0};
+    // Qt keeps the Authorization header across a redirect to another host.
+    const auto redirects = SecretOf(request).empty() ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                     : QNetworkRequest::SameOriginRedirectPolicy;
     QString lastError;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        QNetworkRequest networkRequest(QUrl(ToQt(request.url), QUrl::TolerantMode));
+        QNetworkRequest networkRequest(url);
         networkRequest.setTransferTimeout(transferTimeoutMs);
-        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                    QNetworkRequest::NoLessSafeRedirectPolicy);
+        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, redirects);
         networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(Bytes(name), Bytes(value));
 
@@ -95,9 +101,19 @@ qv::Result<qv::ai::HttpResponse> QtHttpClient::Execute(const qv::ai::HttpRequest
             reply->abort();
             loop.quit();
         });
+        bool oversized = false;
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+            if (oversized || (received <= maxReplyBytes && total <= maxReplyBytes)) return;
+            oversized = true;
+            reply->abort();
+        });
         guard.start(kGuardTimeoutMs);
         if (!reply->isFinished()) loop.exec();
         guard.stop();
+        if (oversized) {
+            reply->deleteLater();
+            return qv::Error{"Fal.ai reply is larger than " + std::to_string(maxReplyBytes) + " bytes", 0};
+        }
 
         const QNetworkReply::NetworkError error = reply->error();
         const QString errorText = reply->errorString();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include <QtGlobal>
+
 #include "ai/HttpClient.h"
 #include "core/Result.h"
 
@@ -17,6 +19,9 @@ public:
     static constexpr int kFirstBackOffMs = 500;
     static constexpr int kGuardTimeoutMs = 240000;
     static constexpr size_t kLoggedBodyBytes = 600;
+    // Far above any picture the service makes; a reply beyond it is dropped
+    // as it arrives instead of being kept whole.
+    static constexpr qint64 kMaxReplyBytes = 64 * 1024 * 1024;
 
     explicit QtHttpClient(int transferTimeoutMs);
 
@@ -27,6 +32,7 @@ public:
     static std::string DiagnosticLine(const qv::ai::HttpRequest& request, int status, const std::string& body);
 
     int transferTimeoutMs;
+    qint64 maxReplyBytes = kMaxReplyBytes;
 };
 
 } // namespace qv::designer

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include "app/QtConvert.h"
@@ -26,11 +27,15 @@ constexpr const char* kClapIncludeBesideApp[] = {
 
 bool Has(const QString& folder, const char* entry) { return QFileInfo::exists(folder + QLatin1String(entry)); }
 
-// The first "<ancestor>/<relative>" that passes the test, cleaned, or empty.
+// The first "<ancestor>/<relative>" that passes the test, cleaned, or empty;
+// no ancestor above the install tree's top is tried.
 template <typename Test>
 QString FindInAncestors(const QString& relative, Test test) {
-    QDir dir(ShellEnvironment::Current().ApplicationFolder());
+    const ShellEnvironment& environment = ShellEnvironment::Current();
+    const QString top = environment.InstallTreeTop();
+    QDir dir(environment.ApplicationFolder());
     for (int i = 0; i < kAncestorsSearched; ++i) {
+        if (!top.isEmpty() && QDir::cleanPath(dir.absolutePath()) == QDir::cleanPath(top)) break;
         if (!dir.cdUp()) break;
         const QString candidate = dir.absoluteFilePath(relative);
         if (test(candidate)) return QDir::cleanPath(candidate);
@@ -73,6 +78,44 @@ void ApplyDefaultSdkDirs(DesignerController& controller) {
             found = FindInAncestors(QStringLiteral("third_party/aaxsdk"), IsAaxSdkDir);
         if (!found.isEmpty()) build.aaxSdkDir = ToQv(found);
     }
+}
+
+namespace {
+
+constexpr const char* kTrustedSdkFolders = "sdk/trustedFolders";
+
+QString Comparable(const QString& folder) {
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+void TrustSdkFolder(const QString& folder) {
+    if (folder.isEmpty() || IsTrustedSdkFolder(folder)) return;
+    QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("Designer"));
+    QStringList trusted = settings.value(QLatin1String(kTrustedSdkFolders)).toStringList();
+    trusted << Comparable(folder);
+    settings.setValue(QLatin1String(kTrustedSdkFolders), trusted);
+}
+
+bool IsTrustedSdkFolder(const QString& folder) {
+    const QString wanted = Comparable(folder);
+    const ShellEnvironment& environment = ShellEnvironment::Current();
+    const QString found[] = {
+        FindVst3SdkDir(),
+        DownloadedVst3SdkDir(),
+        environment.Variable("QV_VST3_SDK_DIR"),
+        environment.Variable("QV_AAX_SDK_DIR"),
+        FindInAncestors(QStringLiteral("third_party/aaxsdk"), IsAaxSdkDir),
+        ToQt(FindClapIncludeDir()),
+        environment.Variable("QV_CLAP_INCLUDE_DIR"),
+    };
+    for (const QString& candidate : found)
+        if (!candidate.isEmpty() && Comparable(candidate) == wanted) return true;
+    QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("Designer"));
+    return settings.value(QLatin1String(kTrustedSdkFolders)).toStringList().contains(wanted);
 }
 
 qv::Path FindClapIncludeDir() {

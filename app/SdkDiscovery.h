@@ -28,4 +28,11 @@ void ApplyDefaultSdkDirs(DesignerController& controller);
 // The first CLAP include folder found, in cleaned form, or an empty path.
 qv::Path FindClapIncludeDir();
 
+// A project file may come from someone else, and the SDK folders it names
+// are built into the plug-in. A folder is trusted when this machine set it
+// (typed in the setup page, downloaded or found here) or the user confirmed
+// it once; the confirmations are kept in the settings.
+void TrustSdkFolder(const QString& folder);
+bool IsTrustedSdkFolder(const QString& folder);
+
 } // namespace qv::designer

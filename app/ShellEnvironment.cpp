@@ -27,6 +27,17 @@ void ShellEnvironment::SleepFor(std::chrono::milliseconds duration) const { std:
 
 QString ShellEnvironment::ApplicationFolder() const { return QCoreApplication::applicationDirPath(); }
 
+QString ShellEnvironment::InstallTreeTop() const {
+#ifdef Q_OS_WIN
+    QDir dir(ApplicationFolder());
+    const QString own = QDir::cleanPath(dir.absolutePath());
+    if (!dir.cdUp() || dir.isRoot()) return own;
+    return QDir::cleanPath(dir.absolutePath());
+#else
+    return {};
+#endif
+}
+
 QStringList ShellEnvironment::ExecutableSearchPath() const {
     return Variable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
 }

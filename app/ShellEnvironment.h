@@ -23,6 +23,12 @@ public:
     virtual void SleepFor(std::chrono::milliseconds duration) const;
     // The folder of the running program.
     virtual QString ApplicationFolder() const;
+    // The top of the program's own install tree: the search for copies kept
+    // beside the application (SDKs, CMake) goes no higher. Empty where it may
+    // climb its usual number of folders. On Windows the application folder's
+    // parent, or the folder itself when that parent is a drive's root, since
+    // any local user may make folders there.
+    virtual QString InstallTreeTop() const;
     // The folders of the PATH variable, in order.
     virtual QStringList ExecutableSearchPath() const;
     // An environment variable's value, empty when unset.

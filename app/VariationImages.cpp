@@ -20,42 +20,11 @@ constexpr const char* kFolderSuffix = "DesigneUi";
 constexpr const char* kKeptSuffix = ".bak";
 constexpr const char* kExtensions[] = {"png", "jpg"};
 
-// Stand-ins for a session that only reads a history file: loading never
-// reaches the pipeline.
-class NoProvider : public qv::ai::IImageProvider {
-public:
-    const char* Name() const override { return "none"; }
-    qv::Result<qv::ai::GenerationResult> Generate(const qv::ai::GenerationRequest&) override {
-        return qv::Error{"no provider", 0};
-    }
-};
-
-class NoDecomposer : public qv::ai::IUiDecomposer {
-public:
-    qv::Result<qv::QvuTree> Decompose(const qv::gfx::Image&, const qv::ai::DecomposeHint&) override {
-        return qv::Error{"no decomposer", 0};
-    }
-};
-
-// The same rule the session applies when it loads, so a file is kept aside
-// exactly when a load of it would fail.
-bool SessionCanRead(const qv::Path& historyPath) {
-    NoProvider provider;
-    NoDecomposer decomposer;
-    qv::ai::AiPipeline pipeline(provider, decomposer, {});
-    qv::ai::GenerationSession scratch(pipeline);
-    return scratch.Load(historyPath).ok;
-}
-
 // The size of a regular file; nothing for anything else.
 std::optional<uint64_t> RegularFileSize(const qv::Path& path) {
     auto info = qv::File::Info(path);
     if (!info.ok || !info.value.exists || info.value.kind != 1) return std::nullopt;
     return info.value.size;
-}
-
-qv::Path KeptPath(const qv::Path& path) {
-    return qv::Path(path.Text() + kKeptSuffix);
 }
 
 // A regular file at path whose bytes differ from bytes is renamed to
@@ -73,10 +42,14 @@ bool MoveAsideIfDifferent(const qv::Path& path, const std::vector<uint8_t>& byte
             return true;
         }
     }
-    return qv::File::Rename(path, KeptPath(path)).ok;
+    return qv::File::Rename(path, VariationImages::KeptPath(path)).ok;
 }
 
 } // namespace
+
+qv::Path VariationImages::KeptPath(const qv::Path& path) {
+    return qv::Path(path.Text() + kKeptSuffix);
+}
 
 bool VariationImages::SaveReport::Complete() const {
     return historyWritten && unavailableFolder.Text().empty() && unwrittenPictures.empty();
@@ -161,11 +134,16 @@ VariationImages::SaveReport VariationImages::Save(const qv::ai::GenerationSessio
     SaveReport report;
     bool historyMayBeReplaced = true;
     if (auto size = RegularFileSize(historyPath)) {
+        // Anything else may hold variations this session never read: one
+        // that appeared since the load, or one at a new path after a rename.
         const bool known = history.file == historyPath && history.size == *size;
-        if (!known && !SessionCanRead(historyPath))
-            historyMayBeReplaced = qv::File::Rename(historyPath, KeptPath(historyPath)).ok;
+        if (!known) historyMayBeReplaced = qv::File::Rename(historyPath, KeptPath(historyPath)).ok;
     }
-    report.historyWritten = historyMayBeReplaced && session.Save(historyPath).ok;
+    // The history sits beside a project file that may have come from someone
+    // else; a link there leading out of its folder is not followed.
+    report.historyWritten = historyMayBeReplaced &&
+                            qv::File::KeepWithin(qv::Path(historyPath.Parent()), historyPath).ok &&
+                            session.Save(historyPath).ok;
     history = {};
     if (report.historyWritten) {
         if (auto size = RegularFileSize(historyPath)) history = Written{historyPath, *size};
@@ -210,7 +188,7 @@ bool VariationImages::WritePicture(uint32_t id, const qv::Path& folder, const qv
         // Through a sibling file: a write cut short (a full disk) must not
         // leave a part of the picture that a reload would take for the whole.
         const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (!qv::File::WriteAllTextAtomically(path, data).ok) return false;
+        if (!qv::File::WriteAllTextAtomicallyWithin(folder, path, data).ok) return false;
     }
     written[id] = Written{path, bytes.size()};
     return true;
@@ -223,7 +201,10 @@ VariationImages::LoadOutcome VariationImages::Load(qv::ai::GenerationSession& se
     cacheFolder = {};
     history = {};
     if (!qv::File::Exists(historyPath)) return LoadOutcome::NoHistory;
-    if (!session.Load(historyPath).ok) return LoadOutcome::Unreadable;
+    if (!session.Load(historyPath).ok) {
+        (void)qv::File::Rename(historyPath, KeptPath(historyPath));
+        return LoadOutcome::Unreadable;
+    }
     if (auto size = RegularFileSize(historyPath)) history = Written{historyPath, *size};
     return LoadOutcome::Loaded;
 }

@@ -53,6 +53,8 @@ public:
     static qv::Path EnsureFolder(const qv::Path& assetsBase, std::string_view pluginName);
     // "jpg" for bytes that begin FF D8 FF, "png" for anything else.
     static const char* Extension(const std::vector<uint8_t>& bytes);
+    // Where a file is kept aside before it would be replaced: "<file name>.bak".
+    static qv::Path KeptPath(const qv::Path& path);
     // [stem]-[id].[ext]
     static qv::String FileName(std::string_view stem, uint32_t id, const char* extension);
     // The size of a picture as the core decoder reads it, with its limits;
@@ -67,15 +69,17 @@ public:
     size_t CachedCount() const { return cache.size(); }
 
     // Writes the history, then every variation's picture that is not already
-    // in its file. An existing history that the session cannot read is kept
-    // as "<file name>.bak" first, and so is an existing picture file whose
-    // bytes differ, so a failed load never leads to old files being
-    // overwritten.
+    // in its file. An existing history other than the one last read or
+    // written here is kept as "<file name>.bak" first, and so is an existing
+    // picture file whose bytes differ, so a history the session never read
+    // is never overwritten.
     SaveReport Save(const qv::ai::GenerationSession& session, const qv::Path& historyPath,
                     const qv::Path& assetsBase, std::string_view pluginName);
 
     // Replaces the session's variations by the history file's. The cache is
     // emptied in every case, so it never holds another session's pictures.
+    // A history that cannot be read is kept aside at once, before anything
+    // (another program finishing its write, the next save) can replace it.
     LoadOutcome Load(qv::ai::GenerationSession& session, const qv::Path& historyPath);
 
     // Refills the cache from the picture files ("png" first, then "jpg";

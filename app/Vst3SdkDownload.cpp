@@ -1,6 +1,7 @@
 #include "app/Vst3SdkDownload.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -91,6 +93,14 @@ QString MoveIntoPlace(const QString& assembled, const QString& target) {
 } // namespace
 
 Vst3SdkDownload::Vst3SdkDownload(QWidget* window) : QObject(window), window(window) {}
+
+QString Vst3SdkDownload::ExpectedSha256(const Vst3SdkPart& part) {
+    if (part.sha256 != nullptr) return QString::fromLatin1(part.sha256);
+    const QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("Designer"));
+    return settings.value(QStringLiteral("vst3sdk/sha256/") + QLatin1String(part.repository))
+        .toString()
+        .toLower();
+}
 
 Vst3SdkDownload::~Vst3SdkDownload() {
     // The manager aborts its replies as it goes; their last signals must not
@@ -177,9 +187,36 @@ void Vst3SdkDownload::StartNextPart() {
             return;
         }
     }
+    // Stored as it arrives: a part never sits whole in memory.
+    partFile = std::make_unique<QFile>(ArchivePath(partIndex));
+    if (!partFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Finish(false, QStringLiteral("Could not write %1").arg(partFile->fileName()));
+        return;
+    }
+    partHash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    partBytes = 0;
+    partFailure.clear();
     QNetworkRequest request(QUrl(ArchiveUrl(kVst3SdkParts[partIndex].repository)));
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Quorvex-Designer"));
     reply = network->get(request);
+    connect(reply, &QNetworkReply::readyRead, this, &Vst3SdkDownload::StorePartBytes);
+}
+
+void Vst3SdkDownload::StorePartBytes() {
+    if (!reply || !partFile || !partFailure.isEmpty()) return;
+    const QByteArray chunk = reply->readAll();
+    partBytes += chunk.size();
+    if (partBytes > maxArchiveBytes) {
+        partFailure = QStringLiteral("The archive %1 is larger than %2 bytes")
+                          .arg(Repository(partIndex))
+                          .arg(maxArchiveBytes);
+    } else if (partFile->write(chunk) != chunk.size()) {
+        partFailure = QStringLiteral("Could not write %1").arg(partFile->fileName());
+    } else {
+        partHash->addData(chunk);
+        return;
+    }
+    reply->abort();
 }
 
 void Vst3SdkDownload::HandlePartFinished(QNetworkReply* finishedReply) {
@@ -187,23 +224,36 @@ void Vst3SdkDownload::HandlePartFinished(QNetworkReply* finishedReply) {
         finishedReply->deleteLater();
         return;
     }
-    reply = nullptr;
     const bool cancelled = progressDialog && progressDialog->wasCanceled();
-    if (finishedReply->error() != QNetworkReply::NoError) {
+    if (finishedReply->error() == QNetworkReply::NoError) StorePartBytes();
+    reply = nullptr;
+    const QString failure = partFailure;
+    if (failure.isEmpty() && finishedReply->error() != QNetworkReply::NoError) {
         const QString error = finishedReply->errorString();
         finishedReply->deleteLater();
         Finish(false, cancelled ? QString::fromLatin1(kCancelled) : error);
         return;
     }
-    const QString archive = ArchivePath(partIndex);
-    QFile file(archive);
-    const QByteArray body = finishedReply->readAll();
     finishedReply->deleteLater();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body) != body.size() || !file.flush()) {
+    const QString archive = partFile->fileName();
+    const bool flushed = partFile->flush();
+    partFile.reset();
+    if (!failure.isEmpty()) {
+        Finish(false, failure);
+        return;
+    }
+    if (!flushed) {
         Finish(false, QStringLiteral("Could not write %1").arg(archive));
         return;
     }
-    file.close();
+    const QString expected = ExpectedSha256(kVst3SdkParts[partIndex]);
+    const QString received = QString::fromLatin1(partHash->result().toHex());
+    if (!expected.isEmpty() && expected != received) {
+        Finish(false,
+               QStringLiteral("The archive %1 does not have its recorded SHA-256 (expected %2, received %3)")
+                   .arg(Repository(partIndex), expected, received));
+        return;
+    }
     ++partIndex;
     if (progressDialog) progressDialog->setValue(partIndex);
     StartNextPart();
@@ -212,6 +262,7 @@ void Vst3SdkDownload::HandlePartFinished(QNetworkReply* finishedReply) {
 void Vst3SdkDownload::Finish(bool ok, const QString& error) {
     downloading = false;
     reply = nullptr;
+    partFile.reset();
     Dismiss(progressDialog);
     progressDialog = nullptr;
 
@@ -267,7 +318,7 @@ QString Vst3SdkDownload::Assemble(const QString& target) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
         const QString archive = ArchivePath(part);
-        const auto checked = CheckZipEntries(archive);
+        const auto checked = CheckZipEntries(archive, maxUnpackedBytes);
         if (!checked.ok) {
             error = ToQt(checked.error.message);
             break;

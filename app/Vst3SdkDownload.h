@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+class QCryptographicHash;
+class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressDialog;
@@ -19,6 +21,9 @@ struct Vst3SdkPart {
     const char* repository;
     // Where the part goes in the assembled SDK; null for the SDK's root.
     const char* subFolder;
+    // The archive's SHA-256 in lower-case hex, or null where none is recorded
+    // here; the settings' "vst3sdk/sha256/<repository>" then names it.
+    const char* sha256 = nullptr;
 };
 
 inline constexpr const char* kVst3SdkTag = "v3.8.1_build_84";
@@ -54,6 +59,14 @@ public:
 
     bool IsDownloading() const { return downloading; }
     static QString ArchiveUrl(const char* repository);
+    // The digest an archive must have, lower-case hex; empty when none is known.
+    static QString ExpectedSha256(const Vst3SdkPart& part);
+
+    // Far above the largest archive and its unpacked tree.
+    static constexpr qint64 kMaxArchiveBytes = 256LL * 1024 * 1024;
+    static constexpr quint64 kMaxUnpackedBytes = 1024ULL * 1024 * 1024;
+    qint64 maxArchiveBytes = kMaxArchiveBytes;
+    quint64 maxUnpackedBytes = kMaxUnpackedBytes;
 
 signals:
     // An SDK folder to put into the setup page's VST3 SDK field.
@@ -70,6 +83,8 @@ protected:
 
 private:
     void StartNextPart();
+    // Writes what has arrived of the part to its file as it comes.
+    void StorePartBytes();
     void HandlePartFinished(QNetworkReply* reply);
     void Finish(bool ok, const QString& error);
     // Unpacks the stored archives and moves the SDK into place; the error, or
@@ -82,6 +97,11 @@ private:
     QPointer<QNetworkReply> reply;
     QPointer<QProgressDialog> progressDialog;
     std::unique_ptr<QTemporaryDir> staging;
+    std::unique_ptr<QFile> partFile;
+    std::unique_ptr<QCryptographicHash> partHash;
+    qint64 partBytes = 0;
+    // Why the part in flight was given up, or empty.
+    QString partFailure;
     int partIndex = 0;
     bool downloading = false;
 };

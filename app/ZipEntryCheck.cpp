@@ -24,6 +24,7 @@ constexpr qint64 kZip64EndRecordSize = 56;
 constexpr qint64 kDirectoryEntrySize = 46;
 constexpr qint64 kMaxCommentSize = 0xffff;
 constexpr uint64_t kUnicodePathField = 0x7075;
+constexpr uint64_t kZip64Field = 0x0001;
 
 uint64_t Le(const QByteArray& bytes, qint64 at, int width) {
     uint64_t value = 0;
@@ -97,7 +98,7 @@ bool ReadDirectoryPosition(QFile& file, Directory& directory) {
 
 } // namespace
 
-qv::Result<void> CheckZipEntries(const QString& archivePath) {
+qv::Result<void> CheckZipEntries(const QString& archivePath, uint64_t maxUnpackedBytes) {
     const qv::String shownPath = ToQv(archivePath);
     QFile file(archivePath);
     if (!file.open(QIODevice::ReadOnly)) return qv::Error{"Could not read " + shownPath, 1};
@@ -117,12 +118,14 @@ qv::Result<void> CheckZipEntries(const QString& archivePath) {
     // Every entry header up to the end records is checked, not only as many
     // as the end record claims, since unzip reads on while headers follow.
     uint64_t checked = 0;
+    uint64_t unpacked = 0;
     qint64 at = 0;
     while (at + kDirectoryEntrySize <= entries.size() && Le(entries, at, 4) == kDirectoryEntry) {
         const qint64 nameSize = static_cast<qint64>(Le(entries, at + 28, 2));
         const qint64 extraSize = static_cast<qint64>(Le(entries, at + 30, 2));
         const qint64 commentSize = static_cast<qint64>(Le(entries, at + 32, 2));
         const auto attributes = static_cast<uint32_t>(Le(entries, at + 38, 4));
+        uint64_t unpackedSize = Le(entries, at + 24, 4);
         const qint64 nameAt = at + kDirectoryEntrySize;
         if (nameAt + nameSize + extraSize > entries.size()) return damaged();
         std::vector<std::string_view> names{
@@ -134,6 +137,9 @@ qv::Result<void> CheckZipEntries(const QString& archivePath) {
             if (field + 4 + size > nameAt + nameSize + extraSize) return damaged();
             if (id == kUnicodePathField && size >= 5)
                 names.emplace_back(entries.constData() + field + 9, static_cast<size_t>(size - 5));
+            // The larger size, when the header's is saturated, comes first.
+            if (id == kZip64Field && unpackedSize == 0xffffffff && size >= 8)
+                unpackedSize = Le(entries, field + 4, 8);
             field += 4 + size;
         }
         for (const std::string_view name : names) {
@@ -141,6 +147,11 @@ qv::Result<void> CheckZipEntries(const QString& archivePath) {
             if (!reason.empty())
                 return qv::Error{"Refused " + shownPath + ": the entry \"" + std::string(name) + "\" " + reason, 0};
         }
+        if (unpackedSize > maxUnpackedBytes - unpacked)
+            return qv::Error{"Refused " + shownPath + ": it unpacks to more than " +
+                                 std::to_string(maxUnpackedBytes) + " bytes",
+                             0};
+        unpacked += unpackedSize;
         at = nameAt + nameSize + extraSize + commentSize;
         ++checked;
     }

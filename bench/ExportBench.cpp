@@ -1,8 +1,12 @@
 // Export of a 200-widget project with a 50 MiB asset library of 500 files,
-// against `cp -r` of the same library, in one run. Prints the ratio of the
-// two and fails when the export takes more than 1.5 times as long.
+// against `cp -r` of the same library, in one run. After the benchmarks'
+// own table, times the two in alternating runs, prints the ratio of their
+// medians and fails when the export takes 1.2 times as long or more.
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -89,23 +93,50 @@ void BM_Export(benchmark::State& state) {
     }
 }
 
-void BM_CopyTree(benchmark::State& state) {
-    Setup& setup = Shared();
+bool CopyTree(Setup& setup) {
     std::string source = setup.library.string();
     std::string target = (setup.root / "copy").string();
     char cp[] = "cp";
     char recursive[] = "-r";
     char* argv[] = {cp, recursive, source.data(), target.data(), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    return posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) == pid &&
+           status == 0;
+}
+
+void BM_CopyTree(benchmark::State& state) {
+    Setup& setup = Shared();
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(target);
+        fs::remove_all(setup.root / "copy");
         state.ResumeTiming();
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0 ||
-            waitpid(pid, &status, 0) != pid || status != 0)
-            state.SkipWithError("cp -r failed");
+        if (!CopyTree(setup)) state.SkipWithError("cp -r failed");
     }
+}
+
+// Median milliseconds of the export and of `cp -r`, one of each in turn, so
+// that a change in the machine's load weighs on both alike.
+std::pair<double, double> Alternating(int runs) {
+    Setup& setup = Shared();
+    std::vector<double> exports;
+    std::vector<double> copies;
+    auto time = [](auto&& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int i = 0; i < runs; ++i) {
+        fs::remove_all(setup.root / "out");
+        fs::remove_all(setup.root / "copy");
+        exports.push_back(time([&] { qv::ExportBundle::Export(setup.request); }));
+        copies.push_back(time([&] { CopyTree(setup); }));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(exports), median(copies)};
 }
 
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(3);
@@ -132,7 +163,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (!reporter.medians.count("BM_Export") || !reporter.medians.count("BM_CopyTree")) return 0;
-    const double ratio = reporter.medians["BM_Export"] / reporter.medians["BM_CopyTree"];
-    std::printf("export / cp -r: %.2f (target at most 1.5)\n", ratio);
-    return ratio <= 1.5 ? 0 : 1;
+    constexpr int kRuns = 31;
+    const auto [exported, copied] = Alternating(kRuns);
+    const double ratio = exported / copied;
+    std::printf("alternating runs, medians of %d: export %.1f ms, cp -r %.1f ms\n", kRuns, exported, copied);
+    std::printf("export / cp -r: %.2f (target under 1.2)\n", ratio);
+    return ratio < 1.2 ? 0 : 1;
 }

@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::unique_ptr<QMainWindow> window;
     if (designer) {
-        window = std::make_unique<qv::designer::MainWindow>();
+        window = std::make_unique<qv::designer::MainWindow>(nullptr,
+                                                            qv::designer::MainWindow::HiddenPages::AfterFirstFrame);
     } else {
         window = std::make_unique<QMainWindow>();
         window->setCentralWidget(new QLabel("Quorvel"));

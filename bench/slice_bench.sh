@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times `qv_ui_slice analyze` against ImageMagick's connected components of
 # the same thresholded mask, side by side, and checks the tool's targets:
-# faster than ImageMagick on the realistic 4096 × 4096 sheet, the noisy
+# under 0.2 times ImageMagick's time on the realistic 4096 × 4096 sheet
+# (run by run, alternating, medians), the noisy
 # 2048 × 2048 sheet under 2 s at mergeDist 0 and 16, peak memory at most
 # 12 bytes per pixel. Prints a Markdown table; exits 1 when a target fails.
 #   bash bench/slice_bench.sh [runs]
@@ -53,7 +54,6 @@ for sheet in realistic noisy; do
     if [[ $sheet == noisy ]] && awk -v t="$t" 'BEGIN { exit !(t >= 2) }'; then
       echo "target missed: noisy sheet at mergeDist $dist" >&2; status=1
     fi
-    [[ $sheet == realistic && $dist == 16 ]] && ours=$t
   done
   result=$(measure "$convert" "$work/${sheet}_mask.png" -define connected-components:verbose=true \
     -connected-components 4 null:)
@@ -67,9 +67,33 @@ for sheet in realistic noisy; do
     )" - 2))
     bpp=$(awk -v k="$k" -v p="$pixels" 'BEGIN { printf "%.1f", k * 1024 / p }')
     echo "| $sheet | ImageMagick connected components, 4-connected | $comps | $t s | $((k / 1024)) MiB | $bpp |"
-    if [[ $sheet == realistic ]] && awk -v a="$ours" -v b="$t" 'BEGIN { exit !(a >= b) }'; then
-      echo "target missed: realistic sheet not faster than ImageMagick" >&2; status=1
-    fi
   fi
 done
+# The ratio: the tool at mergeDist 16 and ImageMagick in turn on the realistic
+# sheet, so that a change in the machine's load weighs on both alike.
+elapsed() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000))
+}
+ours=()
+theirs=()
+for ((i = 0; i < runs; i++)); do
+  ours+=("$(elapsed "$tool" analyze "$work/realistic.png" 16)")
+  theirs+=("$(elapsed "$convert" "$work/realistic_mask.png" -define connected-components:verbose=true \
+    -connected-components 4 null:)")
+done
+median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+a=$(median "${ours[@]}")
+b=$(median "${theirs[@]}")
+ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')
+echo
+echo "realistic sheet, alternating runs, medians of $runs: qv_ui_slice analyze $((a / 1000)) ms," \
+  "ImageMagick $((b / 1000)) ms, ratio $ratio (target under 0.2)"
+if awk -v r="$ratio" 'BEGIN { exit !(r >= 0.2) }'; then
+  echo "target missed: realistic sheet at $ratio of ImageMagick's time" >&2
+  status=1
+fi
 exit $status

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the cold start of the designer, from launching the program to the end
 # of the main window's first paint, offscreen, against a bare QMainWindow with
-# one label started the same way, in alternating runs. Target: under 2 times
+# one label started the same way, in alternating runs. Target: under 1.5 times
 # the bare window. The same bare window with a menu bar is timed beside them,
 # as Qt's menu bar alone loads every image-format plugin. Prints a Markdown
 # table; exits 1 when the target fails.
@@ -47,5 +47,5 @@ echo "| bare QMainWindow with one label | $b |"
 echo "| bare QMainWindow with one label and a menu bar | $m |"
 echo "| designer main window | $d |"
 echo
-echo "ratio $ratio (target under 2)"
-awk -v r="$ratio" 'BEGIN { exit !(r < 2) }'
+echo "ratio $ratio (target under 1.5)"
+awk -v r="$ratio" 'BEGIN { exit !(r < 1.5) }'

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -306,8 +307,63 @@ Result<void, Error> File::WriteAllTextAtomically(const Path& path, std::string_v
     return SyncFolder(Native(target).parent_path());
 }
 
+namespace {
+
+// Whether `inner` names `outer` or a path below it; both are made absolute,
+// and the links of their existing part resolved, first.
+bool LiesWithin(const fs::path& outer, const fs::path& inner) {
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(fs::absolute(outer, error), error);
+    if (error) return false;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(inner, error), error);
+    if (error) return false;
+    auto a = base.begin();
+    auto b = resolved.begin();
+    for (; a != base.end(); ++a, ++b) {
+        if (a->empty() && std::next(a) == base.end()) break; // a final separator
+        if (b == resolved.end() || *a != *b) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Result<void, Error> File::KeepWithin(const Path& folder, const Path& path) {
+    const fs::path file = Native(path);
+    const fs::path parent = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!LiesWithin(Native(folder), parent))
+        return Error{"refused to write " + path.Text() + ": it lies outside " + folder.Text(), 1};
+    std::error_code error;
+    if (!fs::is_symlink(file, error)) return {};
+    auto target = FinalTarget(path);
+    if (target.ok && LiesWithin(Native(folder), Native(target.value))) return {};
+    // A link out of the folder, or one that cannot be followed to its end.
+    fs::remove(file, error);
+    if (error) return MakeError("remove", error);
+    return {};
+}
+
+Result<void, Error> File::WriteAllTextAtomicallyWithin(const Path& folder, const Path& path,
+                                                       std::string_view text) {
+    auto kept = KeepWithin(folder, path);
+    if (!kept.ok) return kept;
+    return WriteAllTextAtomically(path, text);
+}
+
 FileSyncFunction SetFileSyncForTesting(FileSyncFunction sync) {
     return syncOverride.exchange(sync);
+}
+
+Result<Path, Error> File::SaveTarget(const Path& path) {
+    return FinalTarget(path);
+}
+
+int FlushToStorage(int descriptor) {
+    return Sync(descriptor);
+}
+
+Result<void, Error> FlushFolderToStorage(const Path& folder) {
+    return SyncFolder(Native(folder));
 }
 
 } // namespace qv

@@ -47,6 +47,18 @@ public:
     // was. Through a symbolic link, even a dangling one, the link's target is
     // written and the link stays.
     static Result<void, Error> WriteAllTextAtomically(const Path& path, std::string_view text);
+    // The file an atomic save through `path` writes.
+    static Result<Path, Error> SaveTarget(const Path& path);
+
+    // For a file the program writes on its own inside `folder` (a project's,
+    // its asset library's, an export's), which may have come from someone
+    // else: a symbolic link at `path` whose target lies outside `folder` is
+    // removed, so that the write that follows makes a file of its own in its
+    // place. A `path` whose own folder lies outside `folder` fails, naming it.
+    static Result<void, Error> KeepWithin(const Path& folder, const Path& path);
+    // KeepWithin, then WriteAllTextAtomically.
+    static Result<void, Error> WriteAllTextAtomicallyWithin(const Path& folder, const Path& path,
+                                                            std::string_view text);
 };
 
 } // namespace qv

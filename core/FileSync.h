@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/Path.h"
+#include "core/Result.h"
+
 namespace qv {
 
 // The call that flushes an open file, or a folder's entries, to storage
@@ -8,5 +11,11 @@ namespace qv {
 // to make a flush fail; null puts the system's back. Returns the one before.
 using FileSyncFunction = int (*)(int descriptor);
 FileSyncFunction SetFileSyncForTesting(FileSyncFunction sync);
+
+// The flushes the atomic write makes, for the writes that share them
+// (WriteBatch): an open file's bytes, and a folder's entries, where a folder
+// that cannot be opened or flushed is no failure.
+int FlushToStorage(int descriptor);
+Result<void, Error> FlushFolderToStorage(const Path& folder);
 
 } // namespace qv

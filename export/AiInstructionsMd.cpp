@@ -16,8 +16,8 @@ constexpr std::string_view kCustomElementsFolder = "Custom Ui Elements";
 constexpr std::string_view kEmptyInventory = "(no asset files found - the library is populated in the\n"
                                              "Designer Assets page and copied here on export)";
 
-// @NAME@ is the plug-in name as it is, @FILE@ the name as it stands in file
-// names, @INVENTORY@ the inventory lines and @FORMATS@ the format tokens.
+// @NAME@ is the plug-in name as a code span, @FILE@ the name as it stands in
+// file names, @INVENTORY@ the inventory lines and @FORMATS@ the format tokens.
 constexpr std::string_view kTemplate = R"md(# @NAME@ - Quorvel plugin project
 
 This folder is a plug-in project exported by the
@@ -39,8 +39,9 @@ The generated entry point is organised in sections, in this order:
   editing the tables: re-export overwrites this file, so your own
   edits belong in the marked replaceable bodies.
 - **Template DSP**: `TemplateSynth` and the `process()` bodies are
-  placeholders; the first parameter is a linear gain and synths render
-  a sine voice. `process()` must stay real-time safe: no allocation,
+  placeholders; the first parameter is a linear gain when its range
+  lies within [0, 4] (else the audio stays at unity gain) and synths
+  render a sine voice. `process()` must stay real-time safe: no allocation,
   locks, file or console I/O. The bundle links no Quorvel SDK; in the
   SDK, `qv::dsp::Biquad` offers Lowpass/Highpass/Bandpass/Notch/
   Allpass/Peaking/LowShelf/HighShelf filters (RBJ) plus
@@ -284,32 +285,6 @@ size_t CountRegularFiles(const fs::path& folder) {
     return count;
 }
 
-// A code span that no name can close early: its fence is longer than any
-// run of backticks in the name, and a line break, which would end the list
-// item, is shown as a blank.
-String CodeSpan(std::string_view text) {
-    String content;
-    content.reserve(text.size());
-    size_t run = 0;
-    size_t longestRun = 0;
-    for (char c : text) {
-        if (c == '\n' || c == '\r') c = ' ';
-        run = c == '`' ? run + 1 : 0;
-        longestRun = std::max(longestRun, run);
-        content += c;
-    }
-    // Markdown strips one blank at each end of a span, which is what lets a
-    // span start or end with a backtick; a span that starts and ends with a
-    // blank needs one more at each end to keep them.
-    const bool pad = !content.empty() &&
-                     (content.front() == '`' || content.back() == '`' ||
-                      (content.front() == ' ' && content.back() == ' ' &&
-                       content.find_first_not_of(' ') != String::npos));
-    const String fence(longestRun + 1, '`');
-    const char* blank = pad ? " " : "";
-    return fence + blank + content + blank + fence;
-}
-
 String InventoryLines(const std::vector<String>& inventory) {
     if (inventory.empty()) return String(kEmptyInventory);
     String lines;
@@ -367,10 +342,11 @@ String AiInstructionsMd(const ExportRequest& request, const std::vector<String>&
     const String fileName = plugin::FileNameElement(description.name);
     const String lines = InventoryLines(inventory);
     const String formats = FormatTokens(description);
-    return FillTemplate(kTemplate, {{"@NAME@", description.name},
-                                    {"@FILE@", fileName},
-                                    {"@INVENTORY@", lines},
-                                    {"@FORMATS@", formats}});
+    // The name may come from someone else's project: as a code span it cannot
+    // add a heading or an instruction of its own.
+    const String name = CodeSpan(description.name);
+    return FillTemplate(
+        kTemplate, {{"@NAME@", name}, {"@FILE@", fileName}, {"@INVENTORY@", lines}, {"@FORMATS@", formats}});
 }
 
 } // namespace qv::exporting

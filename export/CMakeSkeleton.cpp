@@ -224,13 +224,24 @@ String CMakeSkeleton(const ExportRequest& request) {
     return text;
 }
 
+// The export copies the helper when it finds it beside the CLAP headers: in
+// the designer's own folder (include/clap/ and lib/cmake/qv/), or in the
+// folder that QV_CLAP_INCLUDE_DIR names.
 String QvPluginCMakePlaceholder() {
     return "# Quorvel QVPlugin.cmake placeholder.\n"
-           "# The real qv_add_plugin helper was not copied at export time\n"
-           "# (SDK location unknown). Copy engine/Plugin/cmake/QVPlugin.cmake\n"
-           "# from the Quorvel repo into this folder and reconfigure.\n"
+           "# The real qv_add_plugin helper was not copied at export time: the\n"
+           "# designer found no CLAP headers with the helper beside them. The\n"
+           "# helper is lib/cmake/qv/QVPlugin.cmake in the Quorvel Designer's\n"
+           "# folder, beside its include/clap/; the designer takes the CLAP\n"
+           "# headers from the folder the environment variable QV_CLAP_INCLUDE_DIR\n"
+           "# names (and the helper from ../lib/cmake/qv/ beside it), else from\n"
+           "# the include/ folder beside its own bin/. Set QV_CLAP_INCLUDE_DIR and\n"
+           "# export again, or copy the helper into this folder and reconfigure;\n"
+           "# the .clap then builds only with -DQV_CLAP_INCLUDE_DIR=<folder holding\n"
+           "# clap/clap.h>.\n"
            "message(FATAL_ERROR \"QVPlugin.cmake missing: copy it from the Quorvel SDK "
-           "(engine/Plugin/cmake/QVPlugin.cmake)\")\n";
+           "(lib/cmake/qv/QVPlugin.cmake in the Quorvel Designer's folder) into cmake/, or set "
+           "QV_CLAP_INCLUDE_DIR to the designer's include folder and export again\")\n";
 }
 
 } // namespace qv::exporting

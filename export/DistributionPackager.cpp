@@ -31,6 +31,13 @@ const char* NameOf(PluginFormat format) {
 
 Json Number(uint32_t value) { return Json(static_cast<double>(value)); }
 
+// The plug-in helper builds the CLAP module and the standalone program on
+// every platform; the format table's flag speaks for the formats that need an
+// SDK.
+bool IsBuildable(const plugin::ModuleEntry& entry) {
+    return entry.buildable || entry.format == PluginFormat::Clap || entry.format == PluginFormat::Standalone;
+}
+
 Json FormatObject(const plugin::ModuleEntry& entry) {
     Json object = Json::Object();
     object.Set("format", Json(NameOf(entry.format)));
@@ -38,7 +45,7 @@ Json FormatObject(const plugin::ModuleEntry& entry) {
     object.Set("entryPath", Json(entry.entryPath));
     object.Set("entrySymbol", Json(entry.entrySymbol));
     object.Set("hasEntrySymbol", Json(!entry.entrySymbol.empty()));
-    object.Set("buildable", Json(entry.buildable));
+    object.Set("buildable", Json(IsBuildable(entry)));
     return object;
 }
 
@@ -96,10 +103,11 @@ Result<DistributionPackage, Error> DistributionPackager::Pack(const ExportManife
     for (const plugin::ModuleEntry& entry :
          plugin::ModuleEntryRegistry::ForAllFormats(project.description, platform, arch)) {
         ++package.formatCount;
-        if (entry.buildable) ++package.buildableCount;
+        if (IsBuildable(entry)) ++package.buildableCount;
     }
 
-    auto written = File::WriteAllTextAtomically(Path(package.manifestPath), document.value.Dump(true));
+    auto written =
+        File::WriteAllTextAtomicallyWithin(root, Path(package.manifestPath), document.value.Dump(true));
     if (!written.ok) return std::move(written.error);
     return package;
 }

@@ -4,10 +4,12 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/File.h"
 #include "core/Json.h"
 #include "core/Path.h"
+#include "core/WriteBatch.h"
 #include "export/ExportGenerators.h"
 #include "project/ExportValidation.h"
 #include "project/PluginFileName.h"
@@ -22,6 +24,11 @@ namespace fs = std::filesystem;
 fs::path Native(const Path& path) {
     const String& text = path.Text();
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+String FromNative(const fs::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return String(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 unsigned CountWidgets(const QvuNode& node) {
@@ -47,10 +54,25 @@ bool SamePath(const Path& a, const Path& b) {
     return !error && same;
 }
 
-// Copies a folder tree; links to folders are recreated as folders but not
-// followed. A destination inside the source (an export into a folder of the
-// asset library) is passed over, so the copy never feeds itself.
-bool CopyDirectoryRecursive(const Path& from, const Path& to) {
+// Whether a link's final target lies inside `root`: the link of an asset
+// library may lead anywhere on the machine of whoever shared it.
+bool LinkStaysWithin(const fs::path& root, const fs::path& link) {
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(root, error);
+    if (error) return false;
+    const fs::path target = fs::canonical(link, error);
+    if (error) return false;
+    const fs::path relative = target.lexically_relative(base);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// Copies a folder tree into the export folder `out`; links to folders are
+// recreated as folders but not followed. With `skipped`, for a source that
+// came with the project, a file link is copied as the file it names only when
+// that lies inside the source; other links are left out and their paths added
+// to `skipped`. A destination inside the source (an export into a folder of
+// the asset library) is passed over, so the copy never feeds itself.
+bool CopyDirectoryRecursive(const Path& from, const Path& to, const Path& out, std::vector<String>* skipped) {
     if (!File::CreateDirectories(to).ok) return false;
     const fs::path source = Native(from);
     const fs::path target = Native(to);
@@ -64,7 +86,9 @@ bool CopyDirectoryRecursive(const Path& from, const Path& to) {
         if (relative.empty()) return false;
         const fs::path destination = target / relative;
         std::error_code kindError;
-        if (entry.is_directory(kindError)) {
+        if (skipped && entry.is_symlink(kindError) && !LinkStaysWithin(source, entry.path())) {
+            if (skipped) skipped->push_back(FromNative(entry.path()));
+        } else if (entry.is_directory(kindError)) {
             std::error_code sameError;
             if (fs::equivalent(entry.path(), target, sameError)) {
                 it.disable_recursion_pending();
@@ -76,6 +100,7 @@ bool CopyDirectoryRecursive(const Path& from, const Path& to) {
         } else if (entry.is_regular_file(kindError)) {
             std::error_code ignored;
             fs::create_directories(destination.parent_path(), ignored);
+            if (!File::KeepWithin(out, Path(FromNative(destination))).ok) return false;
             fs::copy_file(entry.path(), destination, fs::copy_options::overwrite_existing, error);
             if (error) return false;
         }
@@ -87,8 +112,14 @@ bool CopyDirectoryRecursive(const Path& from, const Path& to) {
 
 // Writes a generated text in place of the file without ever leaving it
 // truncated; a file whose content differs, perhaps edited by the user, is
-// first kept beside it as "<name>.bak".
-Result<void> WriteGenerated(const Path& path, std::string_view text) {
+// first kept beside it as "<name>.bak". A link at either that leads out of
+// the export folder `out` is replaced, never followed nor read. The new text
+// replaces the file when the batch is committed.
+Result<void> WriteGenerated(const Path& out, WriteBatch& batch, const Path& path, std::string_view text) {
+    for (const Path& file : {path, Path(path.Text() + ".bak")}) {
+        auto kept = File::KeepWithin(out, file);
+        if (!kept.ok) return kept;
+    }
     if (File::Exists(path) && !File::IsDirectory(path)) {
         auto existing = File::ReadAllText(path);
         if (!existing.ok) return std::move(existing.error);
@@ -97,21 +128,31 @@ Result<void> WriteGenerated(const Path& path, std::string_view text) {
             if (!backup.ok) return std::move(backup.error);
         }
     }
-    return File::WriteAllTextAtomically(path, text);
+    return batch.Add(path, text);
+}
+
+// Whether `folder` is `root` or lies below it.
+bool WithinFolder(const Path& folder, const Path& root) {
+    std::error_code error;
+    const fs::path top = Native(root);
+    for (fs::path at = fs::absolute(Native(folder), error); !error; at = at.parent_path()) {
+        std::error_code sameError;
+        if (fs::equivalent(at, top, sameError)) return true;
+        if (at == at.parent_path()) break;
+    }
+    return false;
 }
 
 Error Failure(String message) {
     return Error{std::move(message), 0};
 }
 
-} // namespace
-
-Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
+Result<ExportManifest> ExportInto(const ExportRequest& request, WriteBatch& batch) {
     ExportRequest copy = request;
     plugin::PluginDescription& description = copy.project.description;
     plugin::EnsureDerivedIds(description);
 
-    const plugin::ExportValidation validation = plugin::ValidateExport(description);
+    const plugin::ExportValidation validation = plugin::ValidateDesignForExport(description, copy.uiRoot);
     if (!validation.ok || !validation.issues.empty()) {
         String message = "export validation failed:";
         for (const plugin::ExportIssue issue : validation.issues) {
@@ -152,7 +193,9 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
     manifest.copilotInstructions = out.Child(".github").Child("copilot-instructions.md").Text();
     manifest.widgetCount = CountWidgets(copy.uiRoot);
 
-    auto write = [](const String& path, std::string_view text) { return WriteGenerated(Path(path), text); };
+    auto write = [&out, &batch](const String& path, std::string_view text) {
+        return WriteGenerated(out, batch, Path(path), text);
+    };
 
     Json projectJson = copy.project.ToJson();
     projectJson.Set("qvu", copy.uiRoot.ToJson());
@@ -199,11 +242,18 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
             const Path to = candidate.installPrefix ? headers.Child("clap") : headers;
             // Headers found in an earlier export of this folder are already
             // in place, and a file cannot be copied onto itself.
-            if (!SamePath(from, to) && !CopyDirectoryRecursive(from, to))
+            // A copy that reads the output folder finds the files written so far.
+            if (WithinFolder(out, from)) {
+                auto committed = batch.Commit();
+                if (!committed.ok) return std::move(committed.error);
+            }
+            if (!SamePath(from, to) && !CopyDirectoryRecursive(from, to, out, nullptr))
                 return Failure("failed to copy CLAP headers from " + copy.clapIncludeDir);
             const Path license = clapParent.Child("LICENSE");
             const Path licenseCopy = out.Child("third_party").Child("clap").Child("LICENSE");
             if (File::Exists(license) && !SamePath(license, licenseCopy)) {
+                auto kept = File::KeepWithin(out, licenseCopy);
+                if (!kept.ok) return std::move(kept.error);
                 auto licensed = File::Copy(license, licenseCopy);
                 if (!licensed.ok) return std::move(licensed.error);
             }
@@ -228,7 +278,12 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
     if (!copy.uiAssetsDir.empty() && File::IsDirectory(assets)) {
         const Path destination = out.Child("UI Generation");
         manifest.uiAssetsDir = destination.Text();
-        if (!SamePath(assets, destination) && !CopyDirectoryRecursive(assets, destination))
+        if (WithinFolder(out, assets)) {
+            auto committed = batch.Commit();
+            if (!committed.ok) return std::move(committed.error);
+        }
+        if (!SamePath(assets, destination) &&
+            !CopyDirectoryRecursive(assets, destination, out, &manifest.skippedLinks))
             return Failure("failed to copy UI assets from " + copy.uiAssetsDir);
     }
 
@@ -241,6 +296,8 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
         const Path destination = tools.Child("qv_ui_slice" + tool.Extension());
         manifest.sliceTool = destination.Text();
         if (!SamePath(tool, destination)) {
+            auto kept = File::KeepWithin(out, destination);
+            if (!kept.ok) return std::move(kept.error);
             auto copied = File::Copy(tool, destination);
             if (!copied.ok) return std::move(copied.error);
         }
@@ -264,6 +321,18 @@ Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
         if (!written.ok) return std::move(written.error);
     }
     return manifest;
+}
+
+} // namespace
+
+// The generated files share their flushes. What was written before a failure
+// is still put in place, as when each file was saved on its own.
+Result<ExportManifest> ExportBundle::Export(const ExportRequest& request) {
+    WriteBatch batch;
+    auto exported = ExportInto(request, batch);
+    auto committed = batch.Commit();
+    if (exported.ok && !committed.ok) return std::move(committed.error);
+    return exported;
 }
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/Result.h"
 #include "core/String.h"
@@ -42,6 +43,8 @@ struct ExportManifest {
     String uiAssetsDir;
     String sliceTool;
     uint32_t widgetCount = 0;
+    // Links of the asset library that lead out of it, left out of the copy.
+    std::vector<String> skippedLinks;
 
     ExportManifest() = default;
     ExportManifest(const ExportManifest&) = default;

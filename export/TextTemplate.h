@@ -18,4 +18,9 @@ struct TemplateMarker {
 // is written as it is.
 String FillTemplate(std::string_view text, std::initializer_list<TemplateMarker> markers);
 
+// Markdown code span of a text that no content can close early: its fence is
+// longer than any run of backticks in it, and control characters, a line
+// break among them, which would end the line, are shown as blanks.
+String CodeSpan(std::string_view text);
+
 } // namespace qv::exporting

@@ -4,6 +4,7 @@
 
 #include "core/File.h"
 #include "core/Json.h"
+#include "project/ExportValidation.h"
 
 namespace qv::designer {
 
@@ -58,7 +59,7 @@ void DesignerController::NewProject(const String& name) {
     auto& description = project.description;
     description.name = name;
     description.vendor = "Quorvel";
-    description.bundleId = "com.quorvel." + AsciiLowered(name);
+    if (description.bundleId.empty()) description.bundleId = plugin::DefaultBundleId(name);
     description.uniqueId = "QvPl";
     qvu.root = DefaultRootPanel();
     viewModelDirty = true;

@@ -73,6 +73,16 @@ bool IsWellFormedBundleId(const String& id) {
     return true;
 }
 
+bool IsBundleIdLabelChar(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-'; }
+
+// A knob whose range is one value stays at it; only an inverted range, or
+// one that is not a number, has no value to export.
+void CheckParameterRanges(const QvuNode& node, ExportValidation& result) {
+    if ((node.kind == QvuNode::Slider || node.kind == QvuNode::Knob) && !(node.minValue <= node.maxValue))
+        result.issues.push_back(ExportIssue::BadParameterRange);
+    for (const QvuNode& child : node.children) CheckParameterRanges(child, result);
+}
+
 bool IsWellFormedVersion(const String& version) {
     int parts = 0;
     size_t partLength = 0;
@@ -91,6 +101,23 @@ bool IsWellFormedVersion(const String& version) {
 }
 
 } // namespace
+
+String DefaultBundleId(const String& name) {
+    String label;
+    bool refused = false;
+    for (const char c : AsciiLowered(name)) {
+        if (IsBundleIdLabelChar(c)) {
+            label.push_back(c);
+            refused = false;
+        } else if (!refused) {
+            label.push_back('-');
+            refused = true;
+        }
+    }
+    const size_t first = label.find_first_not_of('-');
+    label = first == String::npos ? String() : label.substr(first, label.find_last_not_of('-') - first + 1);
+    return "com.quorvel." + (label.empty() ? String("plugin") : label);
+}
 
 uint32_t DeriveAaxId(const std::string& text) {
     uint32_t h = 0x811C9DC5u;
@@ -169,6 +196,15 @@ ExportValidation ValidateExport(const PluginDescription& description,
         if (!(p.defaultNormalized >= 0 && p.defaultNormalized <= 1))
             result.issues.push_back(ExportIssue::BadParameterDefault);
     }
+    result.ok = result.issues.empty();
+    return result;
+}
+
+ExportValidation ValidateDesignForExport(const PluginDescription& description, const QvuNode& root) {
+    PluginDescription derived = description;
+    EnsureDerivedIds(derived);
+    ExportValidation result = ValidateExport(derived);
+    CheckParameterRanges(root, result);
     result.ok = result.issues.empty();
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include "core/String.h"
 #include "project/PluginDescription.h"
+#include "project/QvuNode.h"
 
 namespace qv::plugin {
 
@@ -49,6 +50,12 @@ struct PluginParameter {
     float maxValue = 1;
 };
 
+// The bundle id a new project starts with: "com.quorvel." and the name
+// lower-cased, each run of characters a bundle id refuses (the dot
+// included, so the id keeps three parts) made one "-", leading and trailing
+// "-" dropped, and "plugin" when nothing is left. Always well formed.
+String DefaultBundleId(const String& name);
+
 uint32_t DeriveAaxId(const std::string& text);
 String DeriveAuSubtype(const String& name);
 void EnsureDerivedIds(PluginDescription& description);
@@ -56,6 +63,12 @@ void EnsureDerivedIds(PluginDescription& description);
 ExportValidation ValidateExport(const PluginDescription& description);
 ExportValidation ValidateExport(const PluginDescription& description,
                                 const std::vector<PluginParameter>& parameters, bool requireParameters);
+
+// What an export of this design checks, and what the setup page shows: the
+// description, after EnsureDerivedIds on a copy, then the range of every
+// slider and knob under `root` in pre-order (BadParameterRange for a minimum
+// above the maximum, or one that is not a number).
+ExportValidation ValidateDesignForExport(const PluginDescription& description, const QvuNode& root);
 
 const char* ToString(ExportIssue issue);
 bool CanBuildVst3();

@@ -19,16 +19,14 @@ bool IsUnsafe(char c) {
 } // namespace
 
 String FileNameElement(std::string_view name) {
-    while (!name.empty() && IsBlank(name.front())) name.remove_prefix(1);
+    // A leading dot hides the file from file browsers and from some hosts'
+    // plug-in scans; blanks between such dots would only move it inwards.
+    while (!name.empty() && (IsBlank(name.front()) || name.front() == '.')) name.remove_prefix(1);
     while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+    if (name.empty()) return "Untitled";
     String out;
     out.reserve(name.size());
-    bool onlyDotsAndBlanks = true;
-    for (char c : name) {
-        out.push_back(IsUnsafe(c) ? '_' : c);
-        if (c != '.' && !IsBlank(c)) onlyDotsAndBlanks = false;
-    }
-    if (onlyDotsAndBlanks) return "Untitled";
+    for (char c : name) out.push_back(IsUnsafe(c) ? '_' : c);
     return out;
 }
 

@@ -249,7 +249,7 @@ void AssetsPage::ReloadLibrariesFromDisk() {
     WriteAssetsIndex();
     loadProgressEnabled = false;
     // A failed index write has said so already; "updated" would hide it.
-    if (indexWritten) emit statusMessage("Assets updated");
+    if (indexWritten) emit backgroundStatusMessage("Assets updated");
 }
 
 void AssetsPage::RefreshAssets(const std::vector<VariationCard>& cards) {
@@ -307,7 +307,7 @@ bool AssetsPage::SaveNumbered(Section section, const std::vector<uint8_t>& bytes
     int n = last + 1;
     while (taken(n)) ++n;
     const qv::Path target = folder.Child(prefix + std::to_string(n) + (IsJpeg(bytes) ? ".jpg" : ".png"));
-    if (auto written = assets::WriteFileAtomically(target, bytes); !written.ok) {
+    if (auto written = assets::WriteFileAtomically(UiGenerationDir(), target, bytes); !written.ok) {
         emit statusMessage(texts.saveFailure + Message(written.error));
         return false;
     }
@@ -415,7 +415,10 @@ void AssetsPage::OpenSliceReview() {
     }
     const qv::Json* source = qv::FindOfKind(document.value, "source", qv::Json::Kind::String);
     const qv::String sourceText = source ? source->stringValue : qv::String();
-    const qv::Path sheet = sourceText.empty() ? qv::Path() : elementsFolder.Child(sourceText);
+    // The manifest may come with someone else's project: its sheet is a file
+    // of the elements folder, never a picture elsewhere on this machine.
+    const bool inFolder = assets::IsNameInFolder(ToQt(sourceText));
+    const qv::Path sheet = inFolder ? elementsFolder.Child(sourceText) : qv::Path();
     if (sheet.Text().empty() || !qv::File::Exists(sheet)) {
         emit statusMessage("Elements image from manifest not found: " + ToQt(sourceText));
         return;

@@ -61,12 +61,19 @@ public:
     void LoadBackgrounds();
     void LoadElements();
     void LoadCustomElements();
+    // The plug-in was renamed: the numbered backgrounds and element sheets
+    // (with each sheet's manifest and overview) are renamed after it, so the
+    // galleries, the numbering and the index carry on under the new name.
+    // Loads nothing; true when the name changed and the shell is to reload.
+    bool FollowRename(const QString& newName);
     // The upload dialog's import of the chosen files: each on its own, or,
     // when asked for and possible, as one PNG sequence at fps.
     void ImportCustomElementFiles(const QStringList& files, bool asSequence, int fps);
 
 signals:
     void statusMessage(const QString& text);
+    // About a reload the user did not ask for (a watched folder changed).
+    void backgroundStatusMessage(const QString& text);
     void slicesImported(const QString& manifestPath, const QString& reportPath);
 
 private:

@@ -72,10 +72,10 @@ qv::Path UniqueTarget(const qv::Path& folder, const QString& name) {
 
 // Reads the source whole and writes it atomically, so a failed copy leaves
 // no partial file in the library.
-qv::Result<void> CopyInto(const QString& source, const qv::Path& target) {
+qv::Result<void> CopyInto(const QString& source, const qv::Path& library, const qv::Path& target) {
     auto bytes = qv::File::ReadAllBytes(ToQvPath(source));
     if (!bytes.ok) return std::move(bytes.error);
-    return assets::WriteFileAtomically(target, bytes.value);
+    return assets::WriteFileAtomically(library, target, bytes.value);
 }
 
 struct FrameKey {
@@ -304,6 +304,7 @@ void AssetsPage::RefreshCustomElements() {
     upload->setFixedSize(72, 72);
     upload->setIcon(assets::MakePlusIcon(72, QColor("#555555"), QColor("#ffffff")));
     upload->setIconSize(QSize(72, 72));
+    upload->setAccessibleName("Upload custom UI elements");
     upload->setCursor(Qt::PointingHandCursor);
     upload->setStyleSheet("QPushButton { background:#e8e8e8; border:none; padding:0px; border-radius:36px; }"
                           "QPushButton:hover { background:#e6e2df; }");
@@ -410,7 +411,7 @@ void AssetsPage::ImportSingleFiles(const QStringList& files) {
             }
         }
         const qv::Path target = UniqueTarget(folder, Sanitised(info.fileName()));
-        if (auto copied = CopyInto(file, target); copied.ok) {
+        if (auto copied = CopyInto(file, UiGenerationDir(), target); copied.ok) {
             ++added;
         } else {
             if (failed++ == 0) failure = Message(copied.error);
@@ -446,7 +447,7 @@ void AssetsPage::ImportSequence(const QStringList& files, int fps) {
     int failed = 0;
     for (const FrameKey& key : keys) {
         const qv::Path target = UniqueTarget(folder, Sanitised(QFileInfo(key.path).fileName()));
-        if (CopyInto(key.path, target).ok)
+        if (CopyInto(key.path, UiGenerationDir(), target).ok)
             frames.append(ToQt(target.Filename()));
         else
             ++failed;
@@ -465,7 +466,7 @@ void AssetsPage::ImportSequence(const QStringList& files, int fps) {
         first = DecodePicture(bytes.value);
     manifest.insert("width", first.isNull() ? 0 : first.width());
     manifest.insert("height", first.isNull() ? 0 : first.height());
-    auto written = assets::WriteFileAtomically(folder.Child(kSequenceManifest),
+    auto written = assets::WriteFileAtomically(UiGenerationDir(), folder.Child(kSequenceManifest),
                                                QJsonDocument(manifest).toJson(QJsonDocument::Indented));
 
     LoadCustomElements();

@@ -138,8 +138,16 @@ bool AssetsPage::WriteAssetsIndex() {
     root.insert("generator", "Quorvel Designer");
     root.insert("project", DisplayName());
     root.insert("assets", assetList);
-    auto written = assets::WriteFileAtomically(library.Child("assets-index.json"),
-                                               QJsonDocument(root).toJson(QJsonDocument::Indented));
+    const qv::Path indexPath = library.Child("assets-index.json");
+    const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    // An index that is up to date is left alone: opening a project writes
+    // nothing there.
+    if (auto existing = qv::File::ReadAllBytes(indexPath);
+        existing.ok && existing.value.size() == size_t(text.size()) &&
+        std::equal(existing.value.begin(), existing.value.end(), text.constData(),
+                   [](uint8_t a, char b) { return a == uint8_t(b); }))
+        return true;
+    auto written = assets::WriteFileAtomically(library, indexPath, text);
     if (!written.ok) {
         indexWritten = false;
         emit statusMessage("Could not write the asset index: " + ToQt(written.error.message));

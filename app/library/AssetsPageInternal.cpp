@@ -95,13 +95,15 @@ bool LowerNameLess(const QString& a, const QString& b) {
     return a.toLower() < b.toLower();
 }
 
-qv::Result<void> WriteFileAtomically(const qv::Path& path, const QByteArray& bytes) {
-    return qv::File::WriteAllTextAtomically(path, std::string_view(bytes.constData(), size_t(bytes.size())));
+qv::Result<void> WriteFileAtomically(const qv::Path& library, const qv::Path& path, const QByteArray& bytes) {
+    return qv::File::WriteAllTextAtomicallyWithin(library, path,
+                                                  std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
-qv::Result<void> WriteFileAtomically(const qv::Path& path, const std::vector<uint8_t>& bytes) {
-    return qv::File::WriteAllTextAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+qv::Result<void> WriteFileAtomically(const qv::Path& library, const qv::Path& path,
+                                     const std::vector<uint8_t>& bytes) {
+    return qv::File::WriteAllTextAtomicallyWithin(
+        library, path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 } // namespace qv::designer::assets

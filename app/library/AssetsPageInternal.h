@@ -66,8 +66,10 @@ bool IsNameInFolder(const QString& name);
 bool LowerNameLess(const QString& a, const QString& b);
 
 // Writes a sibling file and renames it over path, so a failure leaves
-// neither a partial file nor a changed old one.
-qv::Result<void> WriteFileAtomically(const qv::Path& path, const QByteArray& bytes);
-qv::Result<void> WriteFileAtomically(const qv::Path& path, const std::vector<uint8_t>& bytes);
+// neither a partial file nor a changed old one; a link at path that leads
+// out of the library is replaced, not followed.
+qv::Result<void> WriteFileAtomically(const qv::Path& library, const qv::Path& path, const QByteArray& bytes);
+qv::Result<void> WriteFileAtomically(const qv::Path& library, const qv::Path& path,
+                                     const std::vector<uint8_t>& bytes);
 
 } // namespace qv::designer::assets

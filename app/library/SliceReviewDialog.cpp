@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -14,6 +13,7 @@
 
 #include "app/QtConvert.h"
 #include "app/ShellEnvironment.h"
+#include "core/ContentHash.h"
 #include "core/File.h"
 #include "core/Json.h"
 #include "core/NumberConversion.h"
@@ -76,12 +76,28 @@ ShownSheet DecodeSheet(const qv::Path& path) {
 }
 
 // The file the slicing tool cuts a control into, named as the tool names it.
-QString CutFileName(const qv::Json& control) {
-    const qv::Json* name = qv::FindOfKind(control, "name", Kind::String);
-    QString file = name ? ToQt(name->stringValue) : QString("control");
+QString CutFileName(const QString& name) {
+    QString file = name;
     for (QChar& ch : file)
         if (ch == '/' || ch == '\\' || ch == QChar(0)) ch = '_';
     return file + ".png";
+}
+
+QString CutFileName(const qv::Json& control) {
+    const qv::Json* name = qv::FindOfKind(control, "name", Kind::String);
+    return CutFileName(name ? ToQt(name->stringValue) : QString("control"));
+}
+
+// Whether the file in the output folder still shows the pixels the slicing
+// tool reported cutting; anything else there is the user's.
+bool StillTheToolsCut(const qv::Path& file, const qv::String& reportedHash) {
+    if (reportedHash.empty()) return false;
+    auto bytes = qv::File::ReadAllBytes(file);
+    if (!bytes.ok) return false;
+    qv::gfx::Image image;
+    if (!qv::gfx::Image::DecodePng(bytes.value.data(), bytes.value.size(), image)) return false;
+    return qv::PixelHash(reinterpret_cast<const uint8_t*>(image.pixels.data()), image.width, image.height) ==
+           reportedHash;
 }
 
 QString ToolFileName() {
@@ -116,7 +132,7 @@ SliceReviewDialog::SliceReviewDialog(const qv::Path& manifest, const qv::Path& i
     list->setObjectName("controlList");
     column->addWidget(list, 1);
     resliceButton = new QPushButton("Re-slice");
-    auto* importButton = new QPushButton("Import to Design");
+    importButton = new QPushButton("Import to Design");
     auto* closeButton = new QPushButton("Close");
     column->addWidget(resliceButton);
     column->addWidget(importButton);
@@ -190,12 +206,18 @@ void SliceReviewDialog::LoadManifest() {
 }
 
 bool SliceReviewDialog::SaveManifest(QStringList* cutFiles) {
-    // Two controls of one name would be cut into the same file, the later
-    // cut replacing the earlier.
-    std::map<QString, int> uses;
+    // Two controls cut into one file would leave only the later cut. Names
+    // that differ only in a separator or in case collide too: the tool
+    // replaces separators, and macOS and Windows ignore case.
+    std::map<QString, QString> firstByFile;
     QStringList duplicates;
-    for (const SliceControl& control : controls)
-        if (++uses[control.name] == 2) duplicates << control.name;
+    for (const SliceControl& control : controls) {
+        const auto [first, isNew] = firstByFile.emplace(CutFileName(control.name).toCaseFolded(), control.name);
+        if (isNew) continue;
+        const QString shown =
+            first->second == control.name ? control.name : control.name + " (same file as " + first->second + ")";
+        if (!duplicates.contains(shown)) duplicates << shown;
+    }
     if (!duplicates.isEmpty()) {
         emit statusMessage("Slice manifest not saved - duplicate control names: " + duplicates.join(", "));
         return false;
@@ -229,7 +251,8 @@ bool SliceReviewDialog::SaveManifest(QStringList* cutFiles) {
     }
     root.Set("controls", std::move(rewritten));
     // Through a temporary file, so a failed write leaves the manifest whole.
-    auto written = qv::File::WriteAllTextAtomically(manifestPath, root.Dump(true));
+    auto written = qv::File::WriteAllTextAtomicallyWithin(qv::Path(manifestPath.Parent()), manifestPath,
+                                                          root.Dump(true));
     if (!written.ok) return fail(ToQt(written.error.message));
     return true;
 }
@@ -240,20 +263,26 @@ void SliceReviewDialog::Reslice() {
     if (!SaveManifest(&cutFiles)) return;
 
     // A slice must never replace an image the user put into the output
-    // folder: only files that the previous run reported as its own are fair
-    // game.
-    std::set<QString> previousCuts;
+    // folder: only files that still hold the bytes the previous run reported
+    // are fair game. A name alone proves nothing: the cut may have been
+    // deleted and an upload of that name put in its place.
+    std::map<QString, qv::String> previousCuts;
     if (auto report = qv::File::ReadAllText(outDir.Child("slice-report.json")); report.ok) {
         auto parsed = qv::Json::Parse(report.value);
         if (parsed.ok && parsed.value.kind == Kind::Array)
-            for (const qv::Json& entry : parsed.value.items)
-                if (const qv::Json* file = qv::FindOfKind(entry, "file", Kind::String))
-                    previousCuts.insert(ToQt(file->stringValue));
+            for (const qv::Json& entry : parsed.value.items) {
+                const qv::Json* file = qv::FindOfKind(entry, "file", Kind::String);
+                const qv::Json* hash = qv::FindOfKind(entry, "pixelHash", Kind::String);
+                if (file) previousCuts[ToQt(file->stringValue)] = hash ? hash->stringValue : qv::String();
+            }
     }
     QStringList foreign;
-    for (const QString& file : cutFiles)
-        if (qv::File::Exists(outDir.Child(ToQv(file))) && !previousCuts.count(file) && !foreign.contains(file))
-            foreign << file;
+    for (const QString& file : cutFiles) {
+        const qv::Path path = outDir.Child(ToQv(file));
+        if (!qv::File::Exists(path) || foreign.contains(file)) continue;
+        const auto reported = previousCuts.find(file);
+        if (reported == previousCuts.end() || !StillTheToolsCut(path, reported->second)) foreign << file;
+    }
     if (!foreign.isEmpty()) {
         emit statusMessage("Re-slice refused - these images in Custom Ui Elements were not made by qv_ui_slice: " +
                            foreign.join(", "));
@@ -267,6 +296,8 @@ void SliceReviewDialog::Reslice() {
     }
     slicer = new QProcess(this);
     resliceButton->setEnabled(false);
+    // The tool rewrites the report the import reads.
+    importButton->setEnabled(false);
     connect(slicer, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus exitStatus) {
         if (exitStatus == QProcess::CrashExit)
             FinishSlicing("qv_ui_slice crashed: " + slicer->errorString());
@@ -286,6 +317,7 @@ void SliceReviewDialog::FinishSlicing(const QString& status) {
     slicer->deleteLater();
     slicer = nullptr;
     resliceButton->setEnabled(true);
+    importButton->setEnabled(true);
     emit statusMessage(status);
 }
 

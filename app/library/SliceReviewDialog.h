@@ -52,6 +52,7 @@ private:
     SliceCanvas* canvas = nullptr;
     QListWidget* list = nullptr;
     QPushButton* resliceButton = nullptr;
+    QPushButton* importButton = nullptr;
     // The run in progress, if any; one at a time so two runs never write
     // the output folder together.
     QProcess* slicer = nullptr;

@@ -28,6 +28,7 @@
 #include "app/PictureCache.h"
 #include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
+#include "app/pages/ClickableAccessible.h"
 #include "app/pages/FlowLayout.h"
 #include "app/pages/PlainToolTip.h"
 #include "app/pages/PreviewCanvas.h"
@@ -269,6 +270,7 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     widthField = new QLineEdit(customPanel);
     widthField->setObjectName("widthField");
     widthField->setPlaceholderText("W");
+    widthField->setAccessibleName("Custom width");
     widthField->setFixedWidth(64);
     widthField->setStyleSheet(kSizeFieldStyle);
     sizeRow->addWidget(widthField);
@@ -278,6 +280,7 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     heightField = new QLineEdit(customPanel);
     heightField->setObjectName("heightField");
     heightField->setPlaceholderText("H");
+    heightField->setAccessibleName("Custom height");
     heightField->setFixedWidth(64);
     heightField->setStyleSheet(kSizeFieldStyle);
     sizeRow->addWidget(heightField);
@@ -320,6 +323,7 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
         "QLabel { background:#f0f0f3; border:1px solid #d9d9e0; border-radius:10px; color:#8a8a8f; "
         "font-size:11px; }");
     attachThumbLabel->setProperty("attachPreview", true);
+    MakeClickableAccessible(attachThumbLabel, "Remove the reference image");
     attachThumbLabel->installEventFilter(this);
     attachThumbLabel->hide();
     attachLayout->addWidget(attachThumbLabel);
@@ -344,6 +348,7 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     attachButton->setFixedSize(40, 40);
     attachButton->setIcon(PlusIcon());
     attachButton->setIconSize(QSize(40, 40));
+    attachButton->setAccessibleName("Attach a reference image");
     attachButton->setCursor(Qt::PointingHandCursor);
     attachButton->setStyleSheet(
         "QPushButton { background:#e6e6e9; border:none; border-radius:20px; }"
@@ -352,6 +357,7 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     promptField = new QLineEdit(inputBar);
     promptField->setObjectName("promptField");
     promptField->setPlaceholderText("Ask anything to generate a plugin UI...");
+    promptField->setAccessibleName("Prompt");
     promptField->setStyleSheet(
         "QLineEdit { background:#f7f7f8; border:1px solid #d9d9e0; border-radius:24px; padding:12px 18px; "
         "color:#202123; font-size:15px; }");
@@ -367,8 +373,10 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     modelPicker->setObjectName("modelPicker");
     for (const Choice& model : kModels) modelPicker->addItem(model.label, QString(model.id));
     modelPicker->setMaxVisibleItems(20);
+    modelPicker->setAccessibleName("Model");
     qualityPicker = new QComboBox(pickers);
     qualityPicker->setObjectName("qualityPicker");
+    qualityPicker->setAccessibleName("Quality");
     for (const Choice& quality : kQualities) qualityPicker->addItem(quality.label, QString(quality.id));
     for (QComboBox* picker : {modelPicker, qualityPicker}) {
         picker->setMinimumWidth(140);
@@ -394,6 +402,14 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     connect(promptField, &QLineEdit::returnPressed, this, &DesignerPage::generateRequested);
     connect(presetGroup, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on) OnRatioSelected(id);
+    });
+    // Only a click on Custom moves the focus: Custom also comes on while the
+    // user types into a size field or the prompt, and that typing must stay
+    // where it is.
+    connect(customButton, &QPushButton::clicked, this, [this] {
+        if (!customMode) return;
+        widthField->selectAll();
+        widthField->setFocus();
     });
     connect(modelPicker, &QComboBox::currentIndexChanged, this, &DesignerPage::OnModelChanged);
     connect(widthField, &QLineEdit::textChanged, this, &DesignerPage::OnCustomRatioChanged);
@@ -490,8 +506,6 @@ void DesignerPage::OnRatioSelected(int id) {
         if (id == kCustomId) {
             customMode = true;
             lastFreePreset = kCustomId;
-            widthField->selectAll();
-            widthField->setFocus();
         } else {
             customMode = false;
             lastFreePreset = id;
@@ -594,6 +608,17 @@ void DesignerPage::ApplyConceptPreview() {
     if (!(w > 0)) w = 1;
     if (!(h > 0)) h = 1;
     canvas->SetAspectConcept(w, h);
+}
+
+void DesignerPage::ShowUntitled() {
+    ClearAttachment();
+    ClearPrompt();
+    chatLine->clear();
+    modelPicker->setCurrentIndex(0);
+    qualityPicker->setCurrentIndex(0);
+    savedCustomWidth.clear();
+    savedCustomHeight.clear();
+    OnRatioSelected(1);
 }
 
 void DesignerPage::SetAttachment(const std::vector<uint8_t>& bytes, const QString& name) {
@@ -719,6 +744,8 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
             box->setCursor(Qt::PointingHandCursor);
             box->setProperty("variationRow", row);
             box->installEventFilter(this);
+            MakeClickableAccessible(box, caption);
+            box->setAccessibleDescription(tooltip);
         }
         return box;
     }
@@ -750,6 +777,7 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
         part->setProperty("variationRow", row);
         part->installEventFilter(this);
     }
+    thumb->setAccessibleDescription(tooltip);
     QPushButton* background = MakeHoverButton("Extract Background", "extractBtn", "extractRow", row, slot);
     background->move((kSlotWidth - background->width()) / 2, 56 - background->height());
     background->raise();
@@ -762,6 +790,7 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
     elements->hide();
     elements->installEventFilter(this);
     connect(elements, &QPushButton::clicked, this, [this, row]() { emit extractElementsRequested(row); });
+    MakeClickableAccessible(thumb, caption, {background, elements});
     slot->installEventFilter(this);
     return slot;
 }

@@ -70,6 +70,9 @@ public:
     void PositionAttachPreview();
     void ApplyConceptPreview();
     void RebuildVariationList(const std::vector<VariationCard>& cards, bool selectFirst);
+    // Back to what the page shows for a new untitled project: no reference,
+    // prompt or chat, the first model and quality, and size preset 1.
+    void ShowUntitled();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -9,10 +9,9 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QRectF>
-
-#include <QGuiApplication>
 #include <QScreen>
 
+#include "app/FrameAspect.h"
 #include "app/PictureCache.h"
 #include "app/QtConvert.h"
 
@@ -35,6 +34,17 @@ QRectF FitRatio(float ratio, float width, float height) {
     float boxHeight = width / ratio;
     if (boxHeight > height) {
         boxWidth = height * ratio;
+        boxHeight = height;
+    }
+    return QRectF((width - boxWidth) * 0.5f, (height - boxHeight) * 0.5f, boxWidth, boxHeight);
+}
+
+// FitRatio for height ÷ width, which may be 0 (a box of no height).
+QRectF FitTallness(float tallness, float width, float height) {
+    float boxWidth = width;
+    float boxHeight = width * tallness;
+    if (boxHeight > height) {
+        boxWidth = height / tallness;
         boxHeight = height;
     }
     return QRectF((width - boxWidth) * 0.5f, (height - boxHeight) * 0.5f, boxWidth, boxHeight);
@@ -146,9 +156,11 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
 void PreviewCanvas::PaintMosaic(QPainter& painter) {
     static const QColor kPastels[] = {QColor("#f6c9d6"), QColor("#c9e4f6"), QColor("#d6f6cf")};
     painter.fillRect(rect(), Qt::white);
-    const float ratio = loadingWidth / loadingHeight;
-    const QRectF box = FitRatio(ratio, static_cast<float>(width()), static_cast<float>(height()));
-    const int rows = ratio > 0 ? std::max(4, static_cast<int>(kMosaicColumns / ratio)) : kMosaicColumns;
+    // Bounded as the generation's frame is, so every frame paints at most
+    // 14 x 1400 cells and no row count overflows.
+    const float tallness = FrameTallness(loadingWidth, loadingHeight);
+    const QRectF box = FitTallness(tallness, static_cast<float>(width()), static_cast<float>(height()));
+    const int rows = std::max(4, static_cast<int>(kMosaicColumns * tallness));
     const double cellWidth = box.width() / kMosaicColumns;
     const double cellHeight = box.height() / rows;
     painter.setRenderHint(QPainter::Antialiasing, false);

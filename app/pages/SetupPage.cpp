@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtConvert.h"
+#include "app/pages/WheelNeedsFocus.h"
 #include "project/ExportValidation.h"
 #include "project/ParameterNodes.h"
 #include "project/PluginDescription.h"
@@ -344,6 +345,7 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         projectFolderEdit = new QLineEdit(card.frame);
         projectFolderEdit->setObjectName("projectFolderEdit");
         projectFolderEdit->setPlaceholderText("Not set - chosen on first IDE launch");
+        projectFolderEdit->setAccessibleName("Project folder");
         auto* browse = MakeBrowseButton("Browse...", card.frame);
         browse->setObjectName("projectFolderBrowseButton");
         connect(browse, &QPushButton::clicked, this, &SetupPage::browseProjectFolderRequested);
@@ -363,7 +365,10 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         buildTypeCombo = MakeCombo("buildTypeCombo", kBuildTypes, comboStyle, card.frame);
         buildTypeCombo->setToolTip("Default configuration for IDE builds (CMake presets). Visual Studio "
                                    "multi-config builds can still switch Debug/Release in the IDE.");
-        buildRow->addWidget(new QLabel("Build configuration", card.frame));
+        auto* buildCaption = new QLabel("Build configuration", card.frame);
+        // The caption names its field for assistive technology.
+        buildCaption->setBuddy(buildTypeCombo);
+        buildRow->addWidget(buildCaption);
         buildRow->addWidget(buildTypeCombo);
         buildRow->addStretch();
         card.layout->addLayout(buildRow);
@@ -378,7 +383,9 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
             button->setFocusPolicy(Qt::NoFocus);
             QLineEdit* target = edit;
             connect(button, &QPushButton::clicked, this, [this, target] { BrowseSdkFolder(target); });
-            row->addWidget(new QLabel(label, card.frame));
+            auto* caption = new QLabel(label, card.frame);
+            caption->setBuddy(edit);
+            row->addWidget(caption);
             row->addWidget(edit);
             row->addWidget(button);
             card.layout->addLayout(row);
@@ -455,7 +462,9 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         auto* auRow = new QHBoxLayout;
         auRow->setContentsMargins(0, 0, 0, 0);
         auMainTypeCombo = MakeCombo("auMainTypeCombo", kAuMainTypes, comboStyle, card.frame);
-        auRow->addWidget(new QLabel("AU Main Type", card.frame));
+        auto* auCaption = new QLabel("AU Main Type", card.frame);
+        auCaption->setBuddy(auMainTypeCombo);
+        auRow->addWidget(auCaption);
         auRow->addWidget(auMainTypeCombo);
         auRow->addStretch();
         card.layout->addLayout(auRow);
@@ -553,6 +562,7 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
         connect(combo, &QComboBox::currentIndexChanged, this, &SetupPage::settingsChanged);
     connect(nameEdit, &QLineEdit::editingFinished, this, &SetupPage::FinishNameEdit);
     connect(projectFolderEdit, &QLineEdit::editingFinished, this, &SetupPage::FinishProjectFolderEdit);
+    WheelNeedsFocus::Apply(this);
 
     columnLayout->addStretch();
 }
@@ -744,6 +754,7 @@ void SetupPage::SetParameters(const qv::QvuTree& tree) {
         parameterHeader = header;
         ShowParameterRows(0);
     }
+    WheelNeedsFocus::Apply(this);
     loading = wasLoading;
 }
 
@@ -817,11 +828,13 @@ void SetupPage::ShowParameterRows(size_t first) {
     const size_t total = parameterValues.size();
     const size_t shown = std::min(total, std::max(kParameterRowsAtOnce, ParameterRowsInView() + 20));
     first = std::min(first, total - shown);
+    const size_t made = parameterRows.size();
     while (parameterRows.size() < shown) {
-        QWidget* made = MakeParameterRow();
-        if (parameterRowHeight == 0) parameterRowHeight = made->sizeHint().height();
-        made->setFixedHeight(parameterRowHeight);
+        QWidget* row = MakeParameterRow();
+        if (parameterRowHeight == 0) parameterRowHeight = row->sizeHint().height();
+        row->setFixedHeight(parameterRowHeight);
     }
+    if (parameterRows.size() > made) WheelNeedsFocus::Apply(this);
     for (size_t slot = 0; slot < parameterRows.size(); ++slot) {
         ParameterRow& row = parameterRows[slot];
         const size_t index = first + slot;
@@ -881,10 +894,8 @@ void SetupPage::FollowParameterScroll() {
 
 std::vector<SetupPage::ParameterEdit> SetupPage::ParameterEdits() const { return parameterValues; }
 
-void SetupPage::RefreshValidation(const qv::plugin::PluginDescription& description) {
-    qv::plugin::PluginDescription copy = description;
-    qv::plugin::EnsureDerivedIds(copy);
-    const qv::plugin::ExportValidation result = qv::plugin::ValidateExport(copy);
+void SetupPage::RefreshValidation(const qv::plugin::PluginDescription& description, const qv::QvuTree& tree) {
+    const qv::plugin::ExportValidation result = qv::plugin::ValidateDesignForExport(description, tree.root);
     if (result.ok && result.issues.empty()) {
         validationLabel->setText(QString::fromUtf8("\u2714 Ready to export - all required fields are valid"));
         validationLabel->setStyleSheet(kValidStyle);

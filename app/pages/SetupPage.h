@@ -59,7 +59,8 @@ public:
     // Changes with every edit of the parameter table and every SetParameters,
     // so a reader can tell that the table holds nothing new for it.
     uint64_t ParameterRevision() const { return parameterRevision; }
-    void RefreshValidation(const qv::plugin::PluginDescription& description);
+    // What an export of this description and tree would report.
+    void RefreshValidation(const qv::plugin::PluginDescription& description, const qv::QvuTree& tree);
 
     QString Name() const;
     QString Vendor() const;

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace qv::designer {
@@ -58,10 +59,12 @@ SidebarWidget::SidebarWidget(QWidget* parent) : QWidget(parent) {
         QPushButton* button = NavButton(title, this);
         layout->addWidget(button);
         navButtons.append(button);
-        connect(button, &QPushButton::clicked, this, [this, index]() { emit pageSelected(index); });
+        // Toggled rather than clicked: assistive technology toggles a
+        // checkable button without clicking it, and must switch pages too.
+        connect(button, &QPushButton::toggled, this, [this, index]() { emit pageSelected(index); });
         ++index;
     }
-    navButtons.front()->setChecked(true);
+    SetCurrentPage(0);
 
     layout->addStretch();
     launchButton = new QPushButton(this);
@@ -74,7 +77,10 @@ SidebarWidget::SidebarWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void SidebarWidget::SetCurrentPage(int index) {
-    for (int i = 0; i < navButtons.size(); ++i) navButtons[i]->setChecked(i == index);
+    for (int i = 0; i < navButtons.size(); ++i) {
+        const QSignalBlocker quiet(navButtons[i]);
+        navButtons[i]->setChecked(i == index);
+    }
 }
 
 QPushButton* SidebarWidget::NavButton(const QString& text, QWidget* parent) {

@@ -78,18 +78,20 @@ function(_qv_setting out name)
   endif()
 endfunction()
 
-# The plug-in name as one file-name element: trimmed, the characters some file
+# The plug-in name as one file-name element: trimmed, leading dots (which
+# hide a file) dropped with the blanks between them, the characters some file
 # system refuses and the control characters replaced by "_", "Untitled" when
-# nothing but dots and blanks is left. The designer forms the same names for
-# the build guide.
+# nothing is left. The designer forms the same names for the build guide.
 function(_qv_file_name_element out name)
   string(STRIP "${name}" trimmed)
+  string(ASCII 11 12 verticalAndFeed)
+  string(REGEX MATCH "^[. \t\r\n${verticalAndFeed}]+" lead "${trimmed}")
+  string(LENGTH "${lead}" leadLength)
+  string(SUBSTRING "${trimmed}" ${leadLength} -1 trimmed)
   string(REGEX REPLACE "[\\/:*?\"<>|]" "_" element "${trimmed}")
   string(ASCII 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 127 controls)
   string(REGEX REPLACE "[${controls}]" "_" element "${element}")
-  string(ASCII 11 12 verticalAndFeed)
-  string(REGEX REPLACE "[. \t\r\n${verticalAndFeed}]" "" rest "${trimmed}")
-  if(rest STREQUAL "")
+  if(element STREQUAL "")
     set(element "Untitled")
   endif()
   set(${out} "${element}" PARENT_SCOPE)
@@ -358,8 +360,8 @@ function(_qv_add_vst3 target)
 endfunction()
 
 # Writes Contents/Resources/moduleinfo.json, which hosts read instead of
-# loading the module to list its class. The class id is the one the entry
-# source declares.
+# loading the module to list its class. The class id and the sub-categories
+# are the ones the entry source's factory declares.
 function(_qv_vst3_module_info target bundle)
   list(GET QV_ARG_SOURCES 0 source)
   if(NOT IS_ABSOLUTE "${source}")
@@ -388,9 +390,16 @@ function(_qv_vst3_module_info target bundle)
   _qv_json_string(version "${QV_VERSION}")
   _qv_json_string(url "${QV_ARG_WEBSITE}")
   _qv_json_string(email "${QV_ARG_EMAIL}")
-  # The exported lists join sub-categories with ";" and the SDK with "|".
-  string(REPLACE ";" "|" categories "${QV_ARG_VST3_CATEGORY}")
+  file(STRINGS "${source}" categoryLine REGEX [[kVst3SubCategories = "]] LIMIT_COUNT 1)
+  if(categoryLine MATCHES [[kVst3SubCategories = "([^"]*)"]])
+    set(categories "${CMAKE_MATCH_1}")
+  else()
+    # A source from before the factory named them: the exported lists join
+    # category paths with ";", the SDK sub-categories with "|".
+    string(REPLACE ";" "|" categories "${QV_ARG_VST3_CATEGORY}")
+  endif()
   string(REPLACE "|" ";" categoryList "${categories}")
+  list(REMOVE_DUPLICATES categoryList)
   set(subCategories "")
   foreach(category IN LISTS categoryList)
     if(NOT category STREQUAL "")

@@ -227,6 +227,9 @@ TEST(FalImageProviderTest, KeyGoesOnlyToTheServiceOrigin) {
         {"https://queue.fal.run.example.com/p.png", false},
         {"https://queue.fal.run@example.com/p.png", false},
         {"https://example.com\\@queue.fal.run/p.png", false},
+        {"https://queue.fal.run\\@example.com/p.png", false},
+        {"https://queue.fal.run\\.example.com/p.png", false},
+        {"https://user@queue.fal.run/p.png", false},
         {"//queue.fal.run/p.png", false},
         {"", false},
     };

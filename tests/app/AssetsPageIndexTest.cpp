@@ -1,5 +1,6 @@
 #include "app/library/AssetsPage.h"
 
+#include <chrono>
 #include <filesystem>
 
 #include <QSignalSpy>
@@ -96,6 +97,35 @@ TEST_F(AssetsIndexTest, AFolderWhereTheIndexGoesIsReportedAndKept) {
     Write("Ui Elements/Demo-el-1.png", Picture(2, 2));
     ASSERT_TRUE(status.wait(5000));
     EXPECT_TRUE(status.last()[0].toString().startsWith("Could not write the asset index: "));
+}
+
+TEST_F(AssetsIndexTest, AnIndexLinkOutOfTheLibraryIsReplacedNotFollowed) {
+    // A shared project whose index is a dangling link to a file of the user's.
+    const fs::path home = temp / "home";
+    fs::create_directories(home);
+    fs::create_symlink("../home/.bash_aliases", temp / "UI Generation/assets-index.json");
+    page.LoadBackgrounds();
+    EXPECT_FALSE(fs::exists(home / ".bash_aliases"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(temp / "UI Generation/assets-index.json")));
+    EXPECT_NE(Index().find("\"generator\": \"Quorvel Designer\""), std::string::npos);
+}
+
+TEST_F(AssetsIndexTest, AnIndexThatIsUpToDateIsNotWrittenAgain) {
+    Write("Ui Backgrounds/Demo-bg-1.png", Picture(2, 2));
+    page.LoadBackgrounds();
+    const fs::path index = temp / "UI Generation/assets-index.json";
+    const std::string written = Index();
+    // Marked so that a rewrite, even of the same bytes, would show.
+    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(index, stamp);
+    page.LoadBackgrounds();
+    page.LoadElements();
+    EXPECT_EQ(fs::last_write_time(index), stamp);
+    EXPECT_EQ(Index(), written);
+    // A change in the library is written.
+    Write("Ui Elements/Demo-el-1.png", Picture(2, 2));
+    page.LoadElements();
+    EXPECT_NE(Index(), written);
 }
 
 } // namespace

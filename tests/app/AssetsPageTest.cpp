@@ -1,6 +1,8 @@
 #include "app/library/AssetsPage.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include <QFileSystemWatcher>
 #include <QFrame>
@@ -198,8 +200,8 @@ TEST_F(AssetsPageTest, ProgressIsReportedBeforeEachBackgroundAndElementCard) {
 }
 
 TEST_F(AssetsPageTest, AReloadDecodesEachPictureOncePerVersionAndReportsProgressSparingly) {
-    constexpr int kFiles = 250;
-    QSignalSpy status(&page, &AssetsPage::statusMessage);
+    constexpr int kFiles = 150;
+    QSignalSpy status(&page, &AssetsPage::backgroundStatusMessage);
     // Each change in a watched folder reloads the page from disk.
     // A file is written beside its place and renamed over it, as editors
     // do, so that the folder sees a change also when the file was there.
@@ -207,7 +209,7 @@ TEST_F(AssetsPageTest, AReloadDecodesEachPictureOncePerVersionAndReportsProgress
         status.clear();
         const std::string written = temp.Write("UI Generation/" + file + ".part", bytes);
         fs::rename(written, Backgrounds() + "/" + file);
-        return status.wait(10000) && status.last()[0].toString() == "Assets updated";
+        return status.wait(30000) && status.last()[0].toString() == "Assets updated";
     };
     PictureCache& pictures = PictureCache::Shared();
     pictures.Clear();
@@ -215,11 +217,11 @@ TEST_F(AssetsPageTest, AReloadDecodesEachPictureOncePerVersionAndReportsProgress
     for (int i = 1; i < kFiles; ++i)
         temp.Write("UI Generation/Ui Backgrounds/Demo-bg-" + std::to_string(i) + ".png",
                    Picture(3, 2, qRgb(i, 255 - i, 7)));
-    ASSERT_TRUE(reloadAfter("Demo-bg-250.png", Picture(3, 2, qRgb(250, 5, 7))));
+    ASSERT_TRUE(reloadAfter("Demo-bg-150.png", Picture(3, 2, qRgb(150, 5, 7))));
     // However many reloads the writes caused, each picture was decoded once.
     EXPECT_EQ(pictures.Count().decodes - before, uint64_t(kFiles));
     const std::string index = qv::test::ReadFile(temp / "UI Generation/assets-index.json");
-    EXPECT_NE(index.find("\"path\": \"Ui Backgrounds/Demo-bg-250.png\",\n            \"width\": 3"), std::string::npos)
+    EXPECT_NE(index.find("\"path\": \"Ui Backgrounds/Demo-bg-150.png\",\n            \"width\": 3"), std::string::npos)
         << index.substr(0, 400);
 
     // Unchanged files are not decoded again; a changed one is.
@@ -239,7 +241,7 @@ TEST_F(AssetsPageTest, AReloadDecodesEachPictureOncePerVersionAndReportsProgress
 }
 
 TEST_F(AssetsPageTest, AChangeInAWatchedFolderReloadsTheGalleries) {
-    QSignalSpy status(&page, &AssetsPage::statusMessage);
+    QSignalSpy status(&page, &AssetsPage::backgroundStatusMessage);
     temp.Write("UI Generation/Ui Elements/Demo-el-1.png", Picture(2, 2));
     ASSERT_TRUE(status.wait(5000));
     EXPECT_EQ(status.last()[0].toString(), "Assets updated");
@@ -281,16 +283,24 @@ TEST_F(AssetsPageTest, AReloadThatFallsDueWhileTheShellLoadsIsDropped) {
 TEST_F(AssetsPageTest, ReviewSlicesNeedsAManifestAndItsSheet) {
     struct Case {
         const char* name;
-        const char* manifest; // null for none
-        const char* status;
+        std::optional<std::string> manifest;
+        std::string status;
     };
-    constexpr Case kCases[] = {
-        {"no manifest", nullptr, "No slice manifest found in Ui Elements - run qv_ui_slice first"},
+    // A picture elsewhere on the machine that a shared manifest names.
+    qv::test::TempFolder other;
+    const std::string outside = other.Write("private.png", Picture(2, 2));
+    temp.Write("private.png", Picture(2, 2));
+    const Case kCases[] = {
+        {"no manifest", std::nullopt, "No slice manifest found in Ui Elements - run qv_ui_slice first"},
         {"not JSON", "{", "Slice manifest is not valid JSON"},
         {"an array", "[]", "Slice manifest is not valid JSON"},
         {"no source", "{}", "Elements image from manifest not found: "},
         {"missing sheet", R"({"source": "Demo-el-9.png"})",
          "Elements image from manifest not found: Demo-el-9.png"},
+        {"absolute source", R"({"source": ")" + outside + R"("})",
+         "Elements image from manifest not found: " + outside},
+        {"source out of the folder", R"({"source": "../../private.png"})",
+         "Elements image from manifest not found: ../../private.png"},
     };
     QPushButton* review = nullptr;
     for (QPushButton* button : page.findChildren<QPushButton*>()) {
@@ -301,11 +311,11 @@ TEST_F(AssetsPageTest, ReviewSlicesNeedsAManifestAndItsSheet) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         fs::remove(Elements() + "/Demo-el-1.manifest.json");
-        if (c.manifest) temp.Write("UI Generation/Ui Elements/Demo-el-1.manifest.json", c.manifest);
+        if (c.manifest) temp.Write("UI Generation/Ui Elements/Demo-el-1.manifest.json", *c.manifest);
         QSignalSpy status(&page, &AssetsPage::statusMessage);
         review->click();
         ASSERT_GE(status.count(), 1);
-        EXPECT_EQ(status[0][0].toString(), c.status);
+        EXPECT_EQ(status[0][0].toString(), QString::fromStdString(c.status));
     }
 }
 

@@ -50,6 +50,26 @@ TEST_F(CMakeConfigureTest, CMakeBesideTheApplicationIsFoundUpToTheFifthAncestor)
         WriteProgram(c.cmake);
         EXPECT_EQ(FindCMake(), c.found ? QDir::cleanPath(Path(c.cmake)) : QString());
     }
+    // Where the install tree has a top (on Windows), nothing above it is tried.
+    struct Limited {
+        const char* cmake;
+        bool found;
+    };
+    constexpr Limited kLimited[] = {
+        {"t/a1/a2/a3/a4/a5/a6/app/tools/cmake/bin/cmake", true},
+        {"t/a1/a2/a3/a4/a5/a6/tools/cmake/bin/cmake", true},
+        {"t/a1/a2/a3/a4/a5/tools/cmake/bin/cmake", false},
+    };
+    env->installTop = Path("t/a1/a2/a3/a4/a5/a6");
+    for (const Limited& c : kLimited) {
+        SCOPED_TRACE(c.cmake);
+        QDir(Path("t")).removeRecursively();
+        QDir().mkpath(Path("t/a1/a2/a3/a4/a5/a6/app"));
+        WriteProgram(c.cmake);
+        EXPECT_EQ(FindCMake(), c.found ? QDir::cleanPath(Path(c.cmake)) : QString());
+    }
+    env->installTop.clear();
+    QDir(Path("t")).removeRecursively();
     // Then the search path, then the fixed places.
     env->fixedCMake = {Path("missing/cmake"), Path("fixed/cmake")};
     WriteProgram("fixed/cmake");

@@ -68,7 +68,9 @@ public:
         ADD_FAILURE() << "asked about unsaved changes of " << projectName.toStdString();
         return UnsavedAnswer::Cancel;
     }
-    std::optional<NewProjectAnswer> AskNewProject(const QString&) override { return newProject; }
+    std::optional<NewProjectAnswer> AskNewProject(const QString&, const std::optional<NewProjectAnswer>&) override {
+        return newProject;
+    }
     bool AskYesNo(const QString& title, const QString& text) override {
         ADD_FAILURE() << title.toStdString() << ": " << text.toStdString();
         return false;

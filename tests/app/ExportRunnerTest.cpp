@@ -27,7 +27,7 @@ TEST(ExportFolderNameTest, TrimmedNameAsOneFileNameElementOrPlugin) {
         {"", "Plugin"},
         {" \t ", "Plugin"},
         {"..", "Untitled"},
-        {"../../etc", ".._.._etc"},
+        {"../../etc", "_.._etc"},
         {"a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
         {"/abs", "_abs"},
     };
@@ -80,7 +80,7 @@ TEST_F(ExportRunnerTest, HostileNamesStayInsideTheChosenFolder) {
     }
     EXPECT_FALSE(QFileInfo::exists(Path("escape")));
     EXPECT_EQ(QDir(chosen).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({".._escape", "Plugin", "Untitled"}));
+              QStringList({"_escape", "Plugin", "Untitled"}));
 }
 
 TEST_F(ExportRunnerTest, StartsTheFolderDialogAtTheProjectFolderThenTheProjectFilesFolder) {

@@ -27,7 +27,8 @@ TEST(GenerationJobsTest, RatioDecoderGivesABlankFrame360Wide) {
         int rows;
     };
     const Case kCases[] = {{3, 2, 240},       {0, 0, 240},  {1344, 756, 202},        {756, 1344, 640},
-                           {512, 2048, 1440}, {2000, 1, 1}, {std::nanf(""), 2, 240}, {1, 1e9f, 36000}};
+                           {512, 2048, 1440}, {2000, 1, 1}, {std::nanf(""), 2, 240}, {1, 1e9f, 36000},
+                           {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), 360}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
         auto frame = RatioFrameDecoder(c.width, c.height)({0x89, 'P', 'N', 'G'});

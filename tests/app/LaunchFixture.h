@@ -32,6 +32,7 @@ namespace qv::designer::test {
 class LaunchEnvironment : public ShellEnvironment {
 public:
     QString ApplicationFolder() const override { return app; }
+    QString InstallTreeTop() const override { return installTop; }
     QStringList ExecutableSearchPath() const override { return searchPath; }
     QString Variable(const char* name) const override {
         const auto found = variables.find(name);
@@ -40,6 +41,7 @@ public:
     QStringList FixedCMakePaths() const override { return fixedCMake; }
 
     QString app;
+    QString installTop;
     QStringList searchPath;
     std::map<std::string, QString> variables;
     QStringList fixedCMake;
@@ -127,6 +129,10 @@ public:
         extensionQuestions << title << text;
         return extensionsAnswer;
     }
+    bool ConfirmSdkFolders(const QString& title, const QString& text) override {
+        sdkQuestions << title << text;
+        return sdkAnswer;
+    }
     void Warn(const QString& title, const QString& text, const QString& details) override {
         warnings << title << text << details;
     }
@@ -141,10 +147,12 @@ public:
     std::deque<QString> folders;
     FolderConflictAnswer conflictAnswer = FolderConflictAnswer::Cancel;
     ExtensionsAnswer extensionsAnswer = ExtensionsAnswer::Skip;
+    bool sdkAnswer = true;
 
     QStringList folderQuestions;
     QStringList conflictQuestions;
     QStringList extensionQuestions;
+    QStringList sdkQuestions;
     QStringList warnings;
     QStringList progress;
 };

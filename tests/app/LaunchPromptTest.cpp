@@ -99,6 +99,9 @@ TEST(LaunchPromptTest, ProgressShowsAtOnceWithoutCancelAndCloses) {
     EXPECT_EQ(dialog->windowTitle(), "Installing VS Code extensions");
     EXPECT_EQ(dialog->maximum(), 3);
     EXPECT_EQ(dialog->findChildren<QPushButton*>().size(), 0);
+    // The installs run for minutes in a nested event loop: the window behind
+    // must take no command meanwhile.
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
     prompt.SetProgress("Installing C/C++ (ms-vscode.cpptools)...", 1);
     EXPECT_EQ(dialog->labelText(), "Installing C/C++ (ms-vscode.cpptools)...");
     EXPECT_EQ(dialog->value(), 1);

@@ -34,6 +34,8 @@ public:
     struct Response {
         int status = 200;
         QByteArray body;
+        // Extra header lines, such as "Location: ..." of a redirect.
+        QList<QByteArray> headers = {};
     };
     // No response keeps the connection open without an answer.
     using Handler = std::function<std::optional<Response>(const Request&)>;
@@ -73,8 +75,10 @@ private:
             requests.push_back(request);
             const std::optional<Response> response = handler(request);
             if (!response) return;
-            socket->write("HTTP/1.1 " + QByteArray::number(response->status) + " Status\r\nContent-Length: " +
-                          QByteArray::number(response->body.size()) + "\r\nConnection: close\r\n\r\n" + response->body);
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(response->status) + " Status\r\n";
+            for (const QByteArray& line : response->headers) head += line + "\r\n";
+            socket->write(head + "Content-Length: " + QByteArray::number(response->body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + response->body);
             socket->disconnectFromHost();
         });
     }

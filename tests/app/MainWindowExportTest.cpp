@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,9 +95,93 @@ TEST_F(MainWindowExportTest, ExportMenuWritesTheProjectIntoTheNamedSubFolder) {
     EXPECT_TRUE(QFileInfo::exists(output + "/My Synth.code-workspace"));
     EXPECT_EQ(qv::test::ReadFile((output + "/UI Generation/Custom Ui Elements/knob.png").toStdString()),
               "knob");
+    EXPECT_TRUE(answers->warnings.isEmpty());
     // The design had no control: the starter knob went in and is a change.
     EXPECT_TRUE(window->Dirty());
     EXPECT_EQ(window->windowTitle(), "*   My Synth   - Quorvel");
+}
+
+TEST_F(MainWindowExportTest, SdkFoldersOfTheProjectAreRefusedInsideItAndConfirmedOnceElsewhere) {
+    InstallCodeEditor();
+    MakeWindow();
+    Project().build.projectFolder = ToQv(Path("project"));
+    QDir().mkpath(Path("exports"));
+    const QString presets = Path("exports/My Synth/CMakePresets.json");
+    const auto exportTo = [&] {
+        answers->folders = {Path("exports")};
+        TriggerExport();
+    };
+
+    // An SDK shipped inside the shared project's own library.
+    const QString planted = Path("project/UI Generation/Ui Elements/sdk");
+    Write("project/UI Generation/Ui Elements/sdk/CMakeLists.txt", "message(FATAL_ERROR planted)");
+    for (const char* field : {"vst3", "aax"}) {
+        SCOPED_TRACE(field);
+        Project().build.vst3SdkDir = std::string(field) == "vst3" ? ToQv(planted) : "";
+        Project().build.aaxSdkDir = std::string(field) == "aax" ? ToQv(planted + "/..") : "";
+        exportTo();
+        EXPECT_TRUE(Status().startsWith("Cannot export - the ")) << Status().toStdString();
+        EXPECT_TRUE(Status().endsWith(" lies inside the project; choose an SDK folder of your own"));
+        EXPECT_FALSE(QFileInfo::exists(presets));
+    }
+    Project().build.vst3SdkDir = ToQv(planted);
+    Project().build.aaxSdkDir.clear();
+    IdeRow("Visual Studio Code")->click();
+    LaunchButton()->click();
+    EXPECT_EQ(Status(), "Export failed - cannot launch IDE: the VST3 SDK folder " + planted +
+                            " lies inside the project; choose an SDK folder of your own");
+    EXPECT_FALSE(QFileInfo::exists(Path("project/CMakePresets.json")));
+    EXPECT_TRUE(answers->sdkQuestions.isEmpty());
+
+    // A folder elsewhere that this machine never set is shown first.
+    const QString elsewhere = Path("shared-sdk");
+    QDir().mkpath(elsewhere);
+    Project().build.vst3SdkDir = ToQv(elsewhere);
+    answers->sdkAnswer = false;
+    exportTo();
+    EXPECT_EQ(Status(), "Cannot export - the project's SDK folders were not confirmed");
+    ASSERT_EQ(answers->sdkQuestions.size(), 2);
+    EXPECT_TRUE(answers->sdkQuestions[1].endsWith("\n\nVST3 SDK: " + elsewhere))
+        << answers->sdkQuestions[1].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(presets));
+
+    answers->sdkAnswer = true;
+    exportTo();
+    EXPECT_EQ(Status(), "Exported build skeleton to " + Path("exports/My Synth"));
+    EXPECT_NE(qv::test::ReadFile(presets.toStdString()).find(elsewhere.toStdString()), std::string::npos);
+    // Confirmed once: the next export does not ask again.
+    exportTo();
+    EXPECT_EQ(Status(), "Exported build skeleton to " + Path("exports/My Synth"));
+    EXPECT_EQ(answers->sdkQuestions.size(), 4);
+
+    // A folder typed in the setup page is this machine's own.
+    const QString typed = Path("typed-sdk");
+    window->RefreshSetup();
+    window->findChild<QLineEdit*>("vst3SdkDirEdit")->setText(typed);
+    ASSERT_EQ(ToQt(Project().build.vst3SdkDir), typed);
+    exportTo();
+    EXPECT_EQ(Status(), "Exported build skeleton to " + Path("exports/My Synth"));
+    EXPECT_EQ(answers->sdkQuestions.size(), 4);
+}
+
+TEST_F(MainWindowExportTest, LibraryLinksLeadingOutOfItAreLeftOutAndShown) {
+    MakeWindow();
+    Project().build.projectFolder = ToQv(Path("project"));
+    Write("home/.ssh/id_ed25519", "secret key");
+    Write("project/UI Generation/Ui Elements/knob.png", "knob");
+    QFile::link(Path("home/.ssh/id_ed25519"), Path("project/UI Generation/Ui Elements/notes.png"));
+    QDir().mkpath(Path("exports"));
+    answers->folders = {Path("exports")};
+
+    TriggerExport();
+
+    EXPECT_EQ(Status(), "Exported build skeleton to " + Path("exports/My Synth"));
+    EXPECT_TRUE(QFileInfo::exists(Path("exports/My Synth/UI Generation/Ui Elements/knob.png")));
+    EXPECT_FALSE(QFileInfo::exists(Path("exports/My Synth/UI Generation/Ui Elements/notes.png")));
+    ASSERT_EQ(answers->warnings.size(), 3);
+    EXPECT_EQ(answers->warnings[0], "Links left out of the export");
+    EXPECT_TRUE(answers->warnings[1].endsWith(":\n\n" + Path("project/UI Generation/Ui Elements/notes.png")))
+        << answers->warnings[1].toStdString();
 }
 
 TEST_F(MainWindowExportTest, AnInvalidDescriptionIsRefusedWithItsIssues) {
@@ -176,6 +261,27 @@ TEST_F(MainWindowExportTest, LaunchingTheCodeEditorOpensTheExportedWorkspace) {
     EXPECT_EQ(QSettings("Quorvel", "Designer").value("vscode/extensionsChecked"), true);
     EXPECT_EQ(Project().build.activeIde, "vscode");
     EXPECT_EQ(IdeLabel(), "Folder: " + folder + " - set up for Visual Studio Code.");
+}
+
+TEST_F(MainWindowExportTest, ARelativeProjectFolderIsReadAgainstTheProjectFile) {
+    InstallCodeEditor();
+    MakeWindow();
+    // A shared project whose folder reads like an option to a program.
+    Project().build.projectFolder = "-n";
+    Write("shared/UI Generation/Custom Ui Elements/knob.png", "knob");
+    const QString file = Path("shared/My Synth.qvproj");
+    ASSERT_TRUE(window->Controller().SaveProject(ToQvPath(file)).ok);
+    window->LoadProjectPath(ToQvPath(file));
+    IdeRow("Visual Studio Code")->click();
+
+    LaunchButton()->click();
+
+    const QString folder = Path("shared/-n");
+    EXPECT_EQ(EditorRuns(), QStringList({"[" + folder + "/My Synth.code-workspace]"}));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/CMakeLists.txt"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/UI Generation/Custom Ui Elements/knob.png"));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("-n")));
+    EXPECT_EQ(window->Controller().Project().build.projectFolder, "-n");
 }
 
 TEST_F(MainWindowExportTest, AFolderSetUpForAnotherIdeCanMoveToANewFolder) {

@@ -1,6 +1,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include "app/MainWindow.h"
 #include "app/PictureCache.h"
 #include "app/QtConvert.h"
+#include "project/Project.h"
+#include "app/ProjectPrompt.h"
 #include "app/library/AssetsPage.h"
 #include "app/pages/PreviewCanvas.h"
 #include "app/pages/VariationStrip.h"
@@ -71,6 +74,34 @@ ShownBox AnswerMessageBox(const std::function<void()>& action) {
     poll.start(5);
     action();
     return box;
+}
+
+// Answers the window's questions at once and counts them.
+class CountingPrompt : public ProjectPrompt {
+public:
+    using ProjectPrompt::ProjectPrompt;
+    UnsavedAnswer AskUnsavedChanges(const QString&) override {
+        ++unsavedQuestions;
+        return unsavedAnswer;
+    }
+    bool AskReplaceDesign(const QString& variation) override {
+        replaceQuestions << variation;
+        return replace;
+    }
+
+    UnsavedAnswer unsavedAnswer = UnsavedAnswer::Cancel;
+    int unsavedQuestions = 0;
+    bool replace = false;
+    QStringList replaceQuestions;
+};
+
+qv::QvuTree WithImportedKnob(qv::QvuTree tree) {
+    qv::QvuNode knob;
+    knob.kind = qv::QvuNode::Knob;
+    knob.w = knob.h = 48;
+    knob.text = "Imported Drive";
+    tree.root.children.push_back(knob);
+    return tree;
 }
 
 class MainWindowJobsTest : public ::testing::Test {
@@ -395,6 +426,112 @@ TEST_F(MainWindowJobsTest, SetupEditsMadeWhileAJobRunsAreAppliedWhenItEnds) {
     EXPECT_EQ(window.Controller().Project().description.name, "Pad Lab");
     ASSERT_EQ(window.Session().Variations().size(), 1u);
     EXPECT_FALSE(window.IsJobRunning());
+}
+
+TEST_F(MainWindowJobsTest, DiscardDropsTheSetupEditsThatWaitForAJob) {
+    FakeHostedService service(test::PngOf(48, 32, Qt::green));
+    MainWindow window;
+    auto owned = std::make_unique<CountingPrompt>(&window);
+    CountingPrompt* prompt = owned.get();
+    window.SetProjectPrompt(std::move(owned));
+    test::ConnectTo(window, service);
+    const qv::Path file = Work().Child("Pad Lab.qvproj");
+    window.SaveProjectTo(file, true);
+    ASSERT_FALSE(window.Dirty());
+    const qv::String vendor = window.Controller().Project().description.vendor;
+    auto* vendorEdit = window.findChild<QLineEdit*>("vendorNameEdit");
+    auto* nameEdit = window.findChild<QLineEdit*>("nameEdit");
+
+    bool closed = false;
+    QTimer meddler;
+    QObject::connect(&meddler, &QTimer::timeout, [&] {
+        if (prompt->unsavedQuestions > 0 || !window.IsJobRunning()) return;
+        vendorEdit->setText("Dropped Audio");
+        nameEdit->setText("Dropped Name");
+        emit nameEdit->editingFinished();
+        prompt->unsavedAnswer = ProjectPrompt::UnsavedAnswer::Discard;
+        closed = window.close();
+    });
+    meddler.start(0);
+    service.pendingPolls = 20;
+    GenerateOffline(window);
+    meddler.stop();
+
+    ASSERT_EQ(prompt->unsavedQuestions, 1);
+    EXPECT_TRUE(closed);
+    ASSERT_FALSE(window.IsJobRunning());
+    // The job's end wrote none of them.
+    auto saved = qv::Project::Load(file);
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(saved.value.description.vendor, vendor);
+    EXPECT_EQ(saved.value.description.name, "Pad Lab");
+    EXPECT_EQ(window.Controller().Project().description.vendor, vendor);
+    EXPECT_FALSE(qv::File::Exists(Work().Child("UI Generation").Child("Dropped_NameDesigneUi")));
+}
+
+TEST_F(MainWindowJobsTest, AVariationReplacesWorkOnlyTheDesignHoldsWhenTheUserSaysSo) {
+    MainWindow window;
+    auto owned = std::make_unique<CountingPrompt>(&window);
+    CountingPrompt* prompt = owned.get();
+    window.SetProjectPrompt(std::move(owned));
+    auto* page = window.findChild<DesignerPage*>();
+    const qv::Path file = Work().Child("Pad Lab.qvproj");
+    window.SaveProjectTo(file, true);
+    GenerateOffline(window);
+    ASSERT_EQ(window.Session().Variations().size(), 1u);
+    const qv::QvuTree variation = window.Session().Variations()[0].tree;
+    ASSERT_FALSE(variation.root.children.empty());
+    ASSERT_FALSE(window.Dirty());
+
+    // An empty design holds nothing to lose; the new one is a change.
+    emit page->variationSelected(0);
+    EXPECT_TRUE(prompt->replaceQuestions.isEmpty());
+    EXPECT_EQ(window.Controller().Qvu().root.ToJson().Dump(false), variation.root.ToJson().Dump(false));
+    EXPECT_TRUE(window.Dirty());
+    EXPECT_EQ(window.windowTitle(), "* Pad Lab - Quorvel");
+    window.OnSaveProject();
+    ASSERT_FALSE(window.Dirty());
+    // The design is that variation's: nothing is asked, nothing changes.
+    emit page->variationSelected(0);
+    EXPECT_TRUE(prompt->replaceQuestions.isEmpty());
+    EXPECT_FALSE(window.Dirty());
+
+    // An import saved into the project lives only in the design.
+    window.Controller().SetQvu(WithImportedKnob(variation));
+    window.OnSaveProject();
+    ASSERT_FALSE(window.Dirty());
+    const std::string imported = window.Controller().Qvu().root.ToJson().Dump(false);
+    prompt->replace = false;
+    emit page->variationSelected(0);
+    EXPECT_EQ(prompt->replaceQuestions, QStringList({"Variation #1"}));
+    EXPECT_EQ(window.Controller().Qvu().root.ToJson().Dump(false), imported);
+    EXPECT_FALSE(window.Dirty());
+
+    prompt->replace = true;
+    emit page->variationSelected(0);
+    EXPECT_EQ(prompt->replaceQuestions.size(), 2);
+    EXPECT_EQ(window.Controller().Qvu().root.ToJson().Dump(false), variation.root.ToJson().Dump(false));
+    EXPECT_TRUE(window.Dirty());
+    // Closing now asks, as for any change.
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(prompt->unsavedQuestions, 1);
+    DesignerController saved;
+    ASSERT_TRUE(saved.LoadProject(file).ok);
+    EXPECT_EQ(saved.Qvu().root.ToJson().Dump(false), imported);
+}
+
+TEST_F(MainWindowJobsTest, ARenameCarriesTheGeneratedInterfacesAndTheirCards) {
+    MainWindow window;
+    GenerateOffline(window);
+    ASSERT_TRUE(AssetsPageShows(window, "Untitled-1  (1072 x 624)"));
+    auto* name = window.findChild<QLineEdit*>("nameEdit");
+    name->setText("Pad Lab");
+    emit name->editingFinished();
+    // The old cards go with the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(AssetsPageShows(window, "Pad Lab-1  (1072 x 624)"));
+    EXPECT_FALSE(AssetsPageShows(window, "Untitled-1  (1072 x 624)"));
+    EXPECT_TRUE(qv::File::Exists(Work().Child("UI Generation").Child("Pad_LabDesigneUi").Child("Pad_Lab-1.png")));
 }
 
 TEST_F(MainWindowJobsTest, WritesThatFailAreReportedAndNothingIsAnnounced) {

@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -35,10 +36,12 @@
 #include "app/QtConvert.h"
 #include "app/library/AssetsPage.h"
 #include "app/pages/AppMenuBar.h"
+#include "app/pages/DesignerPage.h"
 #include "app/pages/SetupPage.h"
 #include "core/File.h"
 #include "project/Project.h"
 #include "tests/app/DueCallsEnvironment.h"
+#include "tests/app/GuiTestImages.h"
 #include "tests/app/PrintQString.h"
 
 namespace qv::designer {
@@ -54,6 +57,8 @@ public:
     std::deque<UnsavedAnswer> unsavedAnswers;
     int unsavedQuestions = 0;
     std::optional<NewProjectAnswer> newProject;
+    std::optional<NewProjectAnswer> retryAnswer;
+    QStringList reopenedWith;
     QString newProjectRoot;
     QString folder;
     QString openFile;
@@ -73,9 +78,14 @@ public:
         unsavedAnswers.pop_front();
         return answer;
     }
-    std::optional<NewProjectAnswer> AskNewProject(const QString& root) override {
+    // The dialog's first answer is `newProject`; when it opens again with
+    // what was typed, it answers `retryAnswer` once, then cancels.
+    std::optional<NewProjectAnswer> AskNewProject(const QString& root,
+                                                  const std::optional<NewProjectAnswer>& typed) override {
         newProjectRoot = root;
-        return newProject;
+        if (!typed) return newProject;
+        reopenedWith << typed->name + " @ " + typed->folder;
+        return std::exchange(retryAnswer, std::nullopt);
     }
     QString ChooseFolder(const QString& title, const QString&) override {
         titles << title;
@@ -414,6 +424,26 @@ TEST_F(LifecycleTest, ParameterRowsEditTheirNodesInTreeOrder) {
     }
 }
 
+TEST_F(LifecycleTest, AnInvertedRangeIsReportedBeforeAnExportAndKeepsItsDefault) {
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    auto* label = Child<QLabel>(*page, "validationLabel");
+    EXPECT_FALSE(label->text().contains("BadParameterRange"));
+    QList<QDoubleSpinBox*> knob = Child<QWidget>(*page, "parameterRow0")->findChildren<QDoubleSpinBox*>();
+    knob[2]->setValue(300);
+    knob[0]->setValue(500);
+    knob[1]->setValue(100);
+    EXPECT_TRUE(label->text().contains("BadParameterRange")) << label->text().toStdString();
+    const qv::QvuNode& time = window.Controller().Qvu().root.children.at(0);
+    EXPECT_EQ(time.minValue, 500.0f);
+    EXPECT_EQ(time.defaultValue, 0.5f) << "300 lies half way from 500 to 100";
+
+    window.OnExport();
+    EXPECT_TRUE(Status(window).startsWith("Cannot export - ")) << Status(window).toStdString();
+    EXPECT_TRUE(Status(window).contains("BadParameterRange"));
+    EXPECT_FALSE(prompt->titles.contains("Choose Export Folder"));
+}
+
 TEST_F(LifecycleTest, AProjectFolderEditIsAdoptedOnceItsEditFinishes) {
     const QString file = WriteFixture();
     // The asset library beside the project file comes along to a new folder.
@@ -477,6 +507,79 @@ TEST_F(LifecycleTest, TheHistoryFollowsANameOnlyOnceItsEditFinishes) {
     // The history lies beside the project file, under the file's stem.
     EXPECT_TRUE(QFileInfo(Path("Crystal/Crystal_Delay.aigen")).isFile());
     EXPECT_EQ(window.windowTitle(), "Pad - Quorvel");
+}
+
+TEST_F(LifecycleTest, ExtractedAssetsFollowARenameOfThePlugin) {
+    const QString file = WriteFixture();
+    const QString assets = Path("Crystal Build/UI Generation");
+    ASSERT_TRUE(QDir().mkpath(assets + "/Ui Backgrounds"));
+    ASSERT_TRUE(QDir().mkpath(assets + "/Ui Elements"));
+    QImage plate(8, 8, QImage::Format_ARGB32);
+    plate.fill(Qt::darkGray);
+    for (const char* name : {"Ui Backgrounds/Crystal_Delay-bg-1.png", "Ui Backgrounds/Crystal_Delay-bg-2.jpg",
+                             "Ui Elements/Crystal_Delay-el-1.png", "Ui Backgrounds/Pad-bg-1.png"})
+        ASSERT_TRUE(plate.save(assets + "/" + name));
+    QFile manifest(assets + "/Ui Elements/Crystal_Delay-el-1.manifest.json");
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write(R"({"source": "Crystal_Delay-el-1.png", "controls": []})");
+    manifest.close();
+    window.LoadProjectPath(ToQvPath(file));
+    auto* assetsPage = window.findChild<AssetsPage*>();
+    const auto shows = [&](const QString& text) {
+        for (QLabel* label : assetsPage->findChildren<QLabel*>())
+            if (label->text() == text) return true;
+        return false;
+    };
+    const auto files = [&](const char* folder) {
+        return QDir(assets + "/" + folder).entryList(QDir::Files, QDir::Name);
+    };
+    ASSERT_TRUE(shows("Crystal Delay-bg"));
+
+    QLineEdit* name = Child<QLineEdit>(*page, "nameEdit");
+    name->clear();
+    QTest::keyClicks(name, "Pad");
+    QTest::keyClick(name, Qt::Key_Return);
+    // A number the new name already has keeps its picture; the renamed ones
+    // follow it in their order.
+    EXPECT_EQ(files("Ui Backgrounds"), QStringList({"Pad-bg-1.png", "Pad-bg-2.png", "Pad-bg-3.jpg"}));
+    EXPECT_EQ(files("Ui Elements"), QStringList({"Pad-el-1.manifest.json", "Pad-el-1.png"}));
+    auto document = qv::Json::Parse(qv::File::ReadAllText(ToQvPath(assets + "/Ui Elements/Pad-el-1.manifest.json")).value);
+    ASSERT_TRUE(document.ok);
+    EXPECT_EQ(document.value.Find("source")->stringValue, "Pad-el-1.png");
+    EXPECT_TRUE(shows("Pad-bg"));
+    EXPECT_TRUE(shows("Pad-el"));
+    EXPECT_FALSE(shows("No backgrounds yet - hover a variation and click Extract Background"));
+    const std::string index = qv::File::ReadAllText(ToQvPath(assets + "/assets-index.json")).value;
+    EXPECT_NE(index.find("Pad-bg-3.jpg"), std::string::npos);
+    EXPECT_EQ(index.find("Crystal"), std::string::npos);
+
+    // A name typed and saved from the menu, the field never left.
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Drum");
+    window.OnSaveProject();
+    EXPECT_EQ(files("Ui Elements"), QStringList({"Drum-el-1.manifest.json", "Drum-el-1.png"}));
+
+    // Save As under another name carries them on as well.
+    prompt->saveFile = Path("Crystal/Lead Box.qvproj");
+    window.OnSaveProjectAs();
+    EXPECT_EQ(files("Ui Elements"), QStringList({"Lead_Box-el-1.manifest.json", "Lead_Box-el-1.png"}));
+    EXPECT_TRUE(shows("Lead Box-el"));
+}
+
+TEST_F(LifecycleTest, AFailedAutomaticSaveSaysWhatCouldNotBeWritten) {
+    InstalledEnvironment environment;
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    // A folder where the file goes: no write succeeds, even as root.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file + "/occupied"));
+    page->findChild<QLineEdit*>("vendorNameEdit")->setText("Unsaved");
+    environment->Pass(std::chrono::seconds(1));
+    EXPECT_TRUE(window.Dirty());
+    EXPECT_TRUE(Status(window).startsWith("Could not save the project file " + file + ": "))
+        << Status(window).toStdString();
+    EXPECT_GT(Status(window).size(), QString("Could not save the project file " + file + ": ").size());
 }
 
 TEST_F(LifecycleTest, BrowsingForTheProjectFolderAdoptsTheChoice) {
@@ -599,6 +702,30 @@ TEST_F(LifecycleTest, NewSaveAsCloseAndReopen) {
     EXPECT_FALSE(window.Dirty());
 }
 
+TEST_F(LifecycleTest, ClosingReturnsTheDesignerPageToAnUntitledProject) {
+    auto* designer = window.findChild<DesignerPage*>();
+    ASSERT_NE(designer, nullptr);
+    designer->SetAttachment(test::EncodedPicture(8, 8, Qt::red), "Variation #2");
+    Child<QComboBox>(*designer, "qualityPicker")->setCurrentIndex(1);
+    auto* models = Child<QComboBox>(*designer, "modelPicker");
+    models->setCurrentIndex(models->findData("google/nano-banana-3/edit"));
+    designer->OnRatioSelected(103);
+    Child<QLineEdit>(*designer, "promptField")->setText("warm tape");
+    designer->AppendChat("Generated variation #2");
+    ASSERT_TRUE(Child<QLabel>(*designer, "attachName")->isVisibleTo(designer));
+
+    window.OnCloseProject();
+    EXPECT_TRUE(designer->Attachment().empty());
+    EXPECT_FALSE(Child<QLabel>(*designer, "attachName")->isVisibleTo(designer));
+    EXPECT_FALSE(Child<QWidget>(*designer, "attachBar")->isVisibleTo(designer));
+    EXPECT_EQ(designer->ModelId(), "openai/gpt-image-2");
+    EXPECT_EQ(designer->QualityId(), "medium");
+    EXPECT_FALSE(designer->IsNanoModel());
+    EXPECT_EQ(designer->SelectedRatioPreset(), 1);
+    EXPECT_EQ(designer->PromptText(), "");
+    EXPECT_TRUE(Child<QTextEdit>(*designer, "chatLine")->toPlainText().isEmpty());
+}
+
 TEST_F(LifecycleTest, FileMenuEntriesReachTheLifecycle) {
     const auto trigger = [&](const QString& entry) {
         for (QAction* top : window.menuBar()->actions()) {
@@ -654,9 +781,49 @@ TEST_F(LifecycleTest, NewProjectNamesStayInsideTheChosenFolder) {
     blocker.close();
     prompt->newProject = ProjectPrompt::NewProjectAnswer{"Lead", Path("Blocked")};
     window.OnNewProject();
-    EXPECT_EQ(prompt->warnings, QStringList{"New Project: Could not create the project folder."});
+    EXPECT_EQ(prompt->warnings, QStringList{"New Project: Could not create the project folder " +
+                                            Path("Blocked/Lead") + ": Not a directory."});
+    EXPECT_EQ(prompt->reopenedWith, QStringList{"Lead @ " + Path("Blocked")});
     EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Root/Pad/Pad.qvproj")));
     EXPECT_EQ(window.windowTitle(), "Pad - Quorvel");
+
+    // Put right in the dialog that opened again, the project is made.
+    prompt->warnings.clear();
+    prompt->reopenedWith.clear();
+    prompt->retryAnswer = ProjectPrompt::NewProjectAnswer{"Lead", Path("Free")};
+    window.OnNewProject();
+    EXPECT_EQ(prompt->warnings.size(), 1);
+    EXPECT_EQ(prompt->reopenedWith.size(), 1);
+    EXPECT_EQ(window.ProjectPath(), ToQvPath(Path("Free/Lead/Lead.qvproj")));
+    EXPECT_TRUE(QFileInfo(Path("Free/Lead/Lead.qvproj")).isFile());
+}
+
+TEST(NewProjectDialogTest, OpensAgainWithTheTextsTyped) {
+    NewProjectDialog dialog("/docs/Quorvel Projects", {});
+    auto* name = dialog.findChild<QLineEdit*>("newProjectNameEdit");
+    auto* folder = dialog.findChild<QLineEdit*>("newProjectFolderEdit");
+    dialog.SetTexts("Lead", "/mnt/full");
+    EXPECT_EQ(name->text(), "Lead");
+    EXPECT_EQ(folder->text(), "/mnt/full");
+    name->setText("Bass");
+    EXPECT_EQ(folder->text(), "/mnt/full") << "a folder of the user's own stays";
+
+    dialog.SetTexts("Lead", "/docs/Quorvel Projects/Lead");
+    name->setText("Bass");
+    EXPECT_EQ(folder->text(), "/docs/Quorvel Projects/Bass") << "the default folder keeps following the name";
+
+    // Through the prompt, as the window opens it again.
+    ProjectPrompt prompt(nullptr);
+    QTimer::singleShot(0, [] {
+        auto* reopened = qobject_cast<NewProjectDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(reopened, nullptr);
+        reopened->accept();
+    });
+    const auto answer =
+        prompt.AskNewProject("/docs/Quorvel Projects", ProjectPrompt::NewProjectAnswer{"Lead", "/mnt/full"});
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->name, "Lead");
+    EXPECT_EQ(answer->folder, "/mnt/full");
 }
 
 TEST(NewProjectDialogTest, TheFolderFollowsTheNameUntilTheUserPicksOne) {

@@ -86,11 +86,14 @@ TEST_F(MainWindowProvidersTest, ConnectReplacesTheProviderAndReloadsTheHistoryWi
         ::testing::internal::GetCapturedStderr().find(" base=" + service.BaseUrl().toStdString() + "/queue "),
         std::string::npos);
 
-    // A later refusal marks the page but keeps the connected provider.
+    // A later refusal shows its reason but keeps the connected provider, and
+    // the page goes on saying so.
     test::KeyField(window)->clear();
     emit window.findChild<ProviderPage*>()->connectRequested();
-    EXPECT_FALSE(window.findChild<ProviderPage*>()->IsConnected());
+    EXPECT_TRUE(window.findChild<ProviderPage*>()->IsConnected());
     EXPECT_STREQ(window.ProviderName(), "fal-ai");
+    window.OnCloseProject();
+    EXPECT_EQ(test::ProviderStatus(window)->text(), "Connected - the Designer chat now uses Fal.ai");
 }
 
 TEST_F(MainWindowProvidersTest, KeyTestAsksTheServiceAndChangesNothingElse) {

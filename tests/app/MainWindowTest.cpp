@@ -19,12 +19,16 @@
 #include "ai/DefaultHeuristicDecomposer.h"
 #include "app/LocalStubProvider.h"
 #include "app/QtConvert.h"
+#include "app/library/AssetsPage.h"
 #include "app/pages/AppMenuBar.h"
 #include "app/pages/DesignerPage.h"
 #include "app/pages/PreviewCanvas.h"
+#include "app/pages/RatioBox.h"
 #include "app/pages/SidebarWidget.h"
 #include "app/pages/VariationStrip.h"
 #include "core/File.h"
+#include "tests/app/AccessibilityTree.h"
+#include "tests/app/PrintQString.h"
 
 namespace qv::designer {
 namespace {
@@ -114,6 +118,18 @@ TEST(MainWindowTest, StartUpRestoresTheUntitledHistoryIntoTheStripAndPreview) {
     EXPECT_EQ(window.Controller().Qvu().root.w, 300.0f);
 }
 
+TEST(MainWindowTest, TheShownVariationsSizeIsTheOneHighlighted) {
+    WriteUntitledHistory();
+    MainWindow window;
+    auto* page = window.findChild<DesignerPage*>();
+    EXPECT_TRUE(window.findChild<PreviewCanvas*>()->IsShowingImage());
+    EXPECT_EQ(page->SelectedRatioPreset(), 4);
+    QStringList checked;
+    for (RatioBox* box : page->findChildren<RatioBox*>())
+        if (box->isChecked()) checked << box->text();
+    EXPECT_EQ(checked, QStringList{kRatios[4].label});
+}
+
 TEST(MainWindowTest, AVariationWhosePictureDoesNotDecodeGetsNoCardAndThePreviewFallsBack) {
     WriteUntitledHistory({"", "not a picture"});
     MainWindow window;
@@ -146,10 +162,87 @@ TEST(MainWindowTest, LoadingDialogOpensOnceAndClosesAgain) {
 }
 
 TEST(MainWindowTest, ADamagedHistoryIsReportedAndTheWindowStillStarts) {
-    ASSERT_TRUE(qv::File::WriteAllText(qv::File::CurrentWorkingDirectory().value.Child("Untitled.aigen"), "{").ok);
+    const qv::Path history = qv::File::CurrentWorkingDirectory().value.Child("Untitled.aigen");
+    ASSERT_TRUE(qv::File::WriteAllText(history, "{").ok);
     MainWindow window;
-    EXPECT_EQ(Status(window), "Ready");
+    // The failure stays in view rather than "Ready", and the file is kept
+    // aside at once, before anything can replace it.
+    EXPECT_EQ(Status(window), "Could not load variation history (kept as Untitled.aigen.bak)");
     EXPECT_TRUE(window.Session().Variations().empty());
+    EXPECT_EQ(qv::File::ReadAllText(qv::Path(history.Text() + ".bak")).value, "{");
+    EXPECT_FALSE(qv::File::Exists(history));
+
+    // Where it cannot be moved aside it stays, and the text claims nothing.
+    ASSERT_TRUE(qv::File::WriteAllText(history, "[").ok);
+    ASSERT_TRUE(qv::File::Remove(qv::Path(history.Text() + ".bak")).ok);
+    ASSERT_TRUE(qv::File::CreateDirectories(qv::Path(history.Text() + ".bak").Child("occupied")).ok);
+    MainWindow again;
+    EXPECT_EQ(Status(again), "Could not load variation history");
+    EXPECT_EQ(qv::File::ReadAllText(history).value, "[");
+    EXPECT_FALSE(again.SaveSession());
+    EXPECT_EQ(qv::File::ReadAllText(history).value, "[");
+}
+
+// A reload after a watched folder changed is work the user did not ask for.
+TEST(MainWindowTest, AnAssetsReloadNeverCoversTheUsersResultOrError) {
+    MainWindow window;
+    auto* assets = window.findChild<AssetsPage*>();
+    ASSERT_NE(assets, nullptr);
+    QSignalSpy reloaded(assets, &AssetsPage::backgroundStatusMessage);
+    const qv::Path folder = qv::File::CurrentWorkingDirectory().value.Child("UI Generation");
+    int written = 0;
+    auto changeAFolder = [&] {
+        const qv::Path file = folder.Child("Ui Backgrounds").Child("Untitled-bg-" + std::to_string(++written) + ".png");
+        ASSERT_TRUE(qv::File::WriteAllText(file, "x").ok);
+        ASSERT_TRUE(reloaded.wait(5000));
+    };
+
+    changeAFolder();
+    EXPECT_EQ(Status(window), "Assets updated") << "the start-up text is no result";
+    for (const char* text : {"Added 1 custom UI element(s)", "Slices updated",
+                             "Slicing tool not found beside the designer: /opt/qv_ui_slice"}) {
+        SCOPED_TRACE(text);
+        emit assets->statusMessage(text);
+        changeAFolder();
+        EXPECT_EQ(Status(window), text);
+    }
+    window.SetStatus("");
+    changeAFolder();
+    EXPECT_EQ(Status(window), "Assets updated");
+    changeAFolder();
+    EXPECT_EQ(Status(window), "Assets updated");
+}
+
+// As a screen reader would use the window: through its accessibility tree.
+TEST(MainWindowTest, EveryPageCanBeReachedAndUsedThroughItsAccessibleActions) {
+    MainWindow window;
+    window.resize(1500, 950);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* sidebar = window.findChild<SidebarWidget*>();
+    // The custom elements' gallery, with its upload button, is built by a load.
+    window.findChild<AssetsPage*>()->LoadCustomElements();
+    const QStringList titles = {"Designer", "Plugin Setup", "Assets", "AI Provider", "Exporter"};
+    auto checkedEntries = [&] {
+        QStringList checked;
+        for (QPushButton* button : sidebar->findChildren<QPushButton*>())
+            if (button->isChecked()) checked << button->text();
+        return checked;
+    };
+    for (int index : {2, 4, 1, 3, 0}) {
+        SCOPED_TRACE(titles[index].toStdString());
+        QAccessibleInterface* entry = test::FindAccessible(sidebar, titles[index]);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(test::ActionsOf(entry).contains(QAccessibleActionInterface::toggleAction()));
+        entry->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_EQ(Stack(window)->currentIndex(), index);
+        EXPECT_EQ(checkedEntries(), QStringList{titles[index]});
+        EXPECT_EQ(test::UnnamedOperables(&window), QStringList());
+    }
+    // A press, which a checkable button's interface also accepts, clicks it.
+    test::FindAccessible(sidebar, "Assets")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(Stack(window)->currentIndex(), 2);
+    EXPECT_EQ(checkedEntries(), QStringList{"Assets"});
 }
 
 TEST(MainWindowTest, PageSwitchingFromTheViewMenuAndTheSidebar) {

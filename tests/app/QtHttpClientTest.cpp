@@ -231,5 +231,89 @@ TEST_F(QtHttpClientTest, CredentialsOfTheAuthorizationHeaderAreMasked) {
     }
 }
 
+TEST_F(QtHttpClientTest, KeyNeverFollowsARedirectToAnotherOrigin) {
+    // Another origin on the same machine: the port differs.
+    LoopbackHttpServer elsewhere([](const auto&) { return LoopbackHttpServer::Response{200, "picture"}; });
+    QString base;
+    LoopbackHttpServer service([&](const LoopbackHttpServer::Request& request) {
+        if (request.target == "/same") return LoopbackHttpServer::Response{200, "here"};
+        const QByteArray to =
+            request.target == "/stay" ? (base + "/same").toUtf8() : (elsewhere.BaseUrl() + "/x").toUtf8();
+        const int status = request.target == "/temporary" ? 307 : 302;
+        return LoopbackHttpServer::Response{status, "", {"Location: " + to}};
+    });
+    base = service.BaseUrl();
+    QtHttpClient client(30000);
+    struct Case {
+        const char* path;
+        bool keyed;
+        int status; // what the caller sees
+        size_t elsewhereRequests;
+    };
+    constexpr Case kCases[] = {
+        {"/found", true, 302, 0},
+        {"/temporary", true, 307, 0},
+        {"/stay", true, 200, 0},
+        // Without a key a redirect anywhere is followed as before.
+        {"/found", false, 200, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.path) + (c.keyed ? " keyed" : ""));
+        qv::ai::HttpRequest request = Get(service.BaseUrl() + c.path);
+        if (c.keyed) request.headers = {{"Authorization", "Key secret-key"}};
+        ::testing::internal::CaptureStderr();
+        const auto response = client.Execute(request);
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(response.ok) << response.error.message;
+        EXPECT_EQ(response.value.status, c.status);
+        EXPECT_EQ(elsewhere.Requests().size(), c.elsewhereRequests);
+        for (const auto& received : elsewhere.Requests())
+            EXPECT_TRUE(received.Header("Authorization").isEmpty());
+    }
+    EXPECT_EQ(service.Requests().back().Header("Authorization"), "");
+    EXPECT_EQ(service.Requests()[3].Header("Authorization"), "Key secret-key");
+}
+
+TEST_F(QtHttpClientTest, AddressesWithUserInfoAreNotRequested) {
+    LoopbackHttpServer server([](const auto&) { return LoopbackHttpServer::Response{200, "{}"}; });
+    const QString port = QString::number(QUrl(server.BaseUrl()).port());
+    const QString urls[] = {
+        "http://127.0.0.1:" + port + "\\@127.0.0.1:" + port + "/x",
+        "http://user:secret-key@127.0.0.1:" + port + "/x",
+        "http://user@127.0.0.1:" + port + "/x",
+    };
+    QtHttpClient client(30000);
+    for (const QString& url : urls) {
+        SCOPED_TRACE(url.toStdString());
+        qv::ai::HttpRequest request = Get(url);
+        request.headers = {{"Authorization", "Key secret-key"}};
+        const auto response = client.Execute(request);
+        ASSERT_FALSE(response.ok);
+        EXPECT_EQ(response.error.message.find("secret-key"), std::string::npos) << response.error.message;
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(QtHttpClientTest, OversizedReplyIsDroppedAsItArrives) {
+    const QByteArray big(256 * 1024, 'x');
+    LoopbackHttpServer server([&](const auto&) { return LoopbackHttpServer::Response{200, big}; });
+    QtHttpClient client(30000);
+    client.maxReplyBytes = 64 * 1024;
+    ::testing::internal::CaptureStderr();
+    const auto response = client.Execute(Get(server.BaseUrl() + "/big"));
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(response.ok);
+    EXPECT_EQ(response.error.message, "Fal.ai reply is larger than 65536 bytes");
+    // Not a network failure to try again.
+    EXPECT_EQ(server.Requests().size(), 1u);
+    // A reply at the limit is whole.
+    client.maxReplyBytes = big.size();
+    ::testing::internal::CaptureStderr();
+    const auto whole = client.Execute(Get(server.BaseUrl() + "/big"));
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(whole.ok) << whole.error.message;
+    EXPECT_EQ(whole.value.body.size(), size_t(big.size()));
+}
+
 } // namespace
 } // namespace qv::designer

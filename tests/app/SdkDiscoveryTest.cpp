@@ -24,12 +24,14 @@ public:
     FixtureEnvironment(QString app, std::map<std::string, QString> variables)
         : app(std::move(app)), variables(std::move(variables)) {}
     QString ApplicationFolder() const override { return app; }
+    QString InstallTreeTop() const override { return installTop; }
     QString Variable(const char* name) const override {
         const auto found = variables.find(name);
         return found == variables.end() ? QString() : found->second;
     }
     QString app;
     std::map<std::string, QString> variables;
+    QString installTop;
 };
 
 class SdkDiscoveryTest : public ::testing::Test {
@@ -83,6 +85,24 @@ TEST_F(SdkDiscoveryTest, Vst3SearchStartsAtTheParentAndEndsAtTheSixthAncestor) {
         Use();
         EXPECT_EQ(FindVst3SdkDir(), c.found ? Folder(c.found) : QString());
     }
+}
+
+TEST_F(SdkDiscoveryTest, NoAncestorAboveTheInstallTreesTopIsSearched) {
+    // The grandparent stands for a drive's root, where anyone may make folders.
+    MakeVst3("a1/a2/a3/a4/a5/a6/third_party/vst3sdk");
+    MakeAax("a1/a2/a3/a4/a5/a6/third_party/aaxsdk");
+    QDir().mkpath(Folder(kApp));
+    auto environment = std::make_unique<FixtureEnvironment>(Folder(kApp), std::map<std::string, QString>{});
+    environment->installTop = Folder("a1/a2/a3/a4/a5/a6/a7");
+    ShellEnvironment::Install(std::move(environment));
+    EXPECT_EQ(FindVst3SdkDir(), QString());
+    DesignerController controller;
+    ApplyDefaultSdkDirs(controller);
+    EXPECT_TRUE(controller.Project().build.vst3SdkDir.empty());
+    EXPECT_TRUE(controller.Project().build.aaxSdkDir.empty());
+    // The top itself is searched.
+    MakeVst3("a1/a2/a3/a4/a5/a6/a7/third_party/vst3sdk");
+    EXPECT_EQ(FindVst3SdkDir(), Folder("a1/a2/a3/a4/a5/a6/a7/third_party/vst3sdk"));
 }
 
 TEST_F(SdkDiscoveryTest, Vst3DownloadedCopyComesBeforeTheVariableAndTheVariableBeforeAncestors) {
@@ -196,6 +216,20 @@ TEST(CopyTreeRecursiveTest, OverwritesFilesOfTheSameNameAndKeepsOthers) {
     EXPECT_TRUE(CopyTreeRecursive(qv::Path(root / "from"), qv::Path(root / "fresh/nested")));
     EXPECT_EQ(qv::test::ReadFile(root / "fresh/nested/sub/deep/leaf.txt"), "leaf");
     EXPECT_FALSE(CopyTreeRecursive(qv::Path(root / "missing"), qv::Path(root / "elsewhere")));
+}
+
+TEST(CopyTreeRecursiveTest, LinksLeadingOutOfTheSourceAreLeftOut) {
+    qv::test::TempFolder root;
+    root.Write("home/.ssh/id_ed25519", "secret key");
+    root.Write("from/Ui Elements/knob.png", "knob");
+    std::filesystem::create_symlink(root / "home/.ssh/id_ed25519", root / "from/Ui Elements/notes.png");
+    std::filesystem::create_symlink("../../home/.ssh", root / "from/Ui Elements/keys");
+    std::filesystem::create_symlink("knob.png", root / "from/Ui Elements/alias.png");
+
+    ASSERT_TRUE(CopyTreeRecursive(qv::Path(root / "from"), qv::Path(root / "to")));
+    EXPECT_EQ(qv::test::ReadFile(root / "to/Ui Elements/alias.png"), "knob");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(root / "to/Ui Elements/notes.png")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(root / "to/Ui Elements/keys")));
 }
 
 } // namespace

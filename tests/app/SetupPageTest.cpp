@@ -2,8 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <QAbstractSpinBox>
+#include <QWheelEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -20,6 +25,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include "app/QtConvert.h"
@@ -458,24 +464,39 @@ TEST(SetupPageTest, ValidationShowsReadinessOrTheIssues) {
     qv::plugin::PluginDescription blank;
     qv::plugin::PluginDescription aax = valid;
     aax.formats = uint32_t(qv::plugin::PluginFormat::Aax);
+    // Knobs of one value are exportable; an inverted range is not.
+    qv::QvuTree knobs;
+    for (const auto [min, max] : {std::pair{20.0f, 20000.0f}, std::pair{1.0f, 1.0f}}) {
+        qv::QvuNode knob;
+        knob.kind = qv::QvuNode::Knob;
+        knob.minValue = min;
+        knob.maxValue = max;
+        knobs.root.children.push_back(knob);
+    }
+    qv::QvuTree inverted = knobs;
+    inverted.root.children[0].children.push_back(knobs.root.children[0]);
+    inverted.root.children[0].children[0].minValue = 500;
+    inverted.root.children[0].children[0].maxValue = 100;
     struct Case {
         const char* name;
         const qv::plugin::PluginDescription& description;
+        const qv::QvuTree& tree;
         const char* text;
     };
     const Case kCases[] = {
-        {"valid", valid, "\u2714 Ready to export - all required fields are valid"},
-        {"blank", blank,
+        {"valid", valid, knobs, "\u2714 Ready to export - all required fields are valid"},
+        {"blank", blank, knobs,
          "\u26a0 Fix before export:\n\u2022 MissingName\n\u2022 MissingVendor\n\u2022 MissingBundleId\n\u2022 "
          "BadUniqueId"},
         // The ids that are not set are derived before the check, as the export does.
-        {"aax without ids", aax, "\u2714 Ready to export - all required fields are valid"},
+        {"aax without ids", aax, knobs, "\u2714 Ready to export - all required fields are valid"},
+        {"min above max", valid, inverted, "\u26a0 Fix before export:\n\u2022 BadParameterRange"},
     };
     SetupPage page;
     auto* label = Child<QLabel>(page, "validationLabel");
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        page.RefreshValidation(c.description);
+        page.RefreshValidation(c.description, c.tree);
         EXPECT_EQ(label->text(), QString::fromUtf8(c.text));
     }
     EXPECT_EQ(aax.aaxManufacturerId, 0u);
@@ -500,6 +521,78 @@ TEST(SetupPageTest, ArrowIconsLiveInAPrivateFolderOfThePage) {
 
     page.reset();
     EXPECT_FALSE(QFileInfo::exists(downArrow));
+}
+
+TEST(SetupPageTest, TheWheelTurnsOnlyAFocusedFieldAndOtherwiseScrollsThePage) {
+    auto owned = std::make_unique<SetupPage>();
+    SetupPage* page = owned.get();
+    page->resize(900, 400);
+    page->LoadFromProject(FixtureProject());
+    qv::QvuTree tree;
+    qv::QvuNode knob;
+    knob.kind = qv::QvuNode::Knob;
+    knob.text = "Drive";
+    knob.maxValue = 10;
+    knob.defaultValue = 0.5f;
+    tree.root.children.push_back(knob);
+    page->SetParameters(tree);
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+
+    auto* combo = Child<QComboBox>(*page, "auMainTypeCombo");
+    combo->setCurrentIndex(0);
+    Child<QSpinBox>(*page, "latencySpin")->setValue(5);
+    Child<QDoubleSpinBox>(*page, "aaxProductIdSpin")->setValue(5);
+    QWidget* row = page->findChild<QWidget*>("parameterRow0");
+    ASSERT_NE(row, nullptr);
+    auto* rowMin = row->findChildren<QDoubleSpinBox*>().value(0);
+    ASSERT_NE(rowMin, nullptr);
+    rowMin->setValue(5);
+    struct Case {
+        const char* name;
+        QWidget* field;
+        std::function<QString()> value;
+    };
+    const Case kCases[] = {
+        {"combo box", combo, [&] { return combo->currentText(); }},
+        {"spin box", Child<QSpinBox>(*page, "latencySpin"), [&] { return Child<QSpinBox>(*page, "latencySpin")->text(); }},
+        {"id spin box", Child<QDoubleSpinBox>(*page, "aaxProductIdSpin"),
+         [&] { return Child<QDoubleSpinBox>(*page, "aaxProductIdSpin")->text(); }},
+        {"parameter row", rowMin, [&] { return rowMin->text(); }},
+    };
+    const auto wheelDown = [](QWidget* field) {
+        const QPointF at(field->width() / 2.0, field->height() / 2.0);
+        QWheelEvent event(at, field->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As from the window system: only such a wheel event travels on to
+        // the parents, and it gives the focus to fields that take it so.
+        // (sendEvent would clear the mark; QtTest delivers its own input so.)
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(field, &event);
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        scroll->verticalScrollBar()->setValue(0);
+        scroll->setFocus();
+        const QString before = c.value();
+        QSignalSpy changed(page, &SetupPage::settingsChanged);
+        wheelDown(c.field);
+        EXPECT_EQ(c.value(), before);
+        EXPECT_TRUE(changed.isEmpty());
+        EXPECT_FALSE(c.field->hasFocus());
+        EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the page scrolls instead";
+
+        c.field->setFocus();
+        ASSERT_TRUE(c.field->hasFocus());
+        wheelDown(c.field);
+        EXPECT_NE(c.value(), before);
+        EXPECT_EQ(changed.count(), 1);
+    }
 }
 
 } // namespace

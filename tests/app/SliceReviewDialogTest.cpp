@@ -21,6 +21,7 @@
 #include "app/QtConvert.h"
 #include "app/ShellEnvironment.h"
 #include "core/Json.h"
+#include "tests/app/PrintQString.h"
 #include "tests/support/TestFiles.h"
 
 namespace qv::designer {
@@ -220,6 +221,37 @@ TEST_F(SliceReviewDialogTest, DuplicateNamesAreRefusedAndNamed) {
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(outDir + "/slice-report.json")));
 }
 
+TEST_F(SliceReviewDialogTest, NamesCutIntoOneFileAreRefused) {
+    struct Case {
+        const char* second;
+        const char* status;
+    };
+    constexpr Case kCases[] = {
+        {"gain", "Slice manifest not saved - duplicate control names: gain"},
+        {"ga/in", nullptr},
+        {"ga_in", nullptr},
+        {"Gain", "Slice manifest not saved - duplicate control names: Gain (same file as gain)"},
+    };
+    const std::string original = qv::test::ReadFile(manifest);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.second);
+        std::string text = original;
+        // "ga/in" and "ga_in" meet as "ga_in.png".
+        const std::string first = c.status ? "gain" : (std::string(c.second) == "ga/in" ? "ga_in" : "ga/in");
+        text.replace(text.find("\"gain\""), 6, "\"" + first + "\"");
+        text.replace(text.find("\"mix\""), 5, "\"" + std::string(c.second) + "\"");
+        qv::test::WriteFile(manifest, text);
+        auto dialog = Open();
+        const QString expected = c.status ? QString(c.status)
+                                          : QString("Slice manifest not saved - duplicate control names: %1 (same "
+                                                    "file as %2)")
+                                                .arg(c.second, QString::fromStdString(first));
+        EXPECT_EQ(Reslice(*dialog), expected);
+        EXPECT_EQ(qv::test::ReadFile(manifest), text);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(outDir + "/slice-report.json")));
+    }
+}
+
 TEST_F(SliceReviewDialogTest, AFailedSaveIsReportedAndNothingIsCut) {
     auto dialog = Open();
     std::filesystem::remove(manifest);
@@ -246,6 +278,56 @@ TEST_F(SliceReviewDialogTest, UploadsInTheOutputFolderAreNeverReplaced) {
                                 "qv_ui_slice: mix.png, control.png");
     EXPECT_EQ(qv::test::ReadFile(outDir + "/mix.png"), "the user's own");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(outDir + "/slice-report.json")));
+}
+
+TEST_F(SliceReviewDialogTest, AnUploadInPlaceOfAnEarlierCutIsNeverReplaced) {
+    auto dialog = Open();
+    ASSERT_EQ(Reslice(*dialog), "Slices updated");
+    // Its own cuts of the last run are replaced freely.
+    ASSERT_EQ(Reslice(*dialog), "Slices updated");
+
+    // The card of the cut is deleted and the user's own picture of that name
+    // uploaded; the report still lists the name.
+    const std::string mix = outDir + "/mix.png";
+    ASSERT_TRUE(qv::test::ReadFile(outDir + "/slice-report.json").find("\"mix.png\"") != std::string::npos);
+    std::filesystem::remove(mix);
+    QImage own(60, 40, QImage::Format_ARGB32);
+    own.fill(QColor(10, 200, 10));
+    ASSERT_TRUE(own.save(QString::fromStdString(mix)));
+    const std::string upload = qv::test::ReadFile(mix);
+    const QString refused =
+        "Re-slice refused - these images in Custom Ui Elements were not made by qv_ui_slice: mix.png";
+    EXPECT_EQ(Reslice(*dialog), refused);
+    EXPECT_EQ(qv::test::ReadFile(mix), upload);
+
+    // A report without the cuts' fingerprints proves nothing either.
+    std::string report = qv::test::ReadFile(outDir + "/slice-report.json");
+    for (size_t at; (at = report.find("\"pixelHash\"")) != std::string::npos;)
+        report.replace(at, 11, "\"something\"");
+    qv::test::WriteFile(outDir + "/slice-report.json", report);
+    std::filesystem::remove(mix);
+    ASSERT_EQ(qv::test::ReadFile(outDir + "/gain.png").empty(), false);
+    EXPECT_EQ(Reslice(*dialog),
+              "Re-slice refused - these images in Custom Ui Elements were not made by qv_ui_slice: gain.png, control.png");
+}
+
+TEST_F(SliceReviewDialogTest, ImportWaitsWhileTheToolRewritesTheReport) {
+    const std::string tool = folder.Write("tools/slow", "#!/bin/sh\nexec sleep 30\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    auto dialog = Open();
+    dialog->SetSliceToolPath(qv::Path(tool));
+    QSignalSpy import(dialog.get(), &SliceReviewDialog::importRequested);
+    QPushButton* importButton = Button(*dialog, "Import to Design");
+    Button(*dialog, "Re-slice")->click();
+    EXPECT_FALSE(importButton->isEnabled());
+    importButton->click();
+    EXPECT_EQ(import.count(), 0);
+    auto* run = dialog->findChild<QProcess*>();
+    ASSERT_NE(run, nullptr);
+    QSignalSpy status(dialog.get(), &SliceReviewDialog::statusMessage);
+    run->kill();
+    ASSERT_TRUE(status.wait(10000));
+    EXPECT_TRUE(importButton->isEnabled());
 }
 
 TEST_F(SliceReviewDialogTest, ToolFailuresAreReportedWithTheirReason) {

@@ -2,6 +2,7 @@
 
 #ifdef __linux__
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 #endif
 
@@ -184,6 +185,28 @@ TEST(VariationImagesTest, UnreadableHistoryIsKeptAsideBeforeANewOneIsWritten) {
     EXPECT_EQ(kept.value, "{ not json");
 }
 
+TEST(VariationImagesTest, HistoryAndPictureLinksOutOfTheirFolderAreReplaced) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    const std::filesystem::path root(std::string(base.Text()));
+    std::filesystem::create_directories(root / "home");
+    std::filesystem::create_directories(root / "project/UI Generation/SDesigneUi");
+    // A shared project: its history and a picture are links to the user's files.
+    std::filesystem::create_symlink("../home/.bash_aliases", root / "project/S.aigen");
+    std::filesystem::create_symlink("../../../home/.profile",
+                                    root / "project/UI Generation/SDesigneUi/S-1.png");
+    const qv::Path project = base.Child("project");
+
+    SessionRig rig;
+    VariationImages images;
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    EXPECT_TRUE(images.Save(rig.session, project.Child("S.aigen"), project, "S").Complete());
+    EXPECT_TRUE(std::filesystem::is_empty(root / "home"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(root / "project/S.aigen")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(root / "project/UI Generation/SDesigneUi/S-1.png")));
+}
+
 TEST(VariationImagesTest, DifferingPictureFilesAreKeptAside) {
     QTemporaryDir dir;
     const qv::Path base = PathIn(dir);
@@ -324,6 +347,42 @@ TEST(VariationImagesTest, RenamingOrMovingTheProjectKeepsEveryPicture) {
     EXPECT_EQ(ReadBytes(Picture(moved, "New", "New-1.png")), picture);
     EXPECT_EQ(ReadBytes(Picture(moved, "New", "New-1.png.bak")), foreign);
     EXPECT_EQ(ReadBytes(Picture(base, "Old", "Old-1.png")), picture);
+}
+
+TEST(VariationImagesTest, AHistoryTheSessionNeverReadIsNeverOverwritten) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    const qv::Path history = base.Child("S.aigen");
+    const qv::Path kept(history.Text() + ".bak");
+    // Another program (a sync client) is still writing the file at load time.
+    ASSERT_TRUE(qv::File::WriteAllText(history, "{ \"variations\": [").ok);
+    SessionRig rig;
+    VariationImages images;
+    EXPECT_EQ(images.Load(rig.session, history), VariationImages::LoadOutcome::Unreadable);
+    // Kept aside at once, whatever happens to the file next.
+    EXPECT_EQ(qv::File::ReadAllText(kept).value, "{ \"variations\": [");
+
+    // It finishes its write: a whole history of two variations.
+    SessionRig theirs;
+    theirs.Add(EncodedPicture(8, 8, "PNG"));
+    theirs.Add(EncodedPicture(8, 8, "PNG"));
+    VariationImages theirImages;
+    ASSERT_TRUE(theirImages.Save(theirs.session, base.Child("theirs.aigen"), base, "T").Complete());
+    const std::string complete = qv::File::ReadAllText(base.Child("theirs.aigen")).value;
+    ASSERT_TRUE(qv::File::WriteAllText(history, complete).ok);
+
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    EXPECT_TRUE(images.Save(rig.session, history, base, "S").Complete());
+    EXPECT_EQ(qv::File::ReadAllText(kept).value, complete);
+    SessionRig reread;
+    VariationImages rereadImages;
+    ASSERT_EQ(rereadImages.Load(reread.session, history), VariationImages::LoadOutcome::Loaded);
+    EXPECT_EQ(reread.session.Variations().size(), 1u);
+
+    // The history this object wrote itself is replaced as usual.
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    EXPECT_TRUE(images.Save(rig.session, history, base, "S").Complete());
+    EXPECT_EQ(qv::File::ReadAllText(kept).value, complete);
 }
 
 TEST(VariationImagesTest, LoadEmptiesTheCacheAndReportsWhatItFound) {

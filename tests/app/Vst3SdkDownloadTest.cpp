@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -298,6 +300,56 @@ TEST_F(Vst3SdkDownloadTest, UnsafeArchivesAreRefusedBeforeUnpacking) {
         ExpectEarlierCopyAndNoLeftovers();
         archives[c.repository] = safe;
     }
+}
+
+TEST_F(Vst3SdkDownloadTest, OversizedArchivesAreRefused) {
+    struct Case {
+        const char* name;
+        qint64 maxArchive;
+        quint64 maxUnpacked;
+        const char* box; // how the warning begins
+        QString reason;
+    };
+    // Stored entries: the archive is a little larger than what it unpacks to.
+    const std::string big(64 * 1024, 'x');
+    const Case cases[] = {
+        {"archive", 32 * 1024, Vst3SdkDownload::kMaxUnpackedBytes, "The download did not complete:\n",
+         "The archive vst3_doc is larger than 32768 bytes"},
+        {"unpacked", Vst3SdkDownload::kMaxArchiveBytes, 48 * 1024,
+         "The SDK could not be assembled:\nRefused ", "vst3_doc.zip: it unpacks to more than 49152 bytes"},
+    };
+    archives["vst3_doc"] =
+        MakeZip({{"guide/a.md", big.substr(0, 32 * 1024)}, {"guide/b.md", big.substr(0, 32 * 1024)}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        download.maxArchiveBytes = c.maxArchive;
+        download.maxUnpackedBytes = c.maxUnpacked;
+        download.boxes.clear();
+        EXPECT_FALSE(Run());
+        const QString warning = Warning();
+        EXPECT_TRUE(warning.startsWith(c.box)) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(c.reason)) << warning.toStdString();
+        ExpectEarlierCopyAndNoLeftovers();
+    }
+}
+
+TEST_F(Vst3SdkDownloadTest, AnArchiveWithoutItsRecordedDigestIsRefused) {
+    const QByteArray served = archives["vst3_cmake"];
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(served, QCryptographicHash::Sha256).toHex());
+    QSettings settings("Quorvel", "Designer");
+    settings.setValue("vst3sdk/sha256/vst3_cmake", QString(64, '0'));
+    EXPECT_FALSE(Run());
+    const QString warning = Warning();
+    EXPECT_TRUE(warning.contains("The archive vst3_cmake does not have its recorded SHA-256 (expected " +
+                                 QString(64, '0') + ", received " + digest + ")"))
+        << warning.toStdString();
+    EXPECT_EQ(server.Requests().size(), 3u);
+    ExpectEarlierCopyAndNoLeftovers();
+
+    // The digest it has lets it through, in either letter case.
+    settings.setValue("vst3sdk/sha256/vst3_cmake", digest.toUpper());
+    EXPECT_TRUE(Run());
 }
 
 TEST_F(Vst3SdkDownloadTest, FailedAssemblyKeepsTheEarlierCopy) {

@@ -324,6 +324,57 @@ TEST_F(FileTest, AtomicWriteKeepsADanglingLinkALink) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"link.json", "missing.json", "outer.json"}));
 }
 
+TEST_F(FileTest, WriteWithinAFolderNeverLeavesItThroughALink) {
+    // "project" came from someone else; "home" stands for the user's files.
+    fs::create_directories(root_ / "project" / "sub");
+    fs::create_directories(root_ / "home");
+    Write("home/.profile", "mine");
+    Write("project/real.json", "old");
+    const std::string absoluteOut = (root_ / "home" / "absolute").string();
+    struct Case {
+        const char* file; // the link, in "project"
+        std::string target;
+        const char* written; // where the new text lands
+        bool staysALink;
+    };
+    const Case cases[] = {
+        {"dangling.json", "../home/.bash_aliases", "project/dangling.json", false},
+        {"out.json", "../home/.profile", "project/out.json", false},
+        {"absolute.json", absoluteOut, "project/absolute.json", false},
+        {"inside.json", "real.json", "project/real.json", true},
+        {"chain.json", "dangling-again.json", "project/chain.json", false},
+        {"loop.json", "loop.json", "project/loop.json", false},
+    };
+    fs::create_symlink("../home/.bashrc", root_ / "project" / "dangling-again.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path link = root_ / "project" / c.file;
+        fs::create_symlink(c.target, link);
+        auto r = qv::File::WriteAllTextAtomicallyWithin(At("project"), qv::Path(link.string()), c.file);
+        ASSERT_TRUE(r.ok) << r.error.message;
+        EXPECT_EQ(fs::is_symlink(link), c.staysALink);
+        EXPECT_EQ(Read(c.written), c.file);
+    }
+    EXPECT_EQ(Read("home/.profile"), "mine");
+    std::vector<std::string> home;
+    for (const auto& entry : fs::directory_iterator(root_ / "home"))
+        home.push_back(entry.path().filename().string());
+    EXPECT_EQ(home, std::vector<std::string>{".profile"});
+
+    // A folder on the way that leads out is refused, naming the file.
+    fs::create_directory_symlink(root_ / "home", root_ / "project" / "library");
+    const qv::Path through(At("project").Child("library").Child("index.json"));
+    auto refused = qv::File::WriteAllTextAtomicallyWithin(At("project"), through, "x");
+    ASSERT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.message.find(through.Text()), std::string::npos) << refused.error.message;
+    EXPECT_FALSE(fs::exists(root_ / "home" / "index.json"));
+    // A plain file, and a folder named with a final separator, stay as they are.
+    ASSERT_TRUE(qv::File::WriteAllTextAtomicallyWithin(qv::Path(At("project").Text() + "/"),
+                                                       At("project").Child("sub").Child("new.json"), "new")
+                    .ok);
+    EXPECT_EQ(Read("project/sub/new.json"), "new");
+}
+
 TEST_F(FileTest, AtomicWriteThroughABrokenLinkFailsAndKeepsIt) {
     fs::create_symlink("no/folder.json", root_ / "into-nothing.json");
     auto noFolder = qv::File::WriteAllTextAtomically(At("into-nothing.json"), "new");

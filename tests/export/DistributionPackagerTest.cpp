@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Json.h"
 #include "export/DistributionPackager.h"
@@ -63,6 +65,24 @@ TEST(DistributionPackagerTest, ManifestGoldens) {
     }
 }
 
+// The helper builds the CLAP module and the standalone program everywhere;
+// AU and AAX need their SDKs.
+TEST(DistributionPackagerTest, ClapAndStandaloneAreBuildableOnEveryTarget) {
+    for (const char* platform : {"win", "mac", "linux"}) {
+        SCOPED_TRACE(platform);
+        auto manifest =
+            DistributionPackager::BuildManifest(Manifest("/exports/Synth"), Synth(31), platform, "x86_64");
+        ASSERT_TRUE(manifest.ok) << manifest.error.message;
+        const qv::Json* formats = manifest.value.Find("formats");
+        ASSERT_NE(formats, nullptr);
+        std::vector<std::pair<std::string, bool>> buildable;
+        for (const qv::Json& format : formats->items)
+            buildable.emplace_back(format.Find("format")->stringValue, format.Find("buildable")->boolValue);
+        EXPECT_EQ(buildable, (std::vector<std::pair<std::string, bool>>{
+                                 {"VST3", true}, {"AU", false}, {"AAX", false}, {"CLAP", true}, {"Standalone", true}}));
+    }
+}
+
 TEST(DistributionPackagerTest, NoFormatsAndEmptyPaths) {
     auto manifest = DistributionPackager::BuildManifest(qv::ExportManifest(), Synth(0), "win", "x86_64");
     ASSERT_TRUE(manifest.ok);
@@ -112,15 +132,28 @@ TEST(DistributionPackagerTest, PackCreatesTheRootAndReplacesTheManifest) {
     EXPECT_EQ(first.value.exportRoot, root);
     EXPECT_EQ(first.value.manifestPath, root + "/distribution.json");
     EXPECT_EQ(first.value.formatCount, 2u);
-    EXPECT_EQ(first.value.buildableCount, 1u);
+    EXPECT_EQ(first.value.buildableCount, 2u) << "VST3 and CLAP";
     EXPECT_EQ(first.value.widgetCount, 6u);
 
     auto second = DistributionPackager::Pack(Manifest(root), Synth(kVst3ClapAu), "mac", "arm64");
     ASSERT_TRUE(second.ok) << second.error.message;
     EXPECT_EQ(second.value.formatCount, 3u);
+    EXPECT_EQ(second.value.buildableCount, 2u) << "VST3 and CLAP, not AU";
     EXPECT_EQ(qv::test::ReadFile(root + "/distribution.json"),
               qv::test::Golden(QV_EXPORT_TEST_DATA, "distribution-mac-arm64.json"));
     EXPECT_EQ(EntryCount(root), 1u);
+}
+
+TEST(DistributionPackagerTest, PackReplacesAManifestLinkLeadingOutOfTheExport) {
+    qv::test::TempFolder folder;
+    const std::string root = folder / "exports/Synth";
+    std::filesystem::create_directories(root);
+    std::filesystem::create_symlink("../../.bash_aliases", root + "/distribution.json");
+    auto packed = DistributionPackager::Pack(Manifest(root), Synth(1 | 8), "win", "x86_64");
+    ASSERT_TRUE(packed.ok) << packed.error.message;
+    EXPECT_FALSE(std::filesystem::exists(folder / ".bash_aliases"));
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(root + "/distribution.json")));
 }
 
 TEST(DistributionPackagerTest, PackWhereTheFileCannotBeWritten) {

@@ -4,7 +4,9 @@
 //
 //   harness image    a knob image: hit area, angles, drag, wheel, and its
 //                    rotated picture in an offscreen render
-//   harness vector   the vector panel's knob grid, spectrum area and texts
+//   harness vector   the vector panel's knob grid, spectrum area and texts,
+//                    and every drawn element inside the editor at a few
+//                    sizes; with a path, also writes the full panel there
 
 #include <cmath>
 #include <cstdio>
@@ -69,6 +71,66 @@ void Wire(QvEditorState& state, uint32_t count) {
     state.params.editBegin = Begin;
     state.params.editEnd = End;
     state.params.assetPath = QvAssetPathImpl;
+}
+
+int Spectrum(void*, float* outDb, int maxBands) {
+    for (int b = 0; b < maxBands; ++b) outDb[b] = -6.0f;
+    return maxBands;
+}
+void Levels(void*, float* peakL, float* peakR, float* rmsL, float* rmsR) {
+    *peakL = *peakR = 1.0f;
+    *rmsL = *rmsR = 0.5f;
+}
+
+// The box a command covers, texts as cairo sets them (baseline at the top
+// plus the font size), strokes with half their width around the line.
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+Box Extent(const QvDrawCmd& c) {
+    const double half = c.strokeWidth / 2.0;
+    switch (c.kind) {
+    case QvCmdKind::Rect:
+    case QvCmdKind::Image:
+        return {c.x0, c.y0, c.x0 + c.x1, c.y0 + c.y1};
+    case QvCmdKind::Circle:
+        return {c.x0 - c.x1, c.y0 - c.x1, c.x0 + c.x1, c.y0 + c.x1};
+    case QvCmdKind::Line: {
+        // Butt ends: the width lies across the line only.
+        const double length = std::hypot(c.x1 - c.x0, c.y1 - c.y0);
+        const double nx = length > 0 ? -(c.y1 - c.y0) / length * half : half;
+        const double ny = length > 0 ? (c.x1 - c.x0) / length * half : half;
+        return {std::min(c.x0, c.x1) - std::fabs(nx), std::min(c.y0, c.y1) - std::fabs(ny),
+                std::max(c.x0, c.x1) + std::fabs(nx), std::max(c.y0, c.y1) + std::fabs(ny)};
+    }
+    case QvCmdKind::Path: {
+        Box box{1e9, 1e9, -1e9, -1e9};
+        const double grow = c.filled ? 0.0 : half;
+        for (const QvPt& p : c.points)
+            box = {std::min<double>(box.x0, p.x - grow), std::min<double>(box.y0, p.y - grow),
+                   std::max<double>(box.x1, p.x + grow), std::max<double>(box.y1, p.y + grow)};
+        return box;
+    }
+    case QvCmdKind::Text: {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_t* cr = cairo_create(surface);
+        cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, c.fontSize);
+        cairo_text_extents_t text;
+        cairo_text_extents(cr, c.text.c_str(), &text);
+        cairo_font_extents_t font;
+        cairo_font_extents(cr, &font);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        const double baseline = c.y0 + c.fontSize;
+        // The font's descent counts even for letters without one: "L" must
+        // leave room for what a "g" would need.
+        return {c.x0 + text.x_bearing, baseline + text.y_bearing, c.x0 + text.x_bearing + text.width,
+                baseline + std::max(text.y_bearing + text.height, font.descent)};
+    }
+    }
+    return {0, 0, 0, 0};
 }
 
 const QvDrawCmd* FirstOf(const QvEditorCanvas& canvas, QvCmdKind kind) {
@@ -197,7 +259,7 @@ int Image() {
     return failures ? 1 : 0;
 }
 
-int Vector() {
+int Vector(const char* screenshot) {
     QvEditorState state;
     Check(state.width == 640 && state.height == 360, "without images the editor is 640 by 360");
     Wire(state, 7);
@@ -229,6 +291,36 @@ int Vector() {
     Check(noParameters, "without parameters the panel says so");
     Check(state.hits.empty(), "and has nothing to turn");
     Check(!QvEditorRenderOffscreen(state, ""), "an empty path fails");
+
+    // Spectrum, meters, labels, knobs and their texts stay inside the
+    // editor at its default size and at sizes a host may give it.
+    struct Size {
+        int w, h;
+    };
+    constexpr Size kSizes[] = {{640, 360}, {800, 480}, {480, 270}, {1280, 720}};
+    for (uint32_t count : {3u, 7u}) {
+        Wire(state, count);
+        state.params.spectrumBands = Spectrum;
+        state.params.levels = Levels;
+        for (const Size& size : kSizes) {
+            QvEditorRecordPaint(state, size.w, size.h);
+            for (const QvDrawCmd& c : state.canvas.cmds) {
+                const Box box = Extent(c);
+                if (box.x0 >= 0 && box.y0 >= 0 && box.x1 <= size.w && box.y1 <= size.h) continue;
+                std::fprintf(stderr, "at %dx%d with %u knobs: kind %d \"%s\" covers (%.1f, %.1f)-(%.1f, %.1f)\n",
+                             size.w, size.h, count, static_cast<int>(c.kind), c.text.c_str(), box.x0, box.y0, box.x1,
+                             box.y1);
+                Check(false, "every element inside the editor");
+            }
+        }
+    }
+    if (screenshot) {
+        Wire(state, 3);
+        state.params.spectrumBands = Spectrum;
+        state.params.levels = Levels;
+        state.title = "Harness";
+        Check(QvEditorRenderOffscreen(state, screenshot), "the screenshot is written");
+    }
     return failures ? 1 : 0;
 }
 
@@ -237,7 +329,7 @@ int Vector() {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "image") return Image();
-    if (mode == "vector") return Vector();
+    if (mode == "vector") return Vector(argc > 2 ? argv[2] : nullptr);
     std::fprintf(stderr, "usage: %s image|vector\n", argv[0]);
     return 2;
 }

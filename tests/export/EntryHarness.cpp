@@ -5,12 +5,15 @@
 //   harness analysis   spectrum bands and meters read what was pushed
 //   harness asset      asset paths are found above the module
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -71,7 +74,7 @@ int Process() {
     constexpr uint32_t kBlocks[] = {1, 64, 511, 512, 513, 1024, 4096};
     for (int round = 0; round < 50; ++round) {
         for (uint32_t frames : kBlocks) {
-            QvTemplateProcess(synth, 48000.0, QvTemplateGain(kParamDefaults), ins, kChannels, outs, kChannels,
+            QvTemplateProcess(synth, 48000.0, QvTemplateGain(kParamDefaults[0]), ins, kChannels, outs, kChannels,
                               frames);
             QvFeedAnalysis(analyzer, meter, outs, kChannels, frames);
             QvFeedAnalysis(analyzer, meter, outs, 1, frames);
@@ -120,6 +123,73 @@ int Analysis() {
     Check(meter.rmsL > 0.0f && meter.rmsL == meter.rmsR, "mono RMS on both sides");
     meter.Process(1.0);
     Check(meter.peakL < 0.5f * 0.04f, "the peak decays with a time constant of 0.3 s");
+
+    // Stereo blocks of awkward lengths go through the analyser's ring and the
+    // meters as mixed and measured sample by sample: odd positions, a lap of
+    // the ring, blocks smaller than a vector.
+    QvSpectrumAnalyzer mixed;
+    mixed.Init(256, 48000.0);
+    QvLevelMeter stereo;
+    stereo.Reset();
+    std::vector<float> left(700);
+    std::vector<float> right(700);
+    std::vector<float> expected;
+    constexpr uint32_t kLengths[] = {1, 3, 7, 16, 513, 2, 700, 5, 600, 1};
+    uint64_t pushed = 0;
+    for (uint32_t n : kLengths) {
+        float peakL = 0.0f;
+        float peakR = 0.0f;
+        double squaresL = 0.0;
+        double squaresR = 0.0;
+        for (uint32_t i = 0; i < n; ++i) {
+            left[i] = static_cast<float>(std::sin(0.01 * static_cast<double>(pushed + i)));
+            right[i] = -0.5f * left[i] + 0.125f;
+            expected.push_back(0.5f * (left[i] + right[i]));
+            peakL = std::max(peakL, std::fabs(left[i]));
+            peakR = std::max(peakR, std::fabs(right[i]));
+            squaresL += left[i] * left[i];
+            squaresR += right[i] * right[i];
+        }
+        float* outs[2] = {left.data(), right.data()};
+        stereo.Reset();
+        QvFeedAnalysis(mixed, stereo, outs, 2, n);
+        pushed += n;
+        // From rest, the display takes the block's peak and a share of its
+        // RMS.
+        stereo.Process(1.0 / 60.0);
+        const float share = static_cast<float>(1.0 - std::exp(-(1.0 / 60.0) / 0.15));
+        const float rmsL = static_cast<float>(std::sqrt(squaresL / n)) * share;
+        const float rmsR = static_cast<float>(std::sqrt(squaresR / n)) * share;
+        const bool measured = stereo.peakL == peakL && stereo.peakR == peakR &&
+                              std::fabs(stereo.rmsL - rmsL) < 1e-5f && std::fabs(stereo.rmsR - rmsR) < 1e-5f;
+        if (!measured)
+            std::fprintf(stderr, "block of %u: peaks %g %g rms %g %g, expected %g %g rms %g %g\n", n, stereo.peakL,
+                         stereo.peakR, stereo.rmsL, stereo.rmsR, peakL, peakR, rmsL, rmsR);
+        Check(measured, "the meters measure each block");
+    }
+    bool same = true;
+    // The ring holds the last 1024 samples.
+    for (uint64_t p = pushed - 1024; p < pushed; ++p) same = same && mixed.At(p) == expected[static_cast<size_t>(p)];
+    Check(same, "the ring holds the mix of both channels, in order, across its end");
+
+    // The sums of squares: one block's RMS.
+    QvLevelMeter rms;
+    rms.Reset();
+    std::vector<float> ones(37, 0.5f);
+    std::vector<float> quarters(37, -0.25f);
+    float* pair[2] = {ones.data(), quarters.data()};
+    QvFeedAnalysis(mixed, rms, pair, 2, 37);
+    rms.Process(1e9);
+    Check(std::fabs(rms.rmsL - 0.5f) < 1e-5f && std::fabs(rms.rmsR - 0.25f) < 1e-5f,
+          "the RMS of a block of 37 frames");
+    // A NaN sample leaves the peak to the others.
+    QvLevelMeter odd;
+    odd.Reset();
+    std::vector<float> withNan = {0.1f, std::nanf(""), 0.3f, 0.2f, 0.1f, 0.1f, 0.1f, 0.1f};
+    float* nanPair[2] = {withNan.data(), withNan.data()};
+    QvFeedAnalysis(mixed, odd, nanPair, 2, 8);
+    odd.Process(1.0 / 60.0);
+    Check(odd.peakL == 0.3f, "a NaN sample does not take the peak");
     return failures ? 1 : 0;
 }
 

@@ -27,7 +27,7 @@ endif()
 set(qv_entry_flags -std=c++17 -DQV_FORMAT_STANDALONE -Wall -Wextra -Werror)
 set(qv_entry_dir "${CMAKE_CURRENT_BINARY_DIR}/entry")
 
-foreach(fixture effect synth sliced hostile bare)
+foreach(fixture effect synth sliced hostile bare timeknob decibelknob)
   set(dir "${qv_entry_dir}/${fixture}")
   add_test(NAME EntrySource.${fixture}.write
     COMMAND qv_write_entry_source "${CMAKE_CURRENT_SOURCE_DIR}/data/${fixture}.qvproj" "${dir}/source/PluginEntry.cpp")

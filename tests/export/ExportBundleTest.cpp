@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/File.h"
+#include "core/FileSync.h"
 #include "core/Json.h"
 #include "export/ExportBundle.h"
 #include "export/ExportGenerators.h"
@@ -13,6 +15,8 @@
 #include "project/PluginMetadata.h"
 #include "tests/export/ExportTestRequest.h"
 #include "tests/support/TestFiles.h"
+
+#include <sys/stat.h>
 
 namespace qv {
 namespace {
@@ -70,6 +74,14 @@ TEST(ExportBundle, RefusesWithoutCreatingAnything) {
              r.project.description.formats = 0;
          },
          "export validation failed: MissingName NoFormats"},
+        {"inverted range",
+         [](ExportRequest& r) {
+             QvuNode knob = Node(QvuNode::Knob, "Mix");
+             knob.minValue = 2;
+             knob.maxValue = 1;
+             r.uiRoot.children.push_back(knob);
+         },
+         "export validation failed: BadParameterRange"},
         {"no widgets", [](ExportRequest& r) { r.uiRoot.children.clear(); },
          "cannot export an empty interface (no widgets)"},
         {"no knob or slider",
@@ -151,6 +163,30 @@ TEST(ExportBundle, StopsAtTheFirstFailedWriteInItsOrder) {
         const std::vector<std::string> files = FilesBelow(temp.Root() / "out");
         EXPECT_EQ(files, Sorted(before));
     }
+}
+
+std::atomic<int> fileFlushes{0};
+std::atomic<int> folderFlushes{0};
+
+int CountingSync(int descriptor) {
+    struct stat flushed {};
+    fstat(descriptor, &flushed);
+    ++(S_ISDIR(flushed.st_mode) ? folderFlushes : fileFlushes);
+    return 0;
+}
+
+TEST(ExportBundle, FlushesEveryFileOnceAndEachFolderOnce) {
+    TempFolder temp;
+    const FileSyncFunction previous = SetFileSyncForTesting(CountingSync);
+    const bool exported = ExportBundle::Export(SampleRequest(temp / "out")).ok;
+    SetFileSyncForTesting(previous);
+    ASSERT_TRUE(exported);
+    std::vector<std::string> folders;
+    for (const std::string& file : kWriteOrder) folders.push_back(fs::path(file).parent_path().string());
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    EXPECT_EQ(fileFlushes.load(), static_cast<int>(kWriteOrder.size()));
+    EXPECT_EQ(folderFlushes.load(), static_cast<int>(folders.size()));
 }
 
 TEST(ExportBundle, CopiesTheHelperFoundBesideTheClapHeadersWithThem) {
@@ -310,7 +346,8 @@ TEST(ExportBundle, NamesThatAreNoFileNamesStayInsideTheFolder) {
         const char* stem;
     };
     constexpr Case kCases[] = {
-        {"../../evil", ".._.._evil"}, {"..", "Untitled"}, {"/abs/x", "_abs_x"}, {"My: Synth?", "My_ Synth_"}};
+        {"../../evil", "_.._evil"}, {"..", "Untitled"},          {"/abs/x", "_abs_x"},
+        {"My: Synth?", "My_ Synth_"}, {".Hidden Synth", "Hidden Synth"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         TempFolder temp;
@@ -345,6 +382,50 @@ TEST(ExportBundle, CopiesTheAssetLibrary) {
     // A link to a folder becomes a folder, not a second copy of its files.
     EXPECT_TRUE(fs::is_directory(temp.Root() / "out/UI Generation/linked"));
     EXPECT_FALSE(fs::is_symlink(temp.Root() / "out/UI Generation/linked"));
+}
+
+TEST(ExportBundle, CopiesOnlyTheLinksOfTheAssetLibraryThatStayInsideIt) {
+    TempFolder temp;
+    temp.Write("home/.ssh/id_ed25519", "secret key");
+    temp.Write("lib/Ui Elements/knob.png", "knob");
+    fs::create_directories(temp.Root() / "lib/Ui Backgrounds");
+    fs::create_symlink(temp.Root() / "home/.ssh/id_ed25519", temp.Root() / "lib/Ui Elements/notes.png");
+    fs::create_symlink("../../home/.ssh", temp.Root() / "lib/Ui Backgrounds/keys");
+    fs::create_symlink("../home/nothing", temp.Root() / "lib/dangling.png");
+    fs::create_symlink("knob.png", temp.Root() / "lib/Ui Elements/alias.png");
+    ExportRequest request = SampleRequest(temp / "out");
+    request.uiAssetsDir = temp / "lib";
+
+    auto result = ExportBundle::Export(request);
+    ASSERT_TRUE(result.ok) << result.error.message;
+    EXPECT_EQ(FilesBelow(temp.Root() / "out/UI Generation"),
+              (std::vector<std::string>{"Ui Elements/alias.png", "Ui Elements/knob.png"}));
+    EXPECT_EQ(ReadFile(temp / "out/UI Generation/Ui Elements/alias.png"), "knob");
+    EXPECT_EQ(Sorted({result.value.skippedLinks.begin(), result.value.skippedLinks.end()}),
+              (std::vector<std::string>{temp / "lib/Ui Backgrounds/keys", temp / "lib/Ui Elements/notes.png",
+                                        temp / "lib/dangling.png"}));
+}
+
+TEST(ExportBundle, WritesThatMeetALinkOutOfTheExportFolderReplaceIt) {
+    TempFolder temp;
+    temp.Write("home/.bashrc", "mine");
+    const ExportRequest request = SampleRequest(temp / "out");
+    fs::create_directories(temp.Root() / "out");
+    // An export folder shared by someone else, with links where files go.
+    fs::create_symlink("../home/.bashrc", temp.Root() / "out/CMakeLists.txt");
+    fs::create_symlink("../home/.bash_aliases", temp.Root() / "out/README-BUILD.md");
+    fs::create_symlink("../home/.profile", temp.Root() / "out/AGENTS.md.bak");
+
+    auto result = ExportBundle::Export(request);
+    ASSERT_TRUE(result.ok) << result.error.message;
+    EXPECT_EQ(FilesBelow(temp.Root() / "home"), std::vector<std::string>{".bashrc"});
+    EXPECT_EQ(ReadFile(temp / "home/.bashrc"), "mine");
+    for (const char* name : {"out/CMakeLists.txt", "out/README-BUILD.md"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(temp.Root() / name)));
+    }
+    // Nothing of the linked file was read into a backup.
+    EXPECT_FALSE(fs::exists(temp.Root() / "out/CMakeLists.txt.bak"));
 }
 
 TEST(ExportBundle, AssetLibraryAlreadyInPlaceIsNotCopied) {

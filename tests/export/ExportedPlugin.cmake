@@ -215,3 +215,29 @@ if(QV_OBJC_CLANGXX)
 else()
   message(STATUS "clang++ not found: the macOS editor is not type-checked")
 endif()
+
+# The exported CLAP module and a host that drives its editor while audio
+# plays, both built with ThreadSanitizer: the editor's threads, the host's
+# main thread and the audio thread share their values without a race. The
+# module is compiled straight from the exported source, which keeps the
+# build to two compiler runs.
+if(QV_HARNESS_GXX)
+  set(qv_tsan_flags -std=c++17 -g -O1 -fsanitize=thread -Wall -Wextra -Werror)
+  set(qv_tsan_module "${qv_exported_dir}/tsan-plugin.clap")
+  set(qv_tsan_host "${qv_exported_dir}/qv_clap_tsan_host")
+  add_test(NAME ExportedPlugin.tsan_module
+    COMMAND "${QV_HARNESS_GXX}" ${qv_tsan_flags} -fPIC -shared -DQV_FORMAT_CLAP -DQV_EDITOR_HAS_X11
+            "-I${qv_exported_project}/third_party/clap/include" ${QV_HARNESS_CAIRO_CFLAGS}
+            -o "${qv_tsan_module}" "${qv_exported_project}/source/PluginEntry.cpp"
+            ${QV_HARNESS_CAIRO_LDFLAGS} ${X11_LIBRARIES} -ldl -lpthread)
+  add_test(NAME ExportedPlugin.tsan_host
+    COMMAND "${QV_HARNESS_GXX}" ${qv_tsan_flags} "-I${PROJECT_SOURCE_DIR}" "-I${QV_SDK_CLAP_SOURCE}"
+            -o "${qv_tsan_host}" "${CMAKE_CURRENT_SOURCE_DIR}/clap/ThreadSanitizerHost.cpp"
+            "${CMAKE_CURRENT_SOURCE_DIR}/clap/ClapTestHost.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/clap/Xvfb.cpp"
+            ${X11_LIBRARIES} -ldl -lpthread)
+  set_tests_properties(ExportedPlugin.tsan_module ExportedPlugin.tsan_host PROPERTIES
+    FIXTURES_REQUIRED exported_project FIXTURES_SETUP exported_tsan TIMEOUT 300)
+  add_test(NAME ExportedPlugin.tsan COMMAND "${qv_tsan_host}" "${qv_tsan_module}")
+  set_tests_properties(ExportedPlugin.tsan PROPERTIES FIXTURES_REQUIRED exported_tsan
+    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=${CMAKE_CURRENT_SOURCE_DIR}/data/tsan-platform-libraries.supp")
+endif()

@@ -49,7 +49,7 @@ TEST(QvPluginHelper, NamesProductsAsTheDesignerNamesFiles) {
     const std::vector<std::string> names = {
         "MyDelay", "Host Synth", "  Padded Name\t",  "a/b\\c:d*e?f\"g<h>i|j", "...",
         " . . ",   "",           "Caf\xc3\xa9 #1;2",
-        "Tab\tand\x01" "bell\x7f", "\x0b\x0c . \x0b",
+        "Tab\tand\x01" "bell\x7f", "\x0b\x0c . \x0b", ".x", " . .Hidden", "../../etc",
     };
     TempFolder temp;
     std::string script = "include(\"" QV_PLUGIN_HELPER "\")\n";
@@ -89,6 +89,36 @@ TEST(QvPluginHelper, Vst3ModuleInfoKeepsTheTextsAsTheyStand) {
         << info;
     EXPECT_NE(info.find(R"("URL": "https://example.com/?a=$<0:x>",)"), std::string::npos) << info;
     EXPECT_NE(info.find(R"("CID": "0000000100000ABC00000000FFFFFFFF",)"), std::string::npos) << info;
+}
+
+// The sub-categories of moduleinfo.json are the factory's, each once, whatever
+// the category paths handed to the helper hold.
+TEST(QvPluginHelper, Vst3ModuleInfoListsTheFactorysSubCategories) {
+    struct Case {
+        const char* name;
+        const char* sourceLine;
+        const char* categories;
+    };
+    constexpr Case kCases[] = {
+        {"the factory's", "constexpr const char* kVst3SubCategories = \"Instrument\";", "\"Instrument\""},
+        {"split and once each", "constexpr const char* kVst3SubCategories = \"Fx|Delay|Fx\";",
+         "\"Fx\", \"Delay\""},
+        {"without the factory's line", "", "\"Instrument\", \"Synth\""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const std::string source = temp.Write(
+            "PluginEntry.cpp", std::string("const FUID kProcessorUID(0x1u, 0x2u, 0x3u, 0x4u);\n") + c.sourceLine + "\n");
+        std::string script = "include(\"" QV_PLUGIN_HELPER "\")\n";
+        script += "set(QV_ARG_SOURCES \"" + source + "\")\n";
+        script += "set(QV_ARG_PLUGIN_NAME P)\nset(QV_ARG_VENDOR V)\nset(QV_VERSION 1.0.0)\n";
+        script += "set(QV_ARG_VST3_CATEGORY \"Instrument;Instrument|Synth\")\n";
+        script += "_qv_vst3_module_info(plugin \"" + (temp / "b.vst3") + "\")\n";
+        ASSERT_EQ(RunScript(temp.Write("info.cmake", script), temp / "log.txt"), 0) << ReadFile(temp / "log.txt");
+        const std::string info = ReadFile(temp / "b.vst3/Contents/Resources/moduleinfo.json");
+        EXPECT_NE(info.find("\"Sub Categories\": [" + std::string(c.categories) + "],"), std::string::npos) << info;
+    }
 }
 
 // A build that found no X11 or cairo looks again when configured again, once

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <cstring>
@@ -30,10 +34,17 @@ std::string Program(const std::string& fixture) {
     return std::string(QV_ENTRY_DIR) + "/" + fixture + "/plugin";
 }
 
+// Limits of the program's process: a file-size limit stands for a full disk,
+// an address-space limit for a small machine.
+struct ProcessLimits {
+    rlim_t fileSize = RLIM_INFINITY;
+    rlim_t addressSpace = RLIM_INFINITY;
+};
+
 // Runs a fixture's program in a folder; the screenshot variable is unset
 // unless given.
 ProgramRun RunProgram(const std::string& fixture, const std::vector<std::string>& args, const TempFolder& cwd,
-                      std::optional<std::string> screenshot = std::nullopt) {
+                      std::optional<std::string> screenshot = std::nullopt, const ProcessLimits& limits = {}) {
     TempFolder streams;
     const std::string outPath = streams / "stdout";
     const std::string errPath = streams / "stderr";
@@ -56,6 +67,26 @@ ProgramRun RunProgram(const std::string& fixture, const std::vector<std::string>
             setenv("QV_EDITOR_SCREENSHOT", screenshot->c_str(), 1);
         else
             unsetenv("QV_EDITOR_SCREENSHOT");
+        if (limits.fileSize != RLIM_INFINITY) {
+            // A write past the limit then fails with EFBIG, as on a full disk.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit size{limits.fileSize, limits.fileSize};
+            if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(127);
+        }
+        if (limits.addressSpace != RLIM_INFINITY) {
+#if defined(__SANITIZE_ADDRESS__)
+            // The sanitizer's shadow memory needs more address space than any
+            // limit leaves; its allocator refuses blocks of more than a
+            // sixteenth of the limit instead.
+            std::string options = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+            options += std::string(options.empty() ? "" : ":") + "allocator_may_return_null=1:max_allocation_size_mb=" +
+                       std::to_string(limits.addressSpace >> 24);
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
+#else
+            const rlimit space{limits.addressSpace, limits.addressSpace};
+            if (setrlimit(RLIMIT_AS, &space) != 0) _exit(127);
+#endif
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -137,6 +168,29 @@ TEST(StandaloneRender, EffectWithoutInputRendersOneSecondOfSineTimesTheGain) {
     }
 }
 
+// A first knob whose range leaves [0, 4] is no gain knob: a time of 350 ms or
+// a level of -24 dB taken as a gain would play far too loud or inverted.
+TEST(StandaloneRender, EffectWhoseFirstKnobIsNoGainPlaysAtUnityGain) {
+    struct Case {
+        const char* fixture;
+        const char* name;
+    };
+    constexpr Case kCases[] = {{"timeknob", "Time Knob"}, {"decibelknob", "Decibel Knob"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.fixture);
+        TempFolder cwd;
+        const ProgramRun run = RunProgram(c.fixture, {}, cwd);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string wav = ReadFile(cwd / (std::string(c.name) + "_standalone.wav"));
+        ASSERT_EQ(wav.size(), 44u + 48000 * 2 * 2);
+        for (size_t frame : {1, 27, 12345, 47999}) {
+            SCOPED_TRACE(frame);
+            const double sine = 0.5 * std::sin(6.283185307179586 * 440.0 * static_cast<double>(frame) / 48000.0);
+            EXPECT_NEAR(Sample(wav, 2 * frame), Truncated16(static_cast<float>(sine)), 1);
+        }
+    }
+}
+
 TEST(StandaloneRender, EffectAppliesTheGainToFloatInput) {
     TempFolder cwd;
     // An odd-sized chunk ahead of the format is followed by its pad byte.
@@ -163,28 +217,40 @@ TEST(StandaloneRender, PcmInputWithADataChunkPastTheEndIsCutToTheFile) {
               Header(22050, 1, 3) + Shorts({8191, -16383, Truncated16(100 / 32768.0f * 0.5f)}));
 }
 
-TEST(StandaloneRender, RefusesWhatItCannotRead) {
+TEST(StandaloneRender, RefusesWhatItCannotReadAndSaysWhatIsWrongWithIt) {
     const std::string good = Riff(Fmt(1, 2, 48000, 16) + Chunk("data", Shorts({1, 2, 3, 4})));
+    constexpr const char* kSupported = " bits per sample (PCM16/float32 WAV supported)";
     struct Case {
         const char* name;
         std::string bytes;
+        std::string reason;
     };
     const Case kCases[] = {
-        {"24-bit PCM", Riff(Fmt(1, 2, 48000, 24) + Chunk("data", std::string(12, '\0')))},
-        {"extensible format", Riff(Fmt(0xFFFE, 2, 48000, 16) + Chunk("data", std::string(8, '\0')))},
-        {"8-bit PCM", Riff(Fmt(1, 1, 48000, 8) + Chunk("data", std::string(8, '\0')))},
-        {"64-bit float", Riff(Fmt(3, 1, 48000, 64) + Chunk("data", std::string(16, '\0')))},
-        {"truncated file", good.substr(0, 30)},
-        {"format chunk cut short", Riff(Chunk("junk", "1234") + "fmt " + Le32(16) + std::string(12, '\1'))},
-        {"chunk size past the end", Riff(std::string("LIST") + Le32(0xFFFFFFF0u) + Fmt(1, 2, 48000, 16) +
-                                         Chunk("data", Shorts({1, 2})))},
-        {"chunk size at the 32-bit limit", Riff(std::string("LIST") + Le32(0xFFFFFFFFu) +
-                                                Fmt(1, 2, 48000, 16) + Chunk("data", Shorts({1, 2})))},
-        {"no data chunk", Riff(Fmt(1, 2, 48000, 16) + Chunk("junk", std::string(16, '\0')))},
-        {"no channels", Riff(Fmt(1, 0, 48000, 16) + Chunk("data", Shorts({1, 2})))},
-        {"no sample rate", Riff(Fmt(1, 2, 0, 16) + Chunk("data", Shorts({1, 2})))},
-        {"not RIFF", "RIFX" + good.substr(4)},
-        {"not WAVE", good.substr(0, 8) + "AVI " + good.substr(12)},
+        {"24-bit PCM", Riff(Fmt(1, 2, 48000, 24) + Chunk("data", std::string(12, '\0'))),
+         "format 1 with 24" + std::string(kSupported)},
+        {"extensible format", Riff(Fmt(0xFFFE, 2, 48000, 16) + Chunk("data", std::string(8, '\0'))),
+         "format 65534 with 16" + std::string(kSupported)},
+        {"8-bit PCM", Riff(Fmt(1, 1, 48000, 8) + Chunk("data", std::string(8, '\0'))),
+         "format 1 with 8" + std::string(kSupported)},
+        {"64-bit float", Riff(Fmt(3, 1, 48000, 64) + Chunk("data", std::string(16, '\0'))),
+         "format 3 with 64" + std::string(kSupported)},
+        {"truncated file", good.substr(0, 30), "only 30 bytes, shorter than a WAV header"},
+        {"format chunk cut short", Riff(Chunk("junk", "1234") + "fmt " + Le32(16) + std::string(12, '\1')),
+         "no complete format chunk"},
+        {"chunk size past the end",
+         Riff(std::string("LIST") + Le32(0xFFFFFFF0u) + Fmt(1, 2, 48000, 16) + Chunk("data", Shorts({1, 2}))),
+         "no complete format chunk"},
+        {"chunk size at the 32-bit limit",
+         Riff(std::string("LIST") + Le32(0xFFFFFFFFu) + Fmt(1, 2, 48000, 16) + Chunk("data", Shorts({1, 2}))),
+         "no complete format chunk"},
+        {"no data chunk", Riff(Fmt(1, 2, 48000, 16) + Chunk("junk", std::string(16, '\0'))), "no data chunk"},
+        {"no channels", Riff(Fmt(1, 0, 48000, 16) + Chunk("data", Shorts({1, 2}))), "no channels"},
+        {"no sample rate", Riff(Fmt(1, 2, 0, 16) + Chunk("data", Shorts({1, 2}))), "a sample rate of 0 Hz"},
+        {"sample rate beyond the byte rate's field",
+         Riff(Fmt(1, 2, 4294967295u, 16) + Chunk("data", Shorts({1, 2}))),
+         "a sample rate of 4294967295 Hz, more than a WAV file can describe"},
+        {"not RIFF", "RIFX" + good.substr(4), "not a RIFF WAVE file"},
+        {"not WAVE", good.substr(0, 8) + "AVI " + good.substr(12), "not a RIFF WAVE file"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -192,30 +258,129 @@ TEST(StandaloneRender, RefusesWhatItCannotRead) {
         cwd.Write("in.wav", c.bytes);
         const ProgramRun run = RunProgram("effect", {"in.wav", "out.wav"}, cwd);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "error: cannot read 'in.wav' (PCM16/float32 WAV supported)\n");
+        EXPECT_EQ(run.err, "error: cannot read 'in.wav': " + c.reason + "\n");
         EXPECT_EQ(run.out, "");
-        EXPECT_FALSE(std::filesystem::exists(cwd / "out.wav"));
+        EXPECT_EQ(cwd.EntryCount(), 1u) << "nothing is written";
     }
     TempFolder cwd;
     const ProgramRun missing = RunProgram("effect", {"missing.wav"}, cwd);
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "error: cannot read 'missing.wav' (PCM16/float32 WAV supported)\n");
+    EXPECT_EQ(missing.err, "error: cannot read 'missing.wav': No such file or directory\n");
 }
 
-TEST(StandaloneRender, ReportsAnOutputItCannotWrite) {
+TEST(StandaloneRender, ReportsAnOutputItCannotWriteAndLeavesNoTemporaryFile) {
     // A folder where the file should go.
     TempFolder cwd;
     std::filesystem::create_directories(cwd / "Half Gain_standalone.wav");
     const ProgramRun byDefault = RunProgram("effect", {}, cwd);
     EXPECT_EQ(byDefault.status, 1);
-    EXPECT_EQ(byDefault.err, "error: cannot write 'Half Gain_standalone.wav'\n");
+    EXPECT_EQ(byDefault.err, "error: cannot write 'Half Gain_standalone.wav': Is a directory\n");
     EXPECT_EQ(byDefault.out, "");
+    EXPECT_EQ(cwd.EntryCount(), 1u);
 
     cwd.Write("in.wav", Riff(Fmt(1, 1, 48000, 16) + Chunk("data", Shorts({1, 2}))));
     std::filesystem::create_directories(cwd / "taken.wav");
     const ProgramRun named = RunProgram("effect", {"in.wav", "taken.wav"}, cwd);
     EXPECT_EQ(named.status, 1);
-    EXPECT_EQ(named.err, "error: cannot write 'taken.wav'\n");
+    EXPECT_EQ(named.err, "error: cannot write 'taken.wav': Is a directory\n");
+    EXPECT_EQ(cwd.EntryCount(), 3u);
+
+    const ProgramRun nowhere = RunProgram("effect", {"in.wav", "no/such/folder/out.wav"}, cwd);
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_EQ(nowhere.err, "error: cannot write 'no/such/folder/out.wav': No such file or directory\n");
+}
+
+// 40 000 frames of 16-bit stereo: 160 044 bytes, a ramp that the half gain
+// of the fixture's first knob halves.
+std::string RampWav() {
+    std::string samples;
+    for (int i = 0; i < 80000; ++i) samples += Le16(static_cast<uint16_t>(static_cast<int16_t>((i % 2000) * 16)));
+    return Riff(Fmt(1, 2, 48000, 16) + Chunk("data", samples));
+}
+
+TEST(StandaloneRender, RendersOntoItsOwnInput) {
+    TempFolder cwd;
+    const std::string input = RampWav();
+    cwd.Write("in.wav", input);
+    cwd.Write("copy.wav", input);
+    const ProgramRun elsewhere = RunProgram("effect", {"copy.wav", "out.wav"}, cwd);
+    ASSERT_EQ(elsewhere.status, 0) << elsewhere.err;
+    const ProgramRun onto = RunProgram("effect", {"in.wav", "in.wav"}, cwd);
+    ASSERT_EQ(onto.status, 0) << onto.err;
+    EXPECT_EQ(onto.out, "Half Gain standalone: wrote in.wav (48000 Hz, 2 ch, 0.83 s)\n");
+    EXPECT_EQ(ReadFile(cwd / "in.wav"), ReadFile(cwd / "out.wav"));
+    EXPECT_NE(ReadFile(cwd / "in.wav"), input);
+    EXPECT_EQ(cwd.EntryCount(), 3u) << "no temporary file stays behind";
+}
+
+// A pipe (as /dev/null or /dev/stdout are devices) is written as it is, not
+// replaced by a file.
+TEST(StandaloneRender, WritesIntoAPipeAsItIs) {
+    TempFolder cwd;
+    const std::string pipe = cwd / "pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    cwd.Write("in.wav", RampWav());
+    // Held open for reading with room for the whole file, so the program
+    // never waits for the test and a program that misses the pipe cannot hang it.
+    const int fd = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(fcntl(fd, F_SETPIPE_SZ, 1 << 20), 1 << 18);
+    const ProgramRun written = RunProgram("effect", {"in.wav", "pipe.wav"}, cwd);
+    std::string received;
+    char buffer[65536];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(received.size(), 44u + 40000 * 4);
+    struct stat info {};
+    ASSERT_EQ(stat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(cwd.EntryCount(), 2u);
+}
+
+// A disk that fills up during the render: the output is not touched (here it
+// is the input itself), and no partial file claims the whole length.
+TEST(StandaloneRender, AFullDiskLeavesTheOutputAsItWas) {
+    ProcessLimits fullDisk;
+    fullDisk.fileSize = 16 * 1024;
+    const std::string input = RampWav();
+    {
+        TempFolder cwd;
+        cwd.Write("in.wav", input);
+        const ProgramRun run = RunProgram("effect", {"in.wav", "in.wav"}, cwd, std::nullopt, fullDisk);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "error: cannot write 'in.wav': File too large\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(ReadFile(cwd / "in.wav"), input);
+        EXPECT_EQ(cwd.EntryCount(), 1u);
+    }
+    {
+        TempFolder cwd;
+        cwd.Write("in.wav", input);
+        const ProgramRun run = RunProgram("effect", {"in.wav", "out.wav"}, cwd, std::nullopt, fullDisk);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(std::filesystem::exists(cwd / "out.wav"));
+        EXPECT_EQ(cwd.EntryCount(), 1u);
+    }
+}
+
+// A 1.4 GB input on a machine with 3 GB of address space: the samples are
+// streamed, so the render runs until the (small) disk is full and reports
+// that, instead of ending on a failed allocation.
+TEST(StandaloneRender, StreamsAnInputLargerThanMemoryAllows) {
+    TempFolder cwd;
+    constexpr uint32_t kDataBytes = 1400u * 1000 * 1000;
+    const std::string head = "RIFF" + Le32(36 + kDataBytes) + "WAVE" + Fmt(1, 2, 48000, 16) + "data" + Le32(kDataBytes);
+    const std::string path = cwd.Write("huge.wav", head);
+    // Sparse: the file takes no disk space.
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(head.size() + kDataBytes)), 0);
+    ProcessLimits small;
+    small.addressSpace = 3ull << 30;
+    small.fileSize = 1 << 20;
+    const ProgramRun run = RunProgram("effect", {"huge.wav", "out.wav"}, cwd, std::nullopt, small);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "error: cannot write 'out.wav': File too large\n");
+    EXPECT_EQ(cwd.EntryCount(), 1u);
 }
 
 TEST(StandaloneRender, SynthPlaysTheDemoMelodyOnEveryChannel) {

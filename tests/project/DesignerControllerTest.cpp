@@ -1,10 +1,12 @@
 #include "project/DesignerController.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "project/ExportValidation.h"
 #include "tests/project/DesignerTestFolder.h"
 
 namespace qv::designer {
@@ -63,19 +65,27 @@ TEST(DesignerControllerTest, ConstructionAndNewProject) {
     EXPECT_EQ(controller.RootWidget(), nullptr);
 }
 
-TEST(DesignerControllerTest, BundleIdLowersOnlyAsciiCapitals) {
+TEST(DesignerControllerTest, NewProjectDerivesABundleIdTheExportAccepts) {
     struct Case { const char* name; const char* bundleId; };
     constexpr Case kCases[] = {
-        {"My Synth", "com.quorvel.my synth"},
-        {"", "com.quorvel."},
-        {"\xC3\x84rger-2", "com.quorvel.\xC3\x84rger-2"},
+        {"Tape Echo", "com.quorvel.tape-echo"},
+        {"My  Synth!", "com.quorvel.my-synth"},
+        {"Pad v1.2", "com.quorvel.pad-v1-2"},
+        {" -Lead- ", "com.quorvel.lead"},
+        {"", "com.quorvel.plugin"},
+        {"!!!", "com.quorvel.plugin"},
+        {"\xC3\x84rger-2", "com.quorvel.rger-2"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         DesignerController controller;
         controller.NewProject(c.name);
-        EXPECT_EQ(controller.Project().description.name, c.name);
-        EXPECT_EQ(controller.Project().description.bundleId, c.bundleId);
+        const auto& description = controller.Project().description;
+        EXPECT_EQ(description.name, c.name);
+        EXPECT_EQ(description.bundleId, c.bundleId);
+        const auto issues = qv::plugin::ValidateExport(description).issues;
+        for (const auto issue : {qv::plugin::ExportIssue::BadBundleId, qv::plugin::ExportIssue::MissingBundleId})
+            EXPECT_EQ(std::count(issues.begin(), issues.end(), issue), 0);
     }
 }
 

@@ -198,6 +198,34 @@ TEST(ExportValidationTest, ParameterChecks) {
     EXPECT_EQ(qv::plugin::ValidateExport(Valid(), {}, true).issues, (std::vector<ExportIssue>{ExportIssue::NoParameters}));
 }
 
+TEST(ExportValidationTest, DesignChecksTheDerivedDescriptionThenEveryParameterRange) {
+    auto Node = [](int32_t kind, float min, float max) {
+        qv::QvuNode node;
+        node.kind = kind;
+        node.minValue = min;
+        node.maxValue = max;
+        return node;
+    };
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    qv::QvuNode root = Node(qv::QvuNode::Panel, 5, 1);
+    root.children = {Node(qv::QvuNode::Knob, 20, 20000), Node(qv::QvuNode::Slider, 1, 1),
+                     Node(qv::QvuNode::Panel, 9, 0), Node(qv::QvuNode::Label, 9, 0)};
+    PluginDescription aax = Valid();
+    aax.formats = Bits(PluginFormat::Aax);
+    EXPECT_EQ(qv::plugin::ValidateDesignForExport(aax, root).issues, std::vector<ExportIssue>{})
+        << "ids left unset are derived; a range of one value and non-parameter nodes pass";
+    EXPECT_EQ(aax.aaxManufacturerId, 0u);
+
+    root.children[2].children = {Node(qv::QvuNode::Knob, 500, 100)};
+    root.children.push_back(Node(qv::QvuNode::Slider, 0, kNaN));
+    PluginDescription unnamed = Valid();
+    unnamed.name.clear();
+    const auto result = qv::plugin::ValidateDesignForExport(unnamed, root);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.issues, (std::vector<ExportIssue>{ExportIssue::MissingName, ExportIssue::BadParameterRange,
+                                                       ExportIssue::BadParameterRange}));
+}
+
 TEST(ExportValidationTest, IssueTexts) {
     constexpr const char* kTexts[] = {
         "None",

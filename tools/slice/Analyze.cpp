@@ -63,8 +63,9 @@ void PrintComponents(const std::vector<Comp>& comps) {
 
 int RunAnalyze(const char* imagePath, int32_t mergeDist, int32_t alphaThresh) {
     Image image;
-    if (!LoadPng(imagePath, image)) {
-        std::fprintf(stderr, "error: cannot load %s\n", imagePath);
+    std::string why;
+    if (!LoadPng(imagePath, image, &why)) {
+        std::fprintf(stderr, "error: cannot load %s%s\n", imagePath, why.empty() ? "" : (": " + why).c_str());
         return 1;
     }
     const int32_t pixelCount = image.width * image.height;

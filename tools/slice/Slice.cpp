@@ -1,6 +1,7 @@
 #include "tools/slice/Slice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,10 +9,14 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "core/ContentHash.h"
+#include "core/File.h"
 #include "core/Json.h"
 #include "core/NumberConversion.h"
 #include "tools/slice/Components.h"
@@ -97,6 +102,20 @@ private:
     std::unordered_set<int32_t> set_;
 };
 
+// Written beside and renamed into place: the designer may read the report at
+// any moment (its import) and must never see it half written, and whatever
+// stands under the name, a link included, is replaced, never written through.
+bool WriteReplacing(const std::string& path, const qv::String& text) {
+    const std::string temporary = path + ".partial";
+    std::error_code error;
+    std::filesystem::remove(temporary, error);
+    if (!WriteWholeFile(temporary, text.data(), text.size())) return false;
+    std::filesystem::rename(temporary, path, error);
+    if (!error) return true;
+    std::filesystem::remove(temporary, error);
+    return false;
+}
+
 qv::String ImageFileName(const qv::String& name) {
     qv::String file = name;
     // Separators would leave the output folder; a zero byte would cut the
@@ -125,15 +144,40 @@ struct Settings {
     bool snap = true;
 };
 
+// What cutting one control gives: its lines for each stream, in order, and
+// its report entry when its image was written.
+struct Cut {
+    std::string err;
+    std::string out;
+    bool failed = false;
+    bool written = false;
+    qv::Json entry;
+};
+
+template <typename... Args>
+void Append(std::string& to, const char* format, Args... args) {
+    const int size = std::snprintf(nullptr, 0, format, args...);
+    if (size <= 0) return;
+    const size_t at = to.size();
+    to.resize(at + static_cast<size_t>(size) + 1);
+    std::snprintf(to.data() + at, static_cast<size_t>(size) + 1, format, args...);
+    to.resize(at + static_cast<size_t>(size));
+}
+
 class Slicer {
 public:
     Slicer(const Image& image, const Settings& settings, std::string outDir)
         : image_(image), settings_(settings), outDir_(std::move(outDir)),
           labels_(LabelMap(image, settings.alphaThreshold)), report_(qv::Json::Array()) {}
 
-    void Run(const qv::Json& control);
+    // Cuts every control and writes its lines in manifest order.
+    void RunAll(const std::vector<qv::Json>& controls);
     int32_t failures = 0;
     const qv::Json& Report() const { return report_; }
+
+    // Reads only the sheet, its labels and the control, so controls are cut
+    // on several threads at once.
+    Cut Run(const qv::Json& control) const;
 
 private:
     // The content of the inclusive rectangle from (x0, y0) to (x1, y1).
@@ -173,14 +217,15 @@ Content Slicer::ContentIn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const 
     return content;
 }
 
-void Slicer::Run(const qv::Json& control) {
+Cut Slicer::Run(const qv::Json& control) const {
+    Cut cut;
     const qv::String name = StringMember(control, "name", "control");
     const qv::String type = StringMember(control, "type", "");
     const qv::Json* box = qv::FindOfKind(control, "box", Kind::Array);
     if (!box || box->items.size() != 4) {
-        std::fprintf(stderr, "skip %s: bad box\n", name.c_str());
-        ++failures;
-        return;
+        Append(cut.err, "skip %s: bad box\n", name.c_str());
+        cut.failed = true;
+        return cut;
     }
     // Edges are computed in 64 bits: a box or margin near the 32-bit limits
     // must not wrap before the clamps to the sheet.
@@ -200,7 +245,7 @@ void Slicer::Run(const qv::Json& control) {
         content = ContentIn(std::max<int64_t>(0, x - m), std::max<int64_t>(0, y - m),
                             std::min(W - 1, x + w - 1 + m), std::min(H - 1, y + h - 1 + m));
         if (content.regions > 1)
-            std::fprintf(stderr,
+            Append(cut.err,
                          "warn %s: snap region contains %zu components - box may include neighbours (try "
                          "snapMargin:0 or snap:false)\n",
                          name.c_str(), content.regions);
@@ -210,7 +255,7 @@ void Slicer::Run(const qv::Json& control) {
             x1 = std::min(W - 1, content.maxX + pad);
             y1 = std::min(H - 1, content.maxY + pad);
         } else {
-            std::fprintf(stderr, "warn %s: no alpha in box, using manifest box\n", name.c_str());
+            Append(cut.err, "warn %s: no alpha in box, using manifest box\n", name.c_str());
             x0 = std::max<int64_t>(0, x);
             y0 = std::max<int64_t>(0, y);
             x1 = std::min(W - 1, x + w - 1);
@@ -226,9 +271,9 @@ void Slicer::Run(const qv::Json& control) {
     const qv::String file = ImageFileName(name);
     const std::string path = outDir_ + "/" + file;
     if (x1 < x0 || y1 < y0) {
-        std::fprintf(stderr, "error: cannot save %s\n", path.c_str());
-        ++failures;
-        return;
+        Append(cut.err, "error: cannot save %s\n", path.c_str());
+        cut.failed = true;
+        return cut;
     }
     // The crop lies inside the sheet from here on, so 32 bits hold it.
     const int32_t cropW = static_cast<int32_t>(x1 - x0 + 1);
@@ -241,10 +286,11 @@ void Slicer::Run(const qv::Json& control) {
                     pixels.begin() + static_cast<std::ptrdiff_t>(row) * cropW * 4);
         for (int64_t col = 0; col < cropW; ++col) opaque += Opaque(x0 + col, y0 + row);
     }
-    if (!WritePng(path, pixels.data(), cropW, cropH)) {
-        std::fprintf(stderr, "error: cannot save %s\n", path.c_str());
-        ++failures;
-        return;
+    // The output folder may be someone else's: a link there is not followed out of it.
+    if (!qv::File::KeepWithin(qv::Path(outDir_), qv::Path(path)).ok || !WritePng(path, pixels.data(), cropW, cropH)) {
+        Append(cut.err, "error: cannot save %s\n", path.c_str());
+        cut.failed = true;
+        return cut;
     }
 
     double pivotX, pivotY;
@@ -276,21 +322,66 @@ void Slicer::Run(const qv::Json& control) {
     entry.Set("name", qv::Json(name));
     entry.Set("type", qv::Json(type));
     entry.Set("file", qv::Json(file));
+    // What a later re-slice checks before it replaces the file: a file of
+    // that name showing other pixels is no longer this cut.
+    entry.Set("pixelHash", qv::Json(qv::PixelHash(pixels.data(), cropW, cropH)));
     entry.Set("box", std::move(cropBox));
     entry.Set("pivotRel", std::move(pivotRel));
     entry.Set("alphaCoverage", qv::Json(std::round(coverage * 1000) / 1000));
-    report_.PushBack(std::move(entry));
+    cut.entry = std::move(entry);
+    cut.written = true;
 
-    std::printf("%-18s box=[%d,%d,%d,%d] pivotRel=[%.0f,%.0f] cov=%.2f\n", name.c_str(), static_cast<int>(x0),
+    Append(cut.out, "%-18s box=[%d,%d,%d,%d] pivotRel=[%.0f,%.0f] cov=%.2f\n", name.c_str(), static_cast<int>(x0),
                 static_cast<int>(y0), cropW, cropH, pivotX, pivotY, coverage);
+    return cut;
+}
+
+// Cuts every control, on several threads. Controls whose images share a file
+// name are cut in manifest order by one thread, so the file ends as the last
+// of them left it.
+std::vector<Cut> CutAll(const Slicer& slicer, const std::vector<qv::Json>& controls) {
+    std::vector<std::vector<size_t>> groups;
+    std::unordered_map<std::string, size_t> groupOf;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const std::string file = ImageFileName(StringMember(controls[i], "name", "control"));
+        const auto [at, added] = groupOf.try_emplace(file, groups.size());
+        if (added) groups.emplace_back();
+        groups[at->second].push_back(i);
+    }
+    std::vector<Cut> cuts(controls.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t g = next++; g < groups.size(); g = next++)
+            for (size_t i : groups[g]) cuts[i] = slicer.Run(controls[i]);
+    };
+    const size_t workers = std::min<size_t>(groups.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::vector<std::thread> threads;
+    try {
+        for (size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads only take longer.
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+    return cuts;
+}
+
+void Slicer::RunAll(const std::vector<qv::Json>& controls) {
+    for (Cut& cut : CutAll(*this, controls)) {
+        std::fputs(cut.err.c_str(), stderr);
+        std::fputs(cut.out.c_str(), stdout);
+        failures += cut.failed;
+        if (cut.written) report_.PushBack(std::move(cut.entry));
+    }
 }
 
 } // namespace
 
 int RunSlice(const char* imagePath, const char* manifestPath, const char* outDir) {
     Image image;
-    if (!LoadPng(imagePath, image)) {
-        std::fprintf(stderr, "error: cannot load %s\n", imagePath);
+    std::string why;
+    if (!LoadPng(imagePath, image, &why)) {
+        std::fprintf(stderr, "error: cannot load %s%s\n", imagePath, why.empty() ? "" : (": " + why).c_str());
         return 1;
     }
     std::string text;
@@ -319,11 +410,12 @@ int RunSlice(const char* imagePath, const char* manifestPath, const char* outDir
     std::filesystem::create_directories(outDir, ignored);
 
     Slicer slicer(image, settings, outDir);
-    for (const qv::Json& control : controls->items) slicer.Run(control);
+    slicer.RunAll(controls->items);
 
     const std::string reportPath = std::string(outDir) + "/slice-report.json";
     const qv::String report = slicer.Report().Dump(true);
-    if (!WriteWholeFile(reportPath, report.data(), report.size())) {
+    // The rename replaces a link standing under the report's name; nothing is written through it.
+    if (!WriteReplacing(reportPath, report)) {
         std::fprintf(stderr, "error: cannot save %s\n", reportPath.c_str());
         ++slicer.failures;
     }

@@ -1,6 +1,7 @@
 #include "app/pages/DesignerPage.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 
 #include "app/pages/PreviewCanvas.h"
 #include "app/pages/RatioBox.h"
+#include "tests/app/AccessibilityTree.h"
 #include "tests/app/GuiTestImages.h"
 
 namespace qv::designer {
@@ -132,15 +134,61 @@ TEST_F(DesignerPageTest, ModelFamilySwitchMovesBetweenTheTablesAndBack) {
     EXPECT_EQ(HeightField()->text(), "");
 }
 
-TEST_F(DesignerPageTest, TypingASizeSwitchesToCustomWithoutTouchingTheOtherField) {
-    HeightField()->setFocus();
-    QTest::keyClick(HeightField(), Qt::Key_Backspace);
-    EXPECT_EQ(page.SelectedRatioPreset(), 20);
-    EXPECT_TRUE(Child<QPushButton>("customButton")->isChecked());
+// Each key goes to whichever widget has the focus when it is typed, as a
+// keyboard's would.
+void TypeIntoFocus(const QString& text) {
+    for (const QChar c : text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, c.toLatin1());
+    }
+}
+
+TEST_F(DesignerPageTest, TypingASizeKeepsEveryKeyAndTheFocusInTheTypedField) {
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    struct Case {
+        const char* name;
+        QLineEdit* typed;
+        QLineEdit* other;
+        const char* otherText;
+        float w, h;
+    };
+    const Case kCases[] = {{"height", HeightField(), WidthField(), "1072", 1072, 700},
+                           {"width", WidthField(), HeightField(), "624", 700, 624}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        page.OnRatioSelected(1);
+        c.typed->setFocus();
+        c.typed->selectAll();
+        TypeIntoFocus("700");
+        EXPECT_EQ(page.SelectedRatioPreset(), 20);
+        EXPECT_TRUE(Child<QPushButton>("customButton")->isChecked());
+        EXPECT_EQ(c.typed->text(), "700");
+        EXPECT_EQ(c.other->text(), c.otherText);
+        EXPECT_EQ(QApplication::focusWidget(), c.typed);
+        EXPECT_EQ(page.SelectedRatioW(), c.w);
+        EXPECT_EQ(page.SelectedRatioH(), c.h);
+    }
+
+    // A Custom size chosen for the user (a selected variation's) leaves the
+    // prompt being typed alone.
+    page.OnRatioSelected(1);
+    auto* prompt = Child<QLineEdit>("promptField");
+    prompt->setFocus();
+    TypeIntoFocus("dark");
+    page.OnRatioSelected(20);
+    TypeIntoFocus(" knobs");
+    EXPECT_EQ(prompt->text(), "dark knobs");
     EXPECT_EQ(WidthField()->text(), "1072");
-    EXPECT_EQ(HeightField()->text(), "62");
-    EXPECT_EQ(page.SelectedRatioW(), 1072);
-    EXPECT_EQ(page.SelectedRatioH(), 62);
+
+    // A click on Custom itself leads to the width field.
+    page.OnRatioSelected(1);
+    prompt->setFocus();
+    QTest::mouseClick(Child<QPushButton>("customButton"), Qt::LeftButton);
+    EXPECT_EQ(page.SelectedRatioPreset(), 20);
+    EXPECT_EQ(QApplication::focusWidget(), WidthField());
     EXPECT_EQ(WidthField()->selectedText(), "1072");
 }
 
@@ -227,6 +275,59 @@ TEST_F(DesignerPageTest, GenerateAttachAndChatControls) {
     page.AppendChat("? Generation failed: <b>bad</b> & worse");
     page.AppendChat("second");
     EXPECT_EQ(Child<QTextEdit>("chatLine")->toPlainText(), "? Generation failed: <b>bad</b> & worse\nsecond");
+}
+
+TEST_F(DesignerPageTest, EveryControlHasANameAndAPressThatDoesWhatAClickDoes) {
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    DesignerPage::VariationCard card;
+    card.fileName = "Demo-3.png";
+    card.prompt = "warm tape delay";
+    card.row = 3;
+    card.image = test::EncodedPicture(60, 40, Qt::darkCyan);
+    page.RebuildVariationList({card}, false);
+    page.SetAttachment(test::EncodedPicture(20, 20, Qt::red), "Variation #3");
+    EXPECT_EQ(test::UnnamedOperables(&page), QStringList());
+
+    auto press = [&](const QString& name) {
+        QAccessibleInterface* iface = test::FindAccessible(&page, name);
+        ASSERT_NE(iface, nullptr) << name.toStdString();
+        ASSERT_TRUE(test::ActionsOf(iface).contains(QAccessibleActionInterface::pressAction()))
+            << name.toStdString();
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    QSignalSpy attach(&page, &DesignerPage::attachReferenceRequested);
+    press("Attach a reference image");
+    QTRY_COMPARE(attach.count(), 1);
+    QSignalSpy selected(&page, &DesignerPage::variationSelected);
+    press("Demo-3.png");
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected[0][0].toInt(), 3);
+    QAccessibleInterface* cardFace = test::FindAccessible(&page, "Demo-3.png");
+    EXPECT_EQ(cardFace->text(QAccessible::Description), "warm tape delay");
+    // The extraction buttons show only under the mouse; the card offers them.
+    QSignalSpy background(&page, &DesignerPage::extractBackgroundRequested);
+    QSignalSpy elements(&page, &DesignerPage::extractElementsRequested);
+    EXPECT_TRUE(test::ActionsOf(cardFace).contains("Extract Background"));
+    cardFace->actionInterface()->doAction("Extract Background");
+    cardFace->actionInterface()->doAction("Extract Ui Elements");
+    ASSERT_EQ(background.count(), 1);
+    EXPECT_EQ(background[0][0].toInt(), 3);
+    ASSERT_EQ(elements.count(), 1);
+    EXPECT_EQ(elements[0][0].toInt(), 3);
+    EXPECT_EQ(selected.count(), 1);
+    press("Remove the reference image");
+    EXPECT_TRUE(page.Attachment().empty());
+    EXPECT_FALSE(Child<QWidget>("attachBar")->isVisible());
+
+    QAccessibleInterface* preset = test::FindAccessible(&page, kRatios[5].label);
+    ASSERT_NE(preset, nullptr);
+    preset->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(page.SelectedRatioPreset(), 5);
+    QAccessibleInterface* prompt = test::FindAccessible(&page, "Prompt");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->role(), QAccessible::EditableText);
 }
 
 TEST(RatioBoxTest, BoxKeepsTheRatioWithin86By160) {

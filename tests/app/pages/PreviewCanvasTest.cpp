@@ -1,5 +1,8 @@
 #include "app/pages/PreviewCanvas.h"
 
+#include <cmath>
+#include <limits>
+
 #include <QImage>
 #include <QMetaObject>
 #include <QPixmap>
@@ -66,6 +69,40 @@ TEST(PreviewCanvasTest, MosaicCellsFollowTheHashAndChangeWithTheIntegerPhase) {
     EXPECT_TRUE(canvas.IsLoading());
     canvas.StopLoading();
     EXPECT_FALSE(canvas.IsLoading());
+}
+
+bool IsPastel(const QColor& color) {
+    return color == kPastels[0] || color == kPastels[1] || color == kPastels[2];
+}
+
+// Bounded at 100 heights per width, as the generation's frame is: an 800 x
+// 600 canvas then shows a 6 px wide mosaic at x 397 for any taller size.
+TEST(PreviewCanvasTest, MosaicOfAnyRatioIsBoundedAndDrawn) {
+    const float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float w, h;
+        int x;
+        bool pastel;
+    };
+    const Case kCases[] = {
+        {"1 x 100000", 1, 1e5f, 398, true},        {"1 x 1000000", 1, 1e6f, 398, true},
+        {"tiny width", 1e-30f, 1, 398, true},      {"infinite height", 1, kInf, 398, true},
+        {"both infinite", kInf, kInf, 150, true},  {"infinite width", kInf, 1, 400, false},
+        {"not a number", std::nanf(""), 2, 30, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PreviewCanvas canvas(nullptr);
+        canvas.resize(800, 600);
+        canvas.StartLoading(c.w, c.h);
+        const QImage image = Grab(canvas);
+        EXPECT_EQ(IsPastel(At(image, c.x, 300)), c.pastel);
+        if (c.x == 398) {
+            EXPECT_EQ(At(image, 390, 300), QColor(Qt::white)) << "beside the tallest box";
+        }
+        canvas.StopLoading();
+    }
 }
 
 TEST(PreviewCanvasTest, ImageIsFittedAndCentred) {

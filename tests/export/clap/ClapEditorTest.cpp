@@ -1,11 +1,15 @@
 // The exported CLAP editor in a display of its own: the test starts Xvfb,
 // embeds the editor in a window of its own, and turns the knobs with
 // synthetic X events. In the CLAP editor (spectrum and meters shown) the
-// three knobs sit at x 112, 288 and 464, y 115.2, radius 42.
+// three knobs sit at x 112, 288 and 464, y 115.2, radius 42. Each test runs
+// with a host whose event loop serves the editor on the test's thread, and
+// with one that offers none, where the editor runs a thread of its own.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,18 +41,31 @@ constexpr int kMixX = 464;
 constexpr int kKnobY = 115;
 constexpr int kGainX = 112;
 
-// Waits for something another thread does, up to a few seconds.
-bool Eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
+// Threads of this process.
+size_t ThreadCount() {
+    size_t count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error))
+        ++count;
+    return count;
 }
 
-class ClapEditorTest : public ::testing::Test {
+class ClapEditorTest : public ::testing::TestWithParam<bool> {
 protected:
+    bool HostLoop() const { return GetParam(); }
+
+    // Serves the editor (or lets its thread work) until done, up to a few
+    // seconds.
+    bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) return true;
+            host_.Pump(5);
+        }
+        return done();
+    }
+
     void SetUp() override {
         ASSERT_FALSE(xvfb_.Display().empty()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
         setenv("DISPLAY", xvfb_.Display().c_str(), 1);
@@ -69,6 +86,7 @@ protected:
         plugin_ = factory->create_plugin(factory, host_.Host(), "com.quorvel.tests.hostsynth");
         ASSERT_NE(plugin_, nullptr);
         ASSERT_TRUE(plugin_->init(plugin_));
+        host_.Serve(plugin_);
         ASSERT_TRUE(plugin_->activate(plugin_, 48000, 1, 512));
         ASSERT_TRUE(plugin_->start_processing(plugin_));
         params_ = static_cast<const clap_plugin_params_t*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
@@ -95,7 +113,7 @@ protected:
         return value;
     }
 
-    bool ValueBecomes(clap_id id, double expected) const {
+    bool ValueBecomes(clap_id id, double expected) {
         return Eventually([&] { return std::fabs(Value(id) - expected) < 1e-5; });
     }
 
@@ -103,8 +121,18 @@ protected:
         ASSERT_TRUE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_X11, false));
         ASSERT_FALSE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_X11, true));
         ASSERT_FALSE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_WIN32, false));
+        const size_t threads = ThreadCount();
         ASSERT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_X11, false));
         editorOpen_ = true;
+        if (HostLoop()) {
+            EXPECT_EQ(ThreadCount(), threads) << "the host's loop serves the editor: no thread of its own";
+            EXPECT_EQ(host_.WatchedFds(), 1u);
+            EXPECT_EQ(host_.Timers(), 1u);
+            EXPECT_GE(host_.TimerPeriodMs(), 15u);
+            EXPECT_LE(host_.TimerPeriodMs(), 40u);
+        } else {
+            EXPECT_EQ(ThreadCount(), threads + 1) << "without a host loop the editor runs a thread";
+        }
         EXPECT_EQ(ViewableTopLevels(), 1u) << "the editor shows no window of its own before it has a parent";
         uint32_t w = 0;
         uint32_t h = 0;
@@ -133,6 +161,33 @@ protected:
             XDestroyImage(image);
             return pixel == 0x1A1A1E;
         })) << "the editor never painted";
+    }
+
+    void CloseEditor() {
+        gui_->destroy(plugin_);
+        editorOpen_ = false;
+        EXPECT_EQ(host_.WatchedFds(), 0u);
+        EXPECT_EQ(host_.Timers(), 0u);
+        if (HostLoop()) {
+            EXPECT_EQ(host_.OffMainThreadCalls(), 0) << "every host call on the main thread";
+        }
+    }
+
+    // The pixel of the editor at (x, y) as 0xRRGGBB.
+    unsigned long Pixel(int x, int y) const {
+        XImage* image = XGetImage(display_, editor_, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    // Flushes, returning the parameter events the plug-in reported.
+    std::string Flush() {
+        ClapInputEvents in;
+        ClapOutputEvents out;
+        params_->flush(plugin_, in.Events(), out.Events());
+        return out.sequence;
     }
 
     // The windows shown on the root: the test's own and any other.
@@ -199,14 +254,14 @@ protected:
     Window editor_ = 0;
     std::unique_ptr<ClapModule> module_;
     bool initialised_ = false;
-    ClapTestHost host_;
+    ClapTestHost host_{GetParam()};
     const clap_plugin_t* plugin_ = nullptr;
     const clap_plugin_params_t* params_ = nullptr;
     const clap_plugin_gui_t* gui_ = nullptr;
     bool editorOpen_ = false;
 };
 
-TEST_F(ClapEditorTest, DragsAndWheelTurnsReachTheHost) {
+TEST_P(ClapEditorTest, DragsAndWheelTurnsReachTheHost) {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     // Defaults travel as nine significant digits.
     ASSERT_NEAR(Value(kMix), 20, 1e-5);
@@ -301,8 +356,7 @@ TEST_F(ClapEditorTest, DragsAndWheelTurnsReachTheHost) {
     EXPECT_NEAR(later.params[0].value, 1.16, 1e-5);
 
     ASSERT_TRUE(gui_->hide(plugin_));
-    gui_->destroy(plugin_);
-    editorOpen_ = false;
+    CloseEditor();
 }
 
 } // namespace
@@ -312,13 +366,12 @@ namespace {
 // Hosts often close their window before they destroy the editor, which goes
 // with it; the editor's own clean-up then names a window that is gone, and
 // the X error must not end the host.
-TEST_F(ClapEditorTest, TheHostMayCloseItsWindowFirst) {
+TEST_P(ClapEditorTest, TheHostMayCloseItsWindowFirst) {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     XDestroyWindow(display_, parent_);
     XSync(display_, False);
     parent_ = 0;
-    gui_->destroy(plugin_);
-    editorOpen_ = false;
+    CloseEditor();
 
     // The host lives on and can open the editor again.
     parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 640, 360, 0, 0, 0);
@@ -326,5 +379,147 @@ TEST_F(ClapEditorTest, TheHostMayCloseItsWindowFirst) {
     XSync(display_, False);
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
 }
+
+} // namespace
+
+namespace {
+
+// Gestures frame the editor's edits: a drag from press to release, however
+// many flushes it spans, and a wheel notch as a short one of its own.
+TEST_P(ClapEditorTest, EditsComeInGestures) {
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    Press(kMixX, kKnobY);
+    Move(kMixX, kKnobY - 15);
+    ASSERT_TRUE(ValueBecomes(kMix, 30)) << Value(kMix);
+    EXPECT_EQ(Flush(), "B3V3");
+    Move(kMixX, kKnobY - 30);
+    ASSERT_TRUE(ValueBecomes(kMix, 40)) << Value(kMix);
+    Move(kMixX, kKnobY - 45);
+    ASSERT_TRUE(ValueBecomes(kMix, 50)) << Value(kMix);
+    EXPECT_EQ(Flush(), "V3");
+    Release(kMixX, kKnobY - 45);
+    std::string end;
+    ASSERT_TRUE(Eventually([&] { return !(end += Flush()).empty(); }));
+    EXPECT_EQ(end, "E3");
+
+    // A press that misses every knob and a release are no gesture.
+    Press(600, 20);
+    Release(600, 20);
+    Wheel(Button5, kGainX, kKnobY);
+    ASSERT_TRUE(ValueBecomes(kGain, 0.92)) << Value(kGain);
+    EXPECT_EQ(Flush(), "B1V1E1");
+
+    // A drag that ends and a new one that begins before the host hears of
+    // either: the first ends before the second begins.
+    Press(kMixX, kKnobY);
+    Move(kMixX, kKnobY - 15);
+    ASSERT_TRUE(ValueBecomes(kMix, 60)) << Value(kMix);
+    EXPECT_EQ(Flush(), "B3V3");
+    Release(kMixX, kKnobY - 15);
+    Press(kMixX, kKnobY);
+    Move(kMixX, kKnobY - 15);
+    ASSERT_TRUE(ValueBecomes(kMix, 70)) << Value(kMix);
+    EXPECT_EQ(Flush(), "E3B3V3");
+    // Closing the editor mid-drag ends the gesture.
+    CloseEditor();
+    EXPECT_EQ(Flush(), "E3");
+}
+
+// Pixels of the editor change soon after the host sets a parameter: the
+// knob's pointer follows without an expose.
+TEST_P(ClapEditorTest, RepaintsWhenTheHostSetsAParameter) {
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    // Mix at 20 of 0..100 points left, a little up; at 100 down to the right.
+    constexpr int kPointerX = kMixX - 22;
+    constexpr int kPointerY = kKnobY - 3;
+    ASSERT_TRUE(Eventually([&] { return Pixel(kPointerX, kPointerY) != 0x34343E; })) << "the pointer is drawn";
+    const unsigned long before = Pixel(kPointerX, kPointerY);
+    ClapInputEvents in;
+    in.AddParamValue(kMix, 100);
+    ClapOutputEvents out;
+    const auto start = std::chrono::steady_clock::now();
+    params_->flush(plugin_, in.Events(), out.Events());
+    ASSERT_TRUE(Eventually([&] { return Pixel(kPointerX, kPointerY) != before; }, std::chrono::seconds(2)))
+        << "the knob never followed";
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(100))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    CloseEditor();
+}
+
+// While audio plays the meters move; when it stops they fall back.
+TEST_P(ClapEditorTest, MetersFollowTheAudio) {
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    // The left meter's track, a third of the way up.
+    constexpr int kMeterX = 640 - 57;
+    constexpr int kMeterY = 336 - 96;
+    constexpr unsigned long kTrack = 0x24242A;
+    ASSERT_TRUE(Eventually([&] { return Pixel(kMeterX, kMeterY) == kTrack; }));
+    std::atomic<bool> playing{true};
+    std::thread audio([&] {
+        ClapInputEvents notes;
+        notes.AddNote(CLAP_EVENT_NOTE_ON, 69, 1.0);
+        ClapInputEvents none;
+        std::vector<float> left(256);
+        std::vector<float> right(256);
+        float* channels[2] = {left.data(), right.data()};
+        clap_audio_buffer_t output{};
+        output.data32 = channels;
+        output.channel_count = 2;
+        bool first = true;
+        while (playing.load()) {
+            ClapOutputEvents out;
+            clap_process_t process{};
+            process.frames_count = 256;
+            process.audio_outputs = &output;
+            process.audio_outputs_count = 1;
+            process.in_events = first ? notes.Events() : none.Events();
+            process.out_events = out.Events();
+            plugin_->process(plugin_, &process);
+            first = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const bool moved = Eventually([&] { return Pixel(kMeterX, kMeterY) != kTrack; }, std::chrono::seconds(2));
+    const auto took = std::chrono::steady_clock::now() - start;
+    playing.store(false);
+    audio.join();
+    ASSERT_TRUE(moved) << "the meter never moved while audio played";
+    EXPECT_LT(took, std::chrono::milliseconds(100))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_TRUE(Eventually([&] { return Pixel(kMeterX, kMeterY) == kTrack; })) << "the meter stays up";
+    CloseEditor();
+}
+
+// The meters' labels "L" and "R" stand whole above the editor's bottom edge:
+// their strokes show below the meters, and the last rows are background.
+TEST_P(ClapEditorTest, MeterLabelsStandWhole) {
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    struct Label {
+        const char* name;
+        int x;
+    };
+    constexpr Label kLabels[] = {{"L", 640 - 60}, {"R", 640 - 36}};
+    for (const Label& label : kLabels) {
+        SCOPED_TRACE(label.name);
+        int strokes = 0;
+        int lowest = -1;
+        for (int y = 337; y < 360; ++y)
+            for (int x = label.x - 2; x < label.x + 12; ++x)
+                if (Pixel(x, y) != 0x1A1A1E && Pixel(x, y) != 0x2A2A32) {
+                    ++strokes;
+                    lowest = std::max(lowest, y);
+                }
+        EXPECT_GT(strokes, 8) << "the label is drawn";
+        EXPECT_LE(lowest, 356) << "the label reaches the bottom edge";
+    }
+    CloseEditor();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, ClapEditorTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("HostLoop") : std::string("OwnThread");
+                         });
 
 } // namespace

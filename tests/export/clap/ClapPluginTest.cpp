@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -183,9 +185,28 @@ TEST_F(ClapPluginTest, PortsAndParametersFollowTheDesign) {
     EXPECT_STREQ(text, "1.500 Hz");
     ASSERT_TRUE(params->value_to_text(plugin, kGain, 1.5, text, sizeof text));
     EXPECT_STREQ(text, "1.500");
-    EXPECT_FALSE(params->text_to_value(plugin, kGain, "abc", &value));
-    ASSERT_TRUE(params->text_to_value(plugin, kGain, "2.5 dB", &value));
-    EXPECT_DOUBLE_EQ(value, 2.5);
+    struct Text {
+        const char* text;
+        clap_id id;
+        bool ok;
+        double value;
+    };
+    // Typed values are brought into the range as host values are; text that
+    // is no finite number is refused.
+    constexpr Text kTexts[] = {
+        {"abc", kGain, false, 0},     {"2.5 dB", kMix, true, 2.5}, {"5", kGain, true, 2},
+        {"-3", kGain, true, 0},       {"10 Hz", kCutoff, true, 20}, {"nan", kGain, false, 0},
+        {"inf", kGain, false, 0},     {"-inf", kGain, false, 0},   {"infinity", kMix, false, 0},
+        {"1e999", kCutoff, false, 0}, {"-1e999", kMix, false, 0},
+    };
+    for (const Text& t : kTexts) {
+        SCOPED_TRACE(t.text);
+        value = -7;
+        ASSERT_EQ(params->text_to_value(plugin, t.id, t.text, &value), t.ok);
+        if (t.ok) {
+            EXPECT_DOUBLE_EQ(value, t.value);
+        }
+    }
 }
 
 TEST_F(ClapPluginTest, ProcessPlaysNotesAtTheGainOfTheParameterEvents) {
@@ -245,6 +266,93 @@ TEST_F(ClapPluginTest, ProcessPlaysNotesAtTheGainOfTheParameterEvents) {
     }
     plugin->stop_processing(plugin);
     plugin->deactivate(plugin);
+}
+
+// Notes a host or a MIDI file may send: none of them makes the output
+// anything but a sine of at most the gain, and the voice plays the next
+// proper note as usual.
+TEST_F(ClapPluginTest, HostileNotesLeaveTheVoiceSound) {
+    const clap_plugin_t* plugin = Create();
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->activate(plugin, 48000, 1, 512));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+    struct Note {
+        const char* name;
+        int16_t key;
+        int16_t channel;
+        double velocity;
+        float peak;
+    };
+    const Note kNotes[] = {
+        {"key 32767", 32767, 0, 1.0, 0},
+        {"key -32768", -32768, 0, 1.0, 0},
+        {"key 128", 128, 0, 1.0, 0},
+        {"channel -1", 69, -1, 1.0, 0},
+        {"channel 16", 69, 16, 1.0, 0},
+        {"velocity NaN", 69, 0, std::nan(""), 0},
+        {"velocity infinity", 69, 0, HUGE_VAL, 0},
+        {"velocity 1e30", 69, 0, 1e30, 1},
+        {"velocity -1", 69, 0, -1.0, 0},
+    };
+    for (const Note& note : kNotes) {
+        SCOPED_TRACE(note.name);
+        float peaks[2];
+        {
+            ClapInputEvents in;
+            in.AddNote(CLAP_EVENT_NOTE_ON, note.key, note.velocity, note.channel);
+            ClapOutputEvents out;
+            ASSERT_EQ(Process(plugin, in, out, 512, peaks), CLAP_PROCESS_CONTINUE);
+            EXPECT_TRUE(std::isfinite(peaks[0]));
+            EXPECT_NEAR(peaks[0], note.peak, 0.01f);
+        }
+        {
+            ClapInputEvents in;
+            in.AddNote(CLAP_EVENT_NOTE_OFF, -1, 0.0, -1);
+            in.AddNote(CLAP_EVENT_NOTE_ON, 69, 0.5);
+            ClapOutputEvents out;
+            ASSERT_EQ(Process(plugin, in, out, 512, peaks), CLAP_PROCESS_CONTINUE);
+            EXPECT_NEAR(peaks[0], 0.5f, 0.01f) << "the next note plays";
+        }
+        ClapInputEvents off;
+        off.AddNote(CLAP_EVENT_NOTE_OFF, 69, 0.0);
+        ClapOutputEvents out;
+        ASSERT_EQ(Process(plugin, off, out, 64, peaks), CLAP_PROCESS_CONTINUE);
+    }
+}
+
+// Reset, a choke and deactivation each end a held note.
+TEST_F(ClapPluginTest, ResetChokeAndReactivationSilenceAHeldNote) {
+    const clap_plugin_t* plugin = Create();
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->activate(plugin, 48000, 1, 512));
+    const std::function<void(const clap_plugin_t*, ClapInputEvents&)> kStops[] = {
+        [](const clap_plugin_t* p, ClapInputEvents&) { p->reset(p); },
+        [](const clap_plugin_t*, ClapInputEvents& in) { in.AddNote(CLAP_EVENT_NOTE_CHOKE, -1, 0.0, -1); },
+        [](const clap_plugin_t* p, ClapInputEvents&) {
+            p->stop_processing(p);
+            p->deactivate(p);
+            ASSERT_TRUE(p->activate(p, 44100, 1, 512));
+            ASSERT_TRUE(p->start_processing(p));
+        },
+    };
+    const char* kNames[] = {"reset", "choke", "deactivate and activate"};
+    ASSERT_TRUE(plugin->start_processing(plugin));
+    for (size_t i = 0; i < std::size(kStops); ++i) {
+        SCOPED_TRACE(kNames[i]);
+        float peaks[2];
+        {
+            ClapInputEvents in;
+            in.AddNote(CLAP_EVENT_NOTE_ON, 69, 1.0);
+            ClapOutputEvents out;
+            ASSERT_EQ(Process(plugin, in, out, 512, peaks), CLAP_PROCESS_CONTINUE);
+            ASSERT_GT(peaks[0], 0.9f) << "the note sounds";
+        }
+        ClapInputEvents in;
+        kStops[i](plugin, in);
+        ClapOutputEvents out;
+        ASSERT_EQ(Process(plugin, in, out, 512, peaks), CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ(peaks[0], 0.0f);
+    }
 }
 
 TEST_F(ClapPluginTest, StateLoadsIntoASecondInstance) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <dlfcn.h>
+#include <poll.h>
 
 namespace qv::test {
 
@@ -29,7 +30,7 @@ ClapModule::~ClapModule() {
     if (handle_) dlclose(handle_);
 }
 
-ClapTestHost::ClapTestHost() {
+ClapTestHost::ClapTestHost(bool eventLoop) : eventLoop_(eventLoop), mainThread_(std::this_thread::get_id()) {
     host_.clap_version = CLAP_VERSION;
     host_.host_data = this;
     host_.name = "Quorvel test host";
@@ -43,15 +44,97 @@ ClapTestHost::ClapTestHost() {
     params_.rescan = [](const clap_host_t*, clap_param_rescan_flags) {};
     params_.clear = [](const clap_host_t*, clap_id, clap_param_clear_flags) {};
     params_.request_flush = RequestFlush;
+    fdSupport_.register_fd = RegisterFd;
+    fdSupport_.modify_fd = ModifyFd;
+    fdSupport_.unregister_fd = UnregisterFd;
+    timerSupport_.register_timer = RegisterTimer;
+    timerSupport_.unregister_timer = UnregisterTimer;
+}
+
+ClapTestHost& ClapTestHost::Of(const clap_host_t* host) {
+    auto& self = *static_cast<ClapTestHost*>(host->host_data);
+    if (std::this_thread::get_id() != self.mainThread_) self.offMainThread_.fetch_add(1);
+    return self;
 }
 
 const void* ClapTestHost::GetExtension(const clap_host_t* host, const char* id) {
     auto* self = static_cast<ClapTestHost*>(host->host_data);
-    return std::strcmp(id, CLAP_EXT_PARAMS) == 0 ? &self->params_ : nullptr;
+    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &self->params_;
+    if (self->eventLoop_ && std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &self->fdSupport_;
+    if (self->eventLoop_ && std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &self->timerSupport_;
+    return nullptr;
 }
 
-void ClapTestHost::RequestFlush(const clap_host_t* host) {
-    static_cast<ClapTestHost*>(host->host_data)->flushRequests_.fetch_add(1);
+void ClapTestHost::RequestFlush(const clap_host_t* host) { Of(host).flushRequests_.fetch_add(1); }
+
+bool ClapTestHost::RegisterFd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags) {
+    ClapTestHost& self = Of(host);
+    if (fd < 0 || !(flags & CLAP_POSIX_FD_READ) ||
+        std::find(self.fds_.begin(), self.fds_.end(), fd) != self.fds_.end())
+        return false;
+    self.fds_.push_back(fd);
+    return true;
+}
+
+bool ClapTestHost::ModifyFd(const clap_host_t* host, int fd, clap_posix_fd_flags_t /*flags*/) {
+    ClapTestHost& self = Of(host);
+    return std::find(self.fds_.begin(), self.fds_.end(), fd) != self.fds_.end();
+}
+
+bool ClapTestHost::UnregisterFd(const clap_host_t* host, int fd) {
+    ClapTestHost& self = Of(host);
+    const auto found = std::find(self.fds_.begin(), self.fds_.end(), fd);
+    if (found == self.fds_.end()) return false;
+    self.fds_.erase(found);
+    return true;
+}
+
+bool ClapTestHost::RegisterTimer(const clap_host_t* host, uint32_t periodMs, clap_id* id) {
+    ClapTestHost& self = Of(host);
+    if (!id || periodMs == 0) return false;
+    *id = self.nextTimer_++;
+    self.timers_.push_back({*id, periodMs, std::chrono::steady_clock::now() + std::chrono::milliseconds(periodMs)});
+    return true;
+}
+
+bool ClapTestHost::UnregisterTimer(const clap_host_t* host, clap_id id) {
+    ClapTestHost& self = Of(host);
+    const auto found =
+        std::find_if(self.timers_.begin(), self.timers_.end(), [&](const Timer& t) { return t.id == id; });
+    if (found == self.timers_.end()) return false;
+    self.timers_.erase(found);
+    return true;
+}
+
+void ClapTestHost::Pump(int maxWaitMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto* onFd = plugin_ ? static_cast<const clap_plugin_posix_fd_support_t*>(
+                                     plugin_->get_extension(plugin_, CLAP_EXT_POSIX_FD_SUPPORT))
+                               : nullptr;
+    const auto* onTimer = plugin_ ? static_cast<const clap_plugin_timer_support_t*>(
+                                        plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT))
+                                  : nullptr;
+    auto wake = Clock::now() + std::chrono::milliseconds(maxWaitMs);
+    for (const Timer& timer : timers_) wake = std::min(wake, timer.due);
+    std::vector<pollfd> watched;
+    for (int fd : fds_) watched.push_back({fd, POLLIN, 0});
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+    const int waitMs = static_cast<int>(std::max<long long>(0, wait));
+    if (watched.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    } else if (poll(watched.data(), watched.size(), waitMs) > 0) {
+        for (const pollfd& p : watched)
+            if ((p.revents & POLLIN) && onFd) onFd->on_fd(plugin_, p.fd, CLAP_POSIX_FD_READ);
+    }
+    const auto now = Clock::now();
+    // A copy: the plug-in may unregister from inside its callback.
+    const std::vector<Timer> timers = timers_;
+    for (const Timer& timer : timers) {
+        if (timer.due > now) continue;
+        for (Timer& t : timers_)
+            if (t.id == timer.id) t.due = now + std::chrono::milliseconds(t.periodMs);
+        if (onTimer) onTimer->on_timer(plugin_, timer.id);
+    }
 }
 
 ClapInputEvents::ClapInputEvents() {
@@ -73,12 +156,12 @@ void ClapInputEvents::AddParamValue(clap_id id, double value) {
     stored_.emplace_back(bytes, bytes + sizeof event);
 }
 
-void ClapInputEvents::AddNote(uint16_t type, int16_t key, double velocity) {
+void ClapInputEvents::AddNote(uint16_t type, int16_t key, double velocity, int16_t channel) {
     clap_event_note_t event{};
     event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
     event.note_id = -1;
     event.port_index = 0;
-    event.channel = 0;
+    event.channel = channel;
     event.key = key;
     event.velocity = velocity;
     const auto* bytes = reinterpret_cast<const unsigned char*>(&event);
@@ -107,6 +190,13 @@ bool ClapOutputEvents::TryPush(const clap_output_events_t* list, const clap_even
     if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_PARAM_VALUE &&
         event->size >= sizeof(clap_event_param_value_t)) {
         self->params.push_back(*reinterpret_cast<const clap_event_param_value_t*>(event));
+        self->sequence += 'V' + std::to_string(self->params.back().param_id);
+    } else if (event->space_id == CLAP_CORE_EVENT_SPACE_ID &&
+               (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event->type == CLAP_EVENT_PARAM_GESTURE_END) &&
+               event->size >= sizeof(clap_event_param_gesture_t)) {
+        const auto* gesture = reinterpret_cast<const clap_event_param_gesture_t*>(event);
+        self->sequence += (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? 'B' : 'E') + std::to_string(gesture->param_id);
+        ++self->others;
     } else {
         ++self->others;
     }

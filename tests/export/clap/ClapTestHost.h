@@ -1,12 +1,15 @@
 #pragma once
 
 // A small CLAP host for the tests: loads a .clap module, offers a host with
-// the parameters extension, and keeps event lists and state streams in memory.
+// the parameters extension (and, when asked, an event loop), and keeps event
+// lists and state streams in memory.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <clap/clap.h>
@@ -30,19 +33,54 @@ private:
     std::string error_;
 };
 
+// The host's main thread is the thread that makes it. With an event loop the
+// host offers timer-support and posix-fd-support, served by Pump on that
+// thread.
 class ClapTestHost {
 public:
-    ClapTestHost();
+    explicit ClapTestHost(bool eventLoop = false);
     const clap_host_t* Host() const { return &host_; }
     int FlushRequests() const { return flushRequests_.load(); }
+    // Host calls made from another thread than the main one.
+    int OffMainThreadCalls() const { return offMainThread_.load(); }
+    size_t WatchedFds() const { return fds_.size(); }
+    size_t Timers() const { return timers_.size(); }
+    uint32_t TimerPeriodMs() const { return timers_.empty() ? 0 : timers_.front().periodMs; }
+
+    // The plug-in whose descriptors and timers Pump serves.
+    void Serve(const clap_plugin_t* plugin) { plugin_ = plugin; }
+    // Waits up to maxWaitMs for a watched descriptor or a due timer and calls
+    // the plug-in for each; without any, only waits.
+    void Pump(int maxWaitMs);
 
 private:
+    struct Timer {
+        clap_id id;
+        uint32_t periodMs;
+        std::chrono::steady_clock::time_point due;
+    };
+
     static const void* GetExtension(const clap_host_t* host, const char* id);
     static void RequestFlush(const clap_host_t* host);
+    static bool RegisterFd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
+    static bool ModifyFd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
+    static bool UnregisterFd(const clap_host_t* host, int fd);
+    static bool RegisterTimer(const clap_host_t* host, uint32_t periodMs, clap_id* id);
+    static bool UnregisterTimer(const clap_host_t* host, clap_id id);
+    static ClapTestHost& Of(const clap_host_t* host);
 
     clap_host_t host_{};
     clap_host_params_t params_{};
+    clap_host_posix_fd_support_t fdSupport_{};
+    clap_host_timer_support_t timerSupport_{};
+    bool eventLoop_ = false;
+    std::thread::id mainThread_;
     std::atomic<int> flushRequests_{0};
+    std::atomic<int> offMainThread_{0};
+    const clap_plugin_t* plugin_ = nullptr;
+    std::vector<int> fds_;
+    std::vector<Timer> timers_;
+    clap_id nextTimer_ = 1;
 };
 
 // Events handed to the plug-in, in order.
@@ -50,7 +88,7 @@ class ClapInputEvents {
 public:
     ClapInputEvents();
     void AddParamValue(clap_id id, double value);
-    void AddNote(uint16_t type, int16_t key, double velocity);
+    void AddNote(uint16_t type, int16_t key, double velocity, int16_t channel = 0);
     const clap_input_events_t* Events() const { return &events_; }
 
 private:
@@ -68,6 +106,9 @@ public:
     const clap_output_events_t* Events() const { return &events_; }
     std::vector<clap_event_param_value_t> params;
     size_t others = 0;
+    // Every parameter event in order: 'B' gesture begin, 'V' value, 'E'
+    // gesture end, each followed by the parameter id.
+    std::string sequence;
     // Runs as each event is pushed, before the plug-in hears back.
     std::function<void()> onPush;
 

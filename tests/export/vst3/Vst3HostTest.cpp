@@ -2,15 +2,21 @@
 // drives it as a host would. Built only where QV_VST3_SDK_DIR names an SDK,
 // whose interface headers and hosting helpers it compiles against.
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <dlfcn.h>
+#include <poll.h>
 
 // Before Xlib, whose macros (None, Bool, Status) would break gtest's names.
 #include <gtest/gtest.h>
@@ -100,6 +106,11 @@ TEST_F(Vst3HostTest, FactoryDescribesTheEffectClass) {
     ASSERT_EQ(static_cast<IPluginFactory2*>(factory2)->getClassInfo2(0, &info2), kResultOk);
     EXPECT_STREQ(info2.subCategories, "Instrument");
     EXPECT_STREQ(info2.version, "1.4.0");
+    // Hosts that read moduleinfo.json instead of loading the module see the
+    // same sub-categories.
+    std::ifstream file(std::string(QV_EXPORTED_BUNDLES) + "/Host Synth.vst3/Contents/Resources/moduleinfo.json");
+    const std::string moduleInfo((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(moduleInfo.find("\"Sub Categories\": [\"Instrument\"],"), std::string::npos) << moduleInfo;
     static_cast<IPluginFactory2*>(factory2)->release();
 }
 
@@ -157,6 +168,112 @@ TEST_F(Vst3HostTest, ProcessesNotesAndAutomationAndKeepsItsLayout) {
     EXPECT_NEAR(peak, 0.5f, 0.01f);
     EXPECT_EQ(left, right);
 
+    component->setActive(false);
+    processor->release();
+}
+
+// A bus index out of range on either side is refused, not read.
+TEST_F(Vst3HostTest, BusCallsRefuseIndicesOutOfRange) {
+    Vst::IComponent* component = Create();
+    ASSERT_NE(component, nullptr);
+    component->addRef();
+    auto* processor = Query<Vst::IAudioProcessor>(component);
+    ASSERT_NE(processor, nullptr);
+    struct Bus {
+        Vst::MediaType type;
+        Vst::BusDirection direction;
+        int32 index;
+    };
+    constexpr Bus kBuses[] = {{Vst::kAudio, Vst::kOutput, -1}, {Vst::kAudio, Vst::kOutput, 1},
+                              {Vst::kAudio, Vst::kInput, -1},  {Vst::kAudio, Vst::kInput, 0},
+                              {Vst::kEvent, Vst::kInput, -1},  {Vst::kEvent, Vst::kInput, 1},
+                              {Vst::kAudio, Vst::kOutput, -2147483647 - 1}};
+    for (const Bus& bus : kBuses) {
+        SCOPED_TRACE(testing::Message() << bus.type << "/" << bus.direction << "/" << bus.index);
+        Vst::BusInfo info{};
+        EXPECT_EQ(component->getBusInfo(bus.type, bus.direction, bus.index, info), kInvalidArgument);
+        EXPECT_EQ(component->activateBus(bus.type, bus.direction, bus.index, true), kInvalidArgument);
+        if (bus.type == Vst::kAudio) {
+            Vst::SpeakerArrangement arrangement = 0;
+            EXPECT_EQ(processor->getBusArrangement(bus.direction, bus.index, arrangement), kInvalidArgument);
+        }
+    }
+    Vst::BusInfo info{};
+    EXPECT_EQ(component->getBusInfo(Vst::kAudio, Vst::kOutput, 0, info), kResultTrue);
+    EXPECT_EQ(component->activateBus(Vst::kEvent, Vst::kInput, 0, true), kResultTrue);
+    Vst::SpeakerArrangement arrangement = 0;
+    EXPECT_EQ(processor->getBusArrangement(Vst::kOutput, 0, arrangement), kResultTrue);
+    EXPECT_EQ(arrangement, Vst::SpeakerArr::kStereo);
+    processor->release();
+}
+
+// Hostile note events leave the voice sound, and (de)activation ends a held
+// note.
+TEST_F(Vst3HostTest, HostileNotesAndReactivationLeaveTheVoiceSound) {
+    Vst::IComponent* component = Create();
+    ASSERT_NE(component, nullptr);
+    component->addRef();
+    auto* processor = Query<Vst::IAudioProcessor>(component);
+    ASSERT_NE(processor, nullptr);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(component->setActive(true), kResultOk);
+
+    // One block after the notes; the largest absolute sample.
+    auto play = [&](std::initializer_list<std::pair<int16, float>> notes) {
+        std::vector<float> left(512, 9.0f);
+        std::vector<float> right(512, 9.0f);
+        float* channels[2] = {left.data(), right.data()};
+        Vst::AudioBusBuffers outputs{};
+        outputs.numChannels = 2;
+        outputs.channelBuffers32 = channels;
+        Vst::EventList events;
+        for (const auto& [pitch, velocity] : notes) {
+            Vst::Event event{};
+            event.type = velocity < 0 ? Vst::Event::kNoteOffEvent : Vst::Event::kNoteOnEvent;
+            if (velocity < 0) {
+                event.noteOff.pitch = pitch;
+            } else {
+                event.noteOn.pitch = pitch;
+                event.noteOn.velocity = velocity;
+            }
+            events.addEvent(event);
+        }
+        Vst::ProcessData data{};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = 512;
+        data.numOutputs = 1;
+        data.outputs = &outputs;
+        data.inputEvents = &events;
+        EXPECT_EQ(processor->process(data), kResultOk);
+        float peak = 0;
+        for (float sample : left) peak = std::isfinite(sample) ? std::max(peak, std::fabs(sample)) : HUGE_VALF;
+        return peak;
+    };
+    constexpr float kOff = -1;
+    struct Note {
+        const char* name;
+        int16 pitch;
+        float velocity;
+        float peak;
+    };
+    const Note kNotes[] = {
+        {"pitch 32767", 32767, 1.0f, 0},         {"pitch -32768", -32768, 1.0f, 0},
+        {"pitch 128", 128, 1.0f, 0},             {"velocity NaN", 69, std::nanf(""), 0},
+        {"velocity infinity", 69, HUGE_VALF, 0}, {"velocity 1e30", 69, 1e30f, 1},
+    };
+    for (const Note& note : kNotes) {
+        SCOPED_TRACE(note.name);
+        EXPECT_NEAR(play({{note.pitch, note.velocity}}), note.peak, 0.01f);
+        EXPECT_NEAR(play({{69, kOff}, {69, 0.5f}}), 0.5f, 0.01f) << "the next note plays";
+        play({{69, kOff}});
+    }
+
+    EXPECT_GT(play({{69, 1.0f}}), 0.9f);
+    ASSERT_EQ(component->setActive(false), kResultOk);
+    ASSERT_EQ(component->setActive(true), kResultOk);
+    EXPECT_EQ(play({}), 0.0f) << "activation starts silent";
     component->setActive(false);
     processor->release();
 }
@@ -279,6 +396,249 @@ TEST_F(Vst3HostTest, EditorViewAttachesToAnX11Window) {
     }
     static_cast<Vst::IParameterFinder*>(finder)->release();
     view->release();
+    controller->release();
+    XCloseDisplay(display);
+}
+
+// The host's side of the editor on Linux: a frame whose run loop the test
+// serves on its own thread, the UI thread.
+class TestFrame : public IPlugFrame, public Linux::IRunLoop {
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        if (FUnknownPrivate::iidEqual(iid, IPlugFrame_iid) || FUnknownPrivate::iidEqual(iid, FUnknown_iid)) {
+            *obj = static_cast<IPlugFrame*>(this);
+        } else if (offerRunLoop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop_iid)) {
+            *obj = static_cast<Linux::IRunLoop*>(this);
+        } else {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        addRef();
+        return kResultOk;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refs; }
+    uint32 PLUGIN_API release() override { return --refs; }
+    tresult PLUGIN_API resizeView(IPlugView* /*view*/, ViewRect* /*newSize*/) override { return kResultFalse; }
+
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override {
+        Check();
+        if (!handler) return kInvalidArgument;
+        handler->addRef();
+        handlers.push_back({handler, fd});
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
+        Check();
+        for (auto it = handlers.begin(); it != handlers.end(); ++it) {
+            if (it->first != handler) continue;
+            handlers.erase(it);
+            handler->release();
+            return kResultOk;
+        }
+        return kInvalidArgument;
+    }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override {
+        Check();
+        if (!handler || ms == 0) return kInvalidArgument;
+        handler->addRef();
+        timers.push_back({handler, ms, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)});
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override {
+        Check();
+        for (auto it = timers.begin(); it != timers.end(); ++it) {
+            if (it->handler != handler) continue;
+            timers.erase(it);
+            handler->release();
+            return kResultOk;
+        }
+        return kInvalidArgument;
+    }
+
+    // Waits up to maxWaitMs for the watched descriptors or a due timer.
+    void Pump(int maxWaitMs) {
+        using Clock = std::chrono::steady_clock;
+        auto wake = Clock::now() + std::chrono::milliseconds(maxWaitMs);
+        for (const Timer& t : timers) wake = std::min(wake, t.due);
+        std::vector<pollfd> watched;
+        for (const auto& h : handlers) watched.push_back({h.second, POLLIN, 0});
+        const int wait = static_cast<int>(
+            std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count()));
+        if (watched.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        } else if (poll(watched.data(), watched.size(), wait) > 0) {
+            const auto ready = handlers;
+            for (size_t i = 0; i < watched.size() && i < ready.size(); ++i)
+                if (watched[i].revents & POLLIN) ready[i].first->onFDIsSet(ready[i].second);
+        }
+        const auto now = Clock::now();
+        const std::vector<Timer> due = timers;
+        for (const Timer& t : due) {
+            if (t.due > now) continue;
+            for (Timer& live : timers)
+                if (live.handler == t.handler) live.due = now + std::chrono::milliseconds(live.ms);
+            t.handler->onTimer();
+        }
+    }
+
+    void Check() {
+        if (std::this_thread::get_id() != uiThread) offUiThread.fetch_add(1);
+    }
+
+    struct Timer {
+        Linux::ITimerHandler* handler;
+        Linux::TimerInterval ms;
+        std::chrono::steady_clock::time_point due;
+    };
+    bool offerRunLoop = true;
+    std::thread::id uiThread = std::this_thread::get_id();
+    std::atomic<int> offUiThread{0};
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
+    std::vector<Timer> timers;
+    uint32 refs = 1;
+};
+
+// Records the edits the controller reports, and the threads they come from.
+class TestComponentHandler : public Vst::IComponentHandler {
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler_iid) ||
+            FUnknownPrivate::iidEqual(iid, FUnknown_iid)) {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refs; }
+    uint32 PLUGIN_API release() override { return --refs; }
+    tresult PLUGIN_API beginEdit(Vst::ParamID id) override { return Record('B', id); }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override {
+        last = value;
+        return Record('V', id);
+    }
+    tresult PLUGIN_API endEdit(Vst::ParamID id) override { return Record('E', id); }
+    tresult PLUGIN_API restartComponent(int32 /*flags*/) override { return kResultOk; }
+
+    tresult Record(char kind, Vst::ParamID id) {
+        if (std::this_thread::get_id() != uiThread) offUiThread.fetch_add(1);
+        // Runs of values collapse into one letter: how many a drag makes
+        // depends on the timing of the events.
+        const std::string step = kind + std::to_string(id);
+        if (kind != 'V' || sequence.size() < step.size() ||
+            sequence.compare(sequence.size() - step.size(), step.size(), step) != 0)
+            sequence += step;
+        return kResultOk;
+    }
+
+    std::thread::id uiThread = std::this_thread::get_id();
+    std::atomic<int> offUiThread{0};
+    std::string sequence;
+    double last = -1;
+    uint32 refs = 1;
+};
+
+// With the host's run loop, the view lives on the UI thread: it paints and
+// repaints there, and a drag reaches the component handler there, framed by
+// beginEdit and endEdit.
+TEST_F(Vst3HostTest, EditorViewRunsOnTheHostsRunLoop) {
+    qv::test::Xvfb xvfb;
+    ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    Display* display = XOpenDisplay(xvfb.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 360, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+
+    Vst::IComponent* component = Create();
+    ASSERT_NE(component, nullptr);
+    component->addRef();
+    auto* controller = Query<Vst::IEditController>(component);
+    ASSERT_NE(controller, nullptr);
+    TestComponentHandler handler;
+    ASSERT_EQ(controller->setComponentHandler(&handler), kResultOk);
+    IPlugView* view = controller->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    TestFrame frame;
+    ASSERT_EQ(view->setFrame(&frame), kResultTrue);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), kPlatformTypeX11EmbedWindowID),
+              kResultTrue);
+    EXPECT_EQ(frame.handlers.size(), 1u);
+    ASSERT_EQ(frame.timers.size(), 1u);
+    EXPECT_LE(frame.timers[0].ms, 40u);
+
+    const auto eventually = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) return true;
+            frame.Pump(5);
+        }
+        return done();
+    };
+    Window editor = 0;
+    const auto pixel = [&](int x, int y) -> unsigned long {
+        if (!editor) {
+            Window root = 0;
+            Window up = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display, parent, &root, &up, &children, &count) && count > 0) editor = children[0];
+            if (children) XFree(children);
+            if (!editor) return 0;
+        }
+        XImage* image = XGetImage(display, editor, x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long value = image ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0;
+        if (image) XDestroyImage(image);
+        return value;
+    };
+    ASSERT_TRUE(eventually([&] { return pixel(2, 2) == 0x1A1A1E; }, std::chrono::seconds(10)))
+        << "the editor never painted";
+
+    // A drag on Mix (id 3, at 0.2 of 0..100): press, two moves, release.
+    const auto send = [&](int type, long mask, int x, int y) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = editor;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.button = Button1;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.same_screen = True;
+        if (type == MotionNotify) {
+            event.xmotion.x = x;
+            event.xmotion.y = y;
+        }
+        XSendEvent(display, editor, False, mask, &event);
+        XFlush(display);
+    };
+    send(ButtonPress, ButtonPressMask, 464, 115);
+    send(MotionNotify, PointerMotionMask, 464, 100);
+    send(MotionNotify, PointerMotionMask, 464, 40);
+    send(ButtonRelease, ButtonReleaseMask, 464, 40);
+    EXPECT_TRUE(eventually([&] { return handler.sequence.find('E') != std::string::npos; }, std::chrono::seconds(10)));
+    EXPECT_EQ(handler.sequence, "B3V3E3");
+    EXPECT_NEAR(handler.last, 0.7, 1e-6);
+    EXPECT_NEAR(controller->getParamNormalized(3), 0.7, 1e-6);
+
+    // The host moves Mix back to 0.2: the knob's pointer follows soon.
+    constexpr int kPointerX = 464 - 22;
+    constexpr int kPointerY = 112;
+    ASSERT_TRUE(eventually([&] { return pixel(kPointerX, kPointerY) == 0x34343E; }, std::chrono::seconds(2)));
+    const auto start = std::chrono::steady_clock::now();
+    controller->setParamNormalized(3, 0.2);
+    ASSERT_TRUE(eventually([&] { return pixel(kPointerX, kPointerY) != 0x34343E; }, std::chrono::seconds(2)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+    EXPECT_EQ(view->removed(), kResultTrue);
+    EXPECT_TRUE(frame.handlers.empty());
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_EQ(handler.offUiThread.load(), 0) << "component handler called off the UI thread";
+    EXPECT_EQ(frame.offUiThread.load(), 0) << "run loop called off the UI thread";
+    view->release();
+    controller->setComponentHandler(nullptr);
     controller->release();
     XCloseDisplay(display);
 }

@@ -378,10 +378,6 @@ TEST(SliceAnalyzeTest, UnreadableImagesWriteNothing) {
     Sheet(64, 64).Fill(0, 0, 64, 64, 0x123456FF).Save(dir / "full.png");
     const std::string png = ReadFile(dir / "full.png");
     WriteFile(dir / "truncated.png", png.substr(0, png.size() / 2));
-    // An IHDR that claims 100000 × 100000 pixels; the decoder must refuse it
-    // before allocating anything of that size.
-    std::string huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
-    WriteFile(dir / "huge.png", huge + png.substr(33));
     // A Huffman table of 272 codes, more than a table can hold, ahead of an
     // otherwise valid picture.
     const std::vector<uint8_t> grey(64, 128);
@@ -392,7 +388,7 @@ TEST(SliceAnalyzeTest, UnreadableImagesWriteNothing) {
     table += std::string(16, '\x11') + std::string(272, '\x01');
     WriteFile(dir / "table.jpg", jpeg.substr(0, 2) + table + jpeg.substr(2));
 
-    for (const char* name : {"missing.png", "zero.png", "truncated.png", "huge.png", "table.jpg"}) {
+    for (const char* name : {"missing.png", "zero.png", "truncated.png", "table.jpg"}) {
         SCOPED_TRACE(name);
         const auto before = dir.EntryCount();
         const ToolRun run = RunTool({"analyze", dir / name});

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
 #include "tests/tools/slice/ToolProcess.h"
 #include "tools/slice/Image.h"
 
@@ -223,6 +225,33 @@ TEST(SliceModeTest, WritesThatFailAreReported) {
     EXPECT_TRUE(fs::is_directory(out + "/a.png"));
 }
 
+struct stat DeviceOf(const char* path) {
+    struct stat info {};
+    ::stat(path, &info);
+    return info;
+}
+
+TEST(SliceModeTest, OutputLinksLeadingOutOfTheFolderAreReplaced) {
+    TempDir dir;
+    Sheet(32, 32).Fill(20, 20, 4, 4).Save(dir / "sheet.png");
+    WriteFile(dir / "m.json", R"({"controls": [{"name": "k", "box": [20, 20, 4, 4]}]})");
+    const std::string out = dir / "out";
+    fs::create_directories(out);
+    WriteFile(dir / "private", "mine");
+    // A shared folder's links: one to a file of the user's, one dangling.
+    fs::create_symlink("../private", out + "/k.png");
+    fs::create_symlink("../home/.bash_aliases", out + "/slice-report.json");
+    const ToolRun run = RunTool({"slice", dir / "sheet.png", dir / "m.json", out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir / "private"), "mine");
+    EXPECT_FALSE(fs::exists(dir / "home"));
+    for (const char* name : {"/k.png", "/slice-report.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + name)));
+    }
+    EXPECT_EQ(Load(out + "/k.png").width, 16);
+}
+
 TEST(SliceModeTest, ShortWritesAreFailuresAndLeaveNoFile) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TempDir dir;
@@ -231,13 +260,33 @@ TEST(SliceModeTest, ShortWritesAreFailuresAndLeaveNoFile) {
     const std::string out = dir / "out";
     fs::create_directories(out);
     // The device accepts the open and fails the write, as a full disk does.
-    fs::create_symlink("/dev/full", out + "/k.png");
-    fs::create_symlink("/dev/full", out + "/slice-report.json");
+    // The devices stand in the folder itself: a link out of it is not
+    // followed. The report replaces what stands under its name.
+    const struct stat device = DeviceOf("/dev/full");
+    for (const char* name : {"/k.png", "/slice-report.json"})
+        if (::mknod((out + name).c_str(), S_IFCHR | 0666, device.st_rdev) != 0)
+            GTEST_SKIP() << "cannot make a device";
     const ToolRun run = RunTool({"slice", dir / "sheet.png", dir / "m.json", out});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "error: cannot save " + out + "/k.png\nerror: cannot save " + out + "/slice-report.json\n");
-    EXPECT_EQ(run.out, "done: 0 controls, 2 failures, report=" + out + "/slice-report.json\n");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(out + "/slice-report.json")));
+    EXPECT_EQ(run.err, "error: cannot save " + out + "/k.png\n");
+    EXPECT_EQ(run.out, "done: 0 controls, 1 failures, report=" + out + "/slice-report.json\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/slice-report.json")));
+    EXPECT_EQ(ReadFile(out + "/slice-report.json"), "[]");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+
+    // A report cut short by a full disk leaves nothing under its name, and
+    // no part of it: the designer may import it at any moment.
+    const std::string name(160, 'k');
+    WriteFile(dir / "long.json", R"({"controls": [{"name": ")" + name + R"(", "box": [20, 20, 4, 4]}]})");
+    const std::string full = dir / "full";
+    fs::create_directories(full);
+    ToolRun cut;
+    qv::test::WithFileSizeLimit(300, [&] { cut = RunTool({"slice", dir / "sheet.png", dir / "long.json", full}); });
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "error: cannot save " + full + "/slice-report.json\n");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(full)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{name + ".png"});
 }
 
 } // namespace

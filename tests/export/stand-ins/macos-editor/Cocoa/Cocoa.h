@@ -120,6 +120,17 @@ __attribute__((objc_root_class))
 - (void)release;
 @end
 
+typedef double NSTimeInterval;
+
+@interface NSTimer : NSObject
++ (NSTimer*)scheduledTimerWithTimeInterval:(NSTimeInterval)interval
+                                    target:(id)target
+                                  selector:(SEL)selector
+                                  userInfo:(id)userInfo
+                                   repeats:(BOOL)repeats;
+- (void)invalidate;
+@end
+
 @interface NSEvent : NSObject
 - (NSPoint)locationInWindow;
 - (CGFloat)scrollingDeltaY;
@@ -153,6 +164,7 @@ __attribute__((objc_root_class))
 - (void)mouseUp:(NSEvent*)event;
 - (void)scrollWheel:(NSEvent*)event;
 - (void)keyDown:(NSEvent*)event;
+- (void)viewDidMoveToWindow;
 @property(readonly) NSRect bounds;
 @property(readonly) NSView* superview;
 @property(readonly) NSWindow* window;
