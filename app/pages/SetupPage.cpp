@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -839,6 +840,10 @@ void SetupPage::ShowParameterRows(size_t first) {
         ParameterRow& row = parameterRows[slot];
         const size_t index = first + slot;
         if (row.index == index && row.bound) continue;
+        // Typing goes on in the row the user chose, never in the one that
+        // takes its widgets over.
+        if (QWidget* focused = QApplication::focusWidget(); focused && row.widget->isAncestorOf(focused))
+            focused->clearFocus();
         row.index = index;
         row.bound = true;
         const ParameterEdit values = parameterValues[index];

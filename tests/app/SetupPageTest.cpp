@@ -383,6 +383,14 @@ TEST(SetupPageTest, ALongParameterTableMakesItsRowsAsTheyScrollIntoSight) {
     EXPECT_EQ(edits.back().name, "K9999");
     EXPECT_DOUBLE_EQ(edits.back().defaultValue, 25);
 
+    // A row being typed in that scrolls away gives up the focus with its
+    // widgets, keeping what was typed.
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    QLineEdit* firstName = page.findChild<QWidget*>("parameterRow0")->findChild<QLineEdit*>();
+    firstName->setFocus();
+    QTest::keyClicks(firstName, "!");
+
     // Scrolled to the end, the last rows are there to edit.
     QScrollArea* scroll = page.findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
@@ -392,6 +400,8 @@ TEST(SetupPageTest, ALongParameterTableMakesItsRowsAsTheyScrollIntoSight) {
         last = page.findChild<QWidget*>(QString("parameterRow%1").arg(kNodes - 1));
         return last != nullptr;
     }));
+    EXPECT_FALSE(firstName->hasFocus());
+    EXPECT_EQ(page.ParameterEdits().front().name, "K0!");
     QSignalSpy changed(&page, &SetupPage::settingsChanged);
     last->findChild<QLineEdit*>()->setText("Last");
     EXPECT_EQ(changed.count(), 1);
