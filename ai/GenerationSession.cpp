@@ -11,6 +11,14 @@
 namespace qv::ai {
 namespace {
 
+// A parsed value costs about a hundred bytes, many times the few bytes of
+// text of a number in an array. The history writes its trees spaced out,
+// at well over 16 bytes a value; a denser file (a picture stored as an array
+// of numbers) is refused rather than grown to many times its size.
+uint64_t HistoryValueLimit(size_t textSize) {
+    return 1'000'000 + textSize / 16;
+}
+
 bool IsPresentAndNot(const qv::Json* member, qv::Json::Kind kind) {
     return member != nullptr && member->kind != kind;
 }
@@ -183,7 +191,7 @@ qv::Result<void> GenerationSession::Save(const qv::Path& path) const {
 qv::Result<void> GenerationSession::Load(const qv::Path& path) {
     auto text = qv::File::ReadAllText(path);
     if (!text.ok) return std::move(text.error);
-    auto parsed = qv::Json::Parse(text.value);
+    auto parsed = qv::Json::Parse(text.value, HistoryValueLimit(text.value.size()));
     if (!parsed.ok) return std::move(parsed.error);
     const qv::Json& root = parsed.value;
     if (root.kind != qv::Json::Kind::Object) return qv::Error{"manifest is not an object", 0};

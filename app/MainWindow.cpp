@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <QApplication>
+
 #include <algorithm>
 #include <utility>
 
@@ -200,7 +202,10 @@ MainWindow::MainWindow(QWidget* parent, HiddenPages hiddenPages) : QMainWindow(p
     }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // Qt reports the focus leaving while the window's widgets go.
+    QObject::disconnect(focusWatch);
+}
 
 const char* MainWindow::ProviderName() const {
     return falProvider ? falProvider->Name() : StubProvider().Name();
@@ -425,6 +430,9 @@ void MainWindow::BuildSetupPage() {
     connect(setupPage, &SetupPage::vst3SdkDownloadRequested, this, &MainWindow::OnDownloadVst3Sdk);
     connect(setupPage, &SetupPage::projectFolderEditingFinished, this, &MainWindow::OnProjectFolderEditingFinished);
     connect(setupPage, &SetupPage::nameEditingFinished, this, &MainWindow::OnNameEditingFinished);
+    focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+        if (setupSavePending && old && setupPage && setupPage->isAncestorOf(old)) FlushSetupSave();
+    });
     sdkDownload = new Vst3SdkDownload(this);
     connect(sdkDownload, &Vst3SdkDownload::sdkFolderFound, setupPage, &SetupPage::SetVst3SdkDirText);
     connect(sdkDownload, &Vst3SdkDownload::statusMessage, this, &MainWindow::SetStatus);

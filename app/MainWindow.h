@@ -125,6 +125,12 @@ public slots:
     void OnGenerate();
     void OnAttachReference();
     void OnSettingsChanged();
+    // Setup edits reach the project file together: once typing pauses, when
+    // the focus leaves a field of the page, and before the project is set
+    // aside.
+    void ScheduleSetupSave();
+    void OnSetupSaveDue();
+    void FlushSetupSave();
     void OnExport();
     void OnConnectProvider();
     void OnTestProvider();
@@ -237,6 +243,15 @@ private:
     // The setup edits made during a job, each once, for its end to apply
     // and Discard to drop.
     std::vector<WaitingEdit> waitingEdits;
+    bool setupSavePending = false;
+    bool setupSaveCallPending = false;
+    std::chrono::nanoseconds lastSetupEdit{};
+    // The description and build of the last save of setup edits, by which
+    // the watcher's report of that save is told from an outside edit.
+    qv::String savedSetupText;
+    QMetaObject::Connection focusWatch;
+    // The setup page's parameter table as last copied into the design.
+    uint64_t appliedParameterRevision = 0;
     // A change of the project file reported while a load ran; looked at once
     // the load has ended, when memory and file are in step again.
     QString projectFileChangeDuringLoad;

@@ -17,6 +17,7 @@
 #include "app/ProjectPrompt.h"
 #include "app/QtConvert.h"
 #include "app/SdkDiscovery.h"
+#include "app/ShellEnvironment.h"
 #include "app/library/AssetsPage.h"
 #include "app/pages/AppMenuBar.h"
 #include "app/pages/DesignerPage.h"
@@ -25,6 +26,7 @@
 #include "app/pages/SetupPage.h"
 #include "core/File.h"
 #include "core/Json.h"
+#include "project/ParameterNodes.h"
 
 namespace qv::designer {
 
@@ -32,6 +34,8 @@ namespace {
 
 constexpr const char* kProjectFilter = "Quorvel project (*.qvproj)";
 constexpr const char* kSliceImagePrefix = "UI Generation/Custom Ui Elements";
+// How long typing in the setup page pauses before its edits are saved.
+constexpr std::chrono::milliseconds kSetupSavePause{600};
 constexpr const char* kSetupEditsWait = "Plugin Setup changes are applied when the running job ends";
 constexpr const char* kWaitingEditsKey = "waiting setup edits";
 
@@ -41,13 +45,6 @@ QString DocumentsFolder() { return QStandardPaths::writableLocation(QStandardPat
 qv::String CompactMember(const qv::Json& document, const char* key) {
     const qv::Json* member = document.Find(key);
     return member ? member->Dump(false) : qv::String();
-}
-
-// The sliders and knobs of a tree in pre-order, the order of the setup
-// page's parameter rows.
-void CollectParameterNodes(qv::QvuNode& node, std::vector<qv::QvuNode*>& nodes) {
-    if (node.kind == qv::QvuNode::Slider || node.kind == qv::QvuNode::Knob) nodes.push_back(&node);
-    for (qv::QvuNode& child : node.children) CollectParameterNodes(child, nodes);
 }
 
 bool HasFile(const qv::Path& path) { return !path.Text().empty(); }
@@ -80,6 +77,7 @@ bool MainWindow::RefuseWhileJobRuns(const QString& what) {
 }
 
 bool MainWindow::MaySetProjectAside() {
+    FlushSetupSave();
     if (!dirty && !ProjectEditsWaiting()) return true;
     switch (Prompt().AskUnsavedChanges(ToQt(controller.Project().description.name))) {
     case ProjectPrompt::UnsavedAnswer::Save:
@@ -332,6 +330,10 @@ void MainWindow::OnProjectFileChangedExternally(const QString& changed) {
     if (CompactMember(mine, "description") == CompactMember(theirs, "description") &&
         CompactMember(mine, "build") == CompactMember(theirs, "build"))
         return;
+    // The report of a save made before the edits still waiting to be saved.
+    if (setupSavePending &&
+        CompactMember(theirs, "description") + CompactMember(theirs, "build") == savedSetupText)
+        return;
 
     qv::Project& project = controller.Project();
     const qv::String folderBefore = project.build.projectFolder;
@@ -418,17 +420,12 @@ void MainWindow::CopySetupIntoProject() {
     d.formats = formats;
     setupPage->SetFormatsSummary(d);
 
+    // A keystroke in another field leaves the table as the last read found it.
+    if (page.ParameterRevision() == appliedParameterRevision) return;
+    appliedParameterRevision = page.ParameterRevision();
     const std::vector<SetupPage::ParameterEdit> edits = page.ParameterEdits();
     if (edits.empty()) return;
-    // Edited on a copy and set whole: a built widget tree points into the
-    // node texts, and the controller drops it only through SetQvu.
-    qv::QvuTree tree = controller.Qvu();
-    std::vector<qv::QvuNode*> nodes;
-    CollectParameterNodes(tree.root, nodes);
-    const size_t pairs = std::min(edits.size(), nodes.size());
-    for (size_t i = 0; i < pairs; ++i) {
-        const SetupPage::ParameterEdit& edit = edits[i];
-        qv::QvuNode& node = *nodes[i];
+    const auto apply = [](const SetupPage::ParameterEdit& edit, qv::QvuNode& node) {
         node.text = ToQv(edit.name);
         node.minValue = static_cast<float>(edit.minValue);
         node.maxValue = static_cast<float>(edit.maxValue);
@@ -440,7 +437,28 @@ void MainWindow::CopySetupIntoProject() {
             range > 0 || range < 0
                 ? std::clamp((static_cast<float>(edit.defaultValue) - node.minValue) / range, 0.0f, 1.0f)
                 : 0.0f;
+    };
+    // A keystroke in another field leaves the design as it is, and a large
+    // design is not copied for it.
+    std::vector<const qv::QvuNode*> current;
+    CollectParameterNodes(std::as_const(controller.Qvu()).root, current);
+    bool changed = false;
+    for (size_t i = 0; i < std::min(edits.size(), current.size()) && !changed; ++i) {
+        qv::QvuNode applied; // only the edited fields, from the edit alone
+        apply(edits[i], applied);
+        const qv::QvuNode& node = *current[i];
+        changed = applied.text != node.text || applied.minValue != node.minValue ||
+                  applied.maxValue != node.maxValue || applied.unit != node.unit ||
+                  applied.defaultValue != node.defaultValue;
     }
+    if (!changed) return;
+    // Edited on a copy and set whole: a built widget tree points into the
+    // node texts, and the controller drops it only through SetQvu.
+    qv::QvuTree tree = controller.Qvu();
+    std::vector<qv::QvuNode*> nodes;
+    CollectParameterNodes(tree.root, nodes);
+    const size_t pairs = std::min(edits.size(), nodes.size());
+    for (size_t i = 0; i < pairs; ++i) apply(edits[i], *nodes[i]);
     controller.SetQvu(tree);
 }
 
@@ -448,8 +466,39 @@ void MainWindow::OnSettingsChanged() {
     if (!setupPage || setupPage->loading) return;
     if (SetupEditWaitsForJob(WaitingEdit::Fields)) return;
     CopySetupIntoProject();
-    PersistBuildSettings();
+    ScheduleSetupSave();
     setupPage->RefreshValidation(controller.Project().description, controller.Qvu());
+}
+
+void MainWindow::ScheduleSetupSave() {
+    // Without a file nothing is written; the edit only marks the project.
+    if (!HasFile(projectPath)) {
+        PersistBuildSettings();
+        return;
+    }
+    setupSavePending = true;
+    UpdateWindowTitle();
+    lastSetupEdit = ShellEnvironment::Current().MonotonicNow();
+    if (std::exchange(setupSaveCallPending, true)) return;
+    ShellEnvironment::Current().CallAfter(kSetupSavePause, this, [this] { OnSetupSaveDue(); });
+}
+
+void MainWindow::OnSetupSaveDue() {
+    setupSaveCallPending = false;
+    if (!setupSavePending) return;
+    const auto waited = ShellEnvironment::Current().MonotonicNow() - lastSetupEdit;
+    if (waited < kSetupSavePause) {
+        setupSaveCallPending = true;
+        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(kSetupSavePause - waited);
+        ShellEnvironment::Current().CallAfter(rest, this, [this] { OnSetupSaveDue(); });
+        return;
+    }
+    FlushSetupSave();
+}
+
+void MainWindow::FlushSetupSave() {
+    if (!setupSavePending) return;
+    PersistBuildSettings();
 }
 
 bool MainWindow::SetupEditWaitsForJob(WaitingEdit edit) {
@@ -492,6 +541,7 @@ void MainWindow::OnProjectFolderEditingFinished() {
 void MainWindow::OnNameEditingFinished() {
     if (!setupPage || setupPage->loading) return;
     if (SetupEditWaitsForJob(WaitingEdit::Name)) return;
+    FlushSetupSave();
     // The asset files are named after the plug-in; the page learns the new
     // name only here.
     const bool renamed = assetsPage && assetsPage->FollowRename(ToQt(controller.Project().description.name));
@@ -516,6 +566,7 @@ void MainWindow::ApplyPendingSetupEdits() {
 }
 
 void MainWindow::PersistBuildSettings() {
+    setupSavePending = false;
     if (!HasFile(projectPath)) {
         dirty = true;
         UpdateWindowTitle();
@@ -523,7 +574,11 @@ void MainWindow::PersistBuildSettings() {
     }
     const auto saved = controller.SaveProject(projectPath);
     dirty = !saved.ok;
-    if (saved.ok) appMenuBar->AddRecentProject(projectPath);
+    if (saved.ok) {
+        appMenuBar->AddRecentProject(projectPath);
+        const qv::Json written = controller.Project().ToJson();
+        savedSetupText = CompactMember(written, "description") + CompactMember(written, "build");
+    }
     UpdateWindowTitle();
     if (!saved.ok)
         SetStatus(QString("Could not save the project file %1: %2").arg(ToQt(projectPath), ToQt(saved.error.message)));

@@ -46,6 +46,11 @@ QString ShellEnvironment::Variable(const char* name) const { return qEnvironment
 
 QString ShellEnvironment::HostedServiceBaseUrl() const { return QStringLiteral("https://queue.fal.run"); }
 
+void ShellEnvironment::CallAfter(std::chrono::milliseconds delay, QObject* context,
+                                 std::function<void()> call) const {
+    QTimer::singleShot(delay, context, std::move(call));
+}
+
 void ShellEnvironment::WaitProcessingEvents(std::chrono::milliseconds duration) const {
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include <QString>
 #include <QStringList>
+
+class QObject;
 
 namespace qv::designer {
 
@@ -36,6 +39,9 @@ public:
     // Waits on the GUI thread with the event loop running, so the window
     // keeps answering meanwhile.
     virtual void WaitProcessingEvents(std::chrono::milliseconds duration) const;
+    // Calls call once, on the GUI thread, after delay, unless context is
+    // gone by then.
+    virtual void CallAfter(std::chrono::milliseconds delay, QObject* context, std::function<void()> call) const;
     // The code-hosting site that the SDK archives are downloaded from.
     virtual QString CodeHostingBaseUrl() const;
     // The program's file found in the folders of ExecutableSearchPath, or

@@ -1,6 +1,7 @@
 #include "app/VariationCards.h"
 
 #include "ai/GenerationSession.h"
+#include "app/PictureCache.h"
 #include "app/QtConvert.h"
 
 namespace qv::designer {
@@ -25,9 +26,10 @@ std::vector<VariationStripCard> BuildStripCards(const qv::ai::GenerationSession&
         if (progress) progress(k, count);
         const qv::ai::Variation& variation = variations[static_cast<size_t>(row)];
         const std::vector<uint8_t>& bytes = images.Image(session, variation.id);
-        int decodedWidth = 0;
-        int decodedHeight = 0;
-        if (!VariationImages::PictureSize(bytes, decodedWidth, decodedHeight)) continue;
+        const PictureCache::Facts facts = PictureCache::Shared().FactsOf(bytes);
+        if (!facts.decodes) continue;
+        const int decodedWidth = facts.width;
+        const int decodedHeight = facts.height;
 
         float width = static_cast<float>(variation.width);
         float height = static_cast<float>(variation.height);
@@ -69,9 +71,7 @@ std::vector<VariationGalleryCard> BuildGalleryCards(const qv::ai::GenerationSess
         if (progress) progress(i + 1, count);
         const qv::ai::Variation& variation = variations[static_cast<size_t>(i)];
         const std::vector<uint8_t>& bytes = images.Image(session, variation.id);
-        int width = 0;
-        int height = 0;
-        if (!VariationImages::PictureSize(bytes, width, height)) continue;
+        if (!PictureCache::Shared().FactsOf(bytes).decodes) continue;
         VariationGalleryCard card;
         card.label = QStringLiteral("%1-%2").arg(name, QString::number(variation.id));
         if (variation.width > 0 && variation.height > 0)
@@ -83,10 +83,8 @@ std::vector<VariationGalleryCard> BuildGalleryCards(const qv::ai::GenerationSess
 }
 
 bool AnyPictureDecodes(const qv::ai::GenerationSession& session, const VariationImages& images) {
-    int width = 0;
-    int height = 0;
     for (const qv::ai::Variation& variation : session.Variations()) {
-        if (VariationImages::PictureSize(images.Image(session, variation.id), width, height)) return true;
+        if (PictureCache::Shared().FactsOf(images.Image(session, variation.id)).decodes) return true;
     }
     return false;
 }

@@ -52,6 +52,9 @@ public:
 
     qv::String Dump(bool pretty) const;
     static Result<Json, Error> Parse(std::string_view text);
+    // Refuses a document of more than maxValues values (arrays, objects and
+    // their members each count), so a reader can bound what a file costs.
+    static Result<Json, Error> Parse(std::string_view text, uint64_t maxValues);
 };
 
 // The member of that key when it is of that kind, else null: readers take a

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
+#include <new>
 #ifdef __APPLE__
 #include <xlocale.h>
 #endif
@@ -82,11 +84,12 @@ private:
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : input(text) {}
+    Parser(std::string_view text, uint64_t maxValues) : input(text), valuesLeft(maxValues) {}
 
     std::string_view input;
     uint64_t pos = 0;
     int32_t depth = 0;
+    uint64_t valuesLeft;
 
     [[noreturn]] void Fail(const char* message) const {
         qv::String text = message;
@@ -111,6 +114,8 @@ public:
     void ParseValue(Json& out) {
         if (++depth > kMaxDepth) Fail("maximum nesting depth exceeded");
         const char c = PeekAfterWhitespace();
+        if (valuesLeft == 0) Fail("too many values");
+        --valuesLeft;
         switch (c) {
         case '"':
             out.kind = Json::Kind::String;
@@ -349,13 +354,19 @@ public:
 } // namespace
 
 Result<Json, Error> Json::Parse(std::string_view text) {
-    Parser parser(text);
+    return Parse(text, std::numeric_limits<uint64_t>::max());
+}
+
+Result<Json, Error> Json::Parse(std::string_view text, uint64_t maxValues) {
+    Parser parser(text, maxValues);
     Json value;
     try {
         parser.SkipWhitespace();
         parser.ParseValue(value);
     } catch (Error& error) {
         return std::move(error);
+    } catch (const std::bad_alloc&) {
+        return Error{"out of memory at offset " + std::to_string(parser.pos), 0};
     }
     parser.SkipWhitespace();
     if (parser.pos < text.size()) {

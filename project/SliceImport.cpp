@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,14 +52,18 @@ int32_t KindForType(const String& type) {
     return QvuNode::Image;
 }
 
-const Json* FindControl(const Json& manifest, const String& name) {
+// The manifest's controls by name, the first of a repeated name winning,
+// so that each report entry finds its control without a search.
+std::unordered_map<std::string_view, const Json*> ControlsByName(const Json& manifest) {
+    std::unordered_map<std::string_view, const Json*> byName;
     const Json* controls = FindOfKind(manifest, "controls", Json::Kind::Array);
-    if (controls == nullptr) return nullptr;
+    if (controls == nullptr) return byName;
+    byName.reserve(controls->items.size());
     for (const Json& control : controls->items) {
         const Json* controlName = FindOfKind(control, "name", Json::Kind::String);
-        if (controlName != nullptr && controlName->stringValue == name) return &control;
+        if (controlName != nullptr) byName.emplace(controlName->stringValue, &control);
     }
-    return nullptr;
+    return byName;
 }
 
 } // namespace
@@ -115,6 +121,7 @@ Result<uint32_t> DesignerController::ImportSliceManifest(const Path& manifestPat
     }
 
     int32_t nextParameter = 0;
+    const auto controlsByName = ControlsByName(manifest);
     for (const Json& entry : report.items) {
         const String name = JsonStr(&entry, "name");
         const String file = JsonStr(&entry, "file");
@@ -122,7 +129,8 @@ Result<uint32_t> DesignerController::ImportSliceManifest(const Path& manifestPat
         if (name.empty() || file.empty() || !IsArrayOf(box, 4)) continue;
         if (!IsBareFileName(file)) continue;
 
-        const Json* control = FindControl(manifest, name);
+        const auto found = controlsByName.find(name);
+        const Json* control = found == controlsByName.end() ? nullptr : found->second;
         String type = JsonStr(&entry, "type");
         if (type.empty()) type = JsonStr(control, "type");
 

@@ -1,6 +1,8 @@
 #include "app/library/AssetsPage.h"
 #include "app/library/SliceReviewDialog.h"
 
+#include <functional>
+
 #include <QFileSystemWatcher>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,9 +10,11 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/PictureCache.h"
 #include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
 #include "app/library/AssetsPageInternal.h"
@@ -75,12 +79,13 @@ QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, cons
     layout->setSpacing(6);
     auto* picture = new QLabel(card);
     picture->setAlignment(Qt::AlignCenter);
-    const QImage image = DecodePicture(bytes);
+    const QImage image = PictureCache::Shared().Thumbnail(
+        bytes, QSize(assets::kThumbnailWidth, assets::kThumbnailHeight), false);
     if (image.isNull()) {
         picture->setText("no preview");
         picture->setStyleSheet("color:#8a8a8f; font-size:12px;");
     } else {
-        picture->setPixmap(assets::Thumbnail(image));
+        picture->setPixmap(QPixmap::fromImage(image));
     }
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     auto* label = new QLabel(caption, card);
@@ -88,6 +93,37 @@ QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, cons
     label->setStyleSheet("color:#202123; font-size:12px;");
     label->setAlignment(Qt::AlignHCenter);
     layout->addWidget(label);
+    return card;
+}
+
+// Takes every row out of a gallery's layout. The cards of the last refresh
+// stay, moved from cards into the map returned, for the next one to take
+// up; everything else goes.
+QHash<QString, QWidget*> TakeCardRows(QLayout* layout, QHash<QString, QWidget*>& cards) {
+    QHash<QString, QWidget*> previous;
+    previous.swap(cards);
+    QSet<QWidget*> kept;
+    for (QWidget* card : std::as_const(previous)) kept.insert(card);
+    std::function<void(QLayout*)> clear = [&](QLayout* from) {
+        while (QLayoutItem* item = from->takeAt(0)) {
+            if (QWidget* widget = item->widget(); widget && !kept.contains(widget)) widget->deleteLater();
+            if (QLayout* nested = item->layout()) clear(nested);
+            delete item;
+        }
+    };
+    clear(layout);
+    return previous;
+}
+
+// The card of a picture and caption: the one the last refresh showed for
+// the same bytes and caption, else a new one.
+QWidget* ReusedCard(QHash<QString, QWidget*>& previous, QHash<QString, QWidget*>& cards,
+                    const std::vector<uint8_t>& bytes, const QString& caption, QWidget* gallery) {
+    const QString key =
+        QString("%1\n%2\n%3").arg(caption).arg(bytes.size()).arg(qHashBits(bytes.data(), bytes.size()));
+    QWidget* card = previous.take(key);
+    if (!card) card = MakePictureCard(gallery, bytes, caption);
+    cards.insert(key, card);
     return card;
 }
 
@@ -204,16 +240,20 @@ void AssetsPage::ReloadLibrariesFromDisk() {
     if (loadProgressEnabled) return;
     loadProgressEnabled = true;
     indexWritten = true;
+    // One index for the whole reload, written once all three are read.
+    indexWritesHeld = true;
     LoadBackgrounds();
     LoadElements();
     LoadCustomElements();
+    indexWritesHeld = false;
+    WriteAssetsIndex();
     loadProgressEnabled = false;
     // A failed index write has said so already; "updated" would hide it.
     if (indexWritten) emit backgroundStatusMessage("Assets updated");
 }
 
 void AssetsPage::RefreshAssets(const std::vector<VariationCard>& cards) {
-    ClearLayoutItems(masterLayout);
+    QHash<QString, QWidget*> previous = TakeCardRows(masterLayout, masterCards);
     if (cards.empty()) {
         auto* empty = new QLabel("No Plugin UIs yet - generate one in the Designer", masterGallery);
         empty->setStyleSheet(kEmptyStyle);
@@ -221,9 +261,11 @@ void AssetsPage::RefreshAssets(const std::vector<VariationCard>& cards) {
         masterLayout->addWidget(empty);
     } else {
         AddCardRows(masterLayout, int(cards.size()), [&](int i) {
-            return MakePictureCard(masterGallery, cards[size_t(i)].image, cards[size_t(i)].label);
+            const VariationCard& card = cards[size_t(i)];
+            return ReusedCard(previous, masterCards, card.image, card.label, masterGallery);
         });
     }
+    for (QWidget* unused : std::as_const(previous)) unused->deleteLater();
     masterLayout->addStretch();
 }
 
@@ -306,7 +348,7 @@ void AssetsPage::LoadNumbered(Section section) {
         if (bytes.ok && !bytes.value.empty()) list.push_back(std::move(bytes.value));
     }
     RefreshSection(section);
-    WriteAssetsIndex();
+    if (!indexWritesHeld) WriteAssetsIndex();
 }
 
 void AssetsPage::RefreshBackgrounds() {
@@ -323,7 +365,8 @@ void AssetsPage::RefreshSection(Section section) {
     const std::vector<std::vector<uint8_t>>& list = isBackgrounds ? backgrounds : elements;
     QWidget* gallery = isBackgrounds ? backgroundsGallery : elementsGallery;
     QVBoxLayout* layout = isBackgrounds ? backgroundsLayout : elementsLayout;
-    ClearLayoutItems(layout);
+    QHash<QString, QWidget*>& cards = isBackgrounds ? backgroundCards : elementCards;
+    QHash<QString, QWidget*> previous = TakeCardRows(layout, cards);
     if (list.empty()) {
         auto* empty = new QLabel(texts.emptyText, gallery);
         empty->setStyleSheet(kEmptyStyle);
@@ -332,10 +375,11 @@ void AssetsPage::RefreshSection(Section section) {
         const QString caption = DisplayName() + (isBackgrounds ? "-bg" : "-el");
         const int total = int(list.size());
         AddCardRows(layout, total, [&](int i) {
-            if (loadProgress) loadProgress(i + 1, total, texts.progressLabel);
-            return MakePictureCard(gallery, list[size_t(i)], caption);
+            if (loadProgress && assets::ReportsProgress(i + 1, total)) loadProgress(i + 1, total, texts.progressLabel);
+            return ReusedCard(previous, cards, list[size_t(i)], caption, gallery);
         });
     }
+    for (QWidget* unused : std::as_const(previous)) unused->deleteLater();
     layout->addStretch();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QHash>
 #include <QWidget>
 
 #include "core/Path.h"
@@ -105,6 +106,11 @@ private:
     qv::Path assetsRoot;
     QWidget* masterGallery = nullptr;
     QVBoxLayout* masterLayout = nullptr;
+    // The generated interfaces' cards by what they show, kept across
+    // refreshes so that only new or changed ones are made.
+    QHash<QString, QWidget*> masterCards;
+    QHash<QString, QWidget*> backgroundCards;
+    QHash<QString, QWidget*> elementCards;
     QWidget* backgroundsGallery = nullptr;
     QVBoxLayout* backgroundsLayout = nullptr;
     QWidget* elementsGallery = nullptr;
@@ -117,6 +123,8 @@ private:
     QFileSystemWatcher* watcher = nullptr;
     QTimer* reloadTimer = nullptr;
     bool indexWritten = true;
+    // Raised while a reload reads all its sections, which write one index.
+    bool indexWritesHeld = false;
 
 public:
     // Installed by the shell while its loading dialog is open; the galleries

@@ -21,6 +21,7 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
+#include "app/PictureCache.h"
 #include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
 #include "app/library/AssetsPage.h"
@@ -139,8 +140,9 @@ QPixmap CardPicture(const AssetsPage::CustomElement& element) {
         painter.end();
         return pixmap;
     }
-    const QImage image = DecodePicture(element.data);
-    return image.isNull() ? QPixmap() : assets::Thumbnail(image);
+    const QImage image = PictureCache::Shared().Thumbnail(
+        element.data, QSize(assets::kThumbnailWidth, assets::kThumbnailHeight), false);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
 AssetsPage::CustomElement LoadSequence(const qv::Path& folder) {
@@ -197,7 +199,7 @@ void AssetsPage::LoadCustomElements() {
     const std::vector<qv::Path> entries = listing.ok ? std::move(listing.value) : std::vector<qv::Path>();
     const int total = int(entries.size());
     for (int i = 0; i < total; ++i) {
-        if (loadProgress) loadProgress(i + 1, total, kProgressLabel);
+        if (loadProgress && assets::ReportsProgress(i + 1, total)) loadProgress(i + 1, total, kProgressLabel);
         const qv::Path& entry = entries[size_t(i)];
         if (qv::File::IsDirectory(entry)) {
             customElements.push_back(LoadSequence(entry));
@@ -219,7 +221,7 @@ void AssetsPage::LoadCustomElements() {
         customElements.begin(), customElements.end(),
         [](const CustomElement& a, const CustomElement& b) { return assets::LowerNameLess(a.name, b.name); });
     RefreshCustomElements();
-    WriteAssetsIndex();
+    if (!indexWritesHeld) WriteAssetsIndex();
 }
 
 void AssetsPage::RefreshCustomElements() {
@@ -233,7 +235,7 @@ void AssetsPage::RefreshCustomElements() {
         customGallery->setMaximumHeight(QWIDGETSIZE_MAX);
         const int total = int(customElements.size());
         assets::AddCardRows(customLayout, total, [&](int i) -> QWidget* {
-            if (loadProgress) loadProgress(i + 1, total, kProgressLabel);
+            if (loadProgress && assets::ReportsProgress(i + 1, total)) loadProgress(i + 1, total, kProgressLabel);
             const CustomElement& element = customElements[size_t(i)];
             auto* card = new QFrame(customGallery);
             card->setStyleSheet("QFrame { border:none; }");

@@ -5,11 +5,12 @@
 #include <QJsonObject>
 #include <QSvgRenderer>
 
-#include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
 #include "app/library/AssetsPage.h"
 #include "app/library/AssetsPageInternal.h"
 #include "core/File.h"
+#include "core/gfx/Canvas.h"
+#include "core/gfx/ImageFormat.h"
 
 namespace qv::designer {
 
@@ -39,8 +40,19 @@ std::vector<Entry> SortedEntries(const qv::Path& folder, bool withFolders) {
     return entries;
 }
 
-// The picture size of a file: SVG by its document, anything else decoded;
-// 0 × 0 when it cannot be read or is not a picture.
+// A raster picture's size as its header states it, within what is ever
+// decoded; 0 × 0 for anything else. Reading the header alone keeps the
+// index cheap however many pictures the library holds.
+QSize HeaderSize(const std::vector<uint8_t>& bytes) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!qv::gfx::ReadHeaderSize(bytes.data(), bytes.size(), width, height)) return {0, 0};
+    if (uint64_t{width} * height > qv::gfx::kMaxPicturePixels) return {0, 0};
+    return {int(width), int(height)};
+}
+
+// The picture size of a file: SVG by its document, anything else by its
+// header; 0 × 0 when it cannot be read or is not a picture.
 QSize PictureSize(const qv::Path& file) {
     auto bytes = qv::File::ReadAllBytes(file);
     if (!bytes.ok) return {0, 0};
@@ -48,8 +60,7 @@ QSize PictureSize(const qv::Path& file) {
         const QSizeF size = assets::SvgSize(ToQt(bytes.value));
         return {int(size.width() + 0.5), int(size.height() + 0.5)};
     }
-    const QImage image = DecodePicture(bytes.value);
-    return image.isNull() ? QSize(0, 0) : image.size();
+    return HeaderSize(bytes.value);
 }
 
 void AddSize(QJsonObject& entry, const QSize& size) {
@@ -90,10 +101,8 @@ QJsonObject SequenceEntry(const QString& folderName, const Entry& folder) {
     entry.insert("frames", frameCount);
     if (!firstFrame.isEmpty()) {
         QSize size(0, 0);
-        if (auto bytes = qv::File::ReadAllBytes(folder.path.Child(ToQv(firstFrame))); bytes.ok) {
-            const QImage image = DecodePicture(bytes.value);
-            if (!image.isNull()) size = image.size();
-        }
+        if (auto bytes = qv::File::ReadAllBytes(folder.path.Child(ToQv(firstFrame))); bytes.ok)
+            size = HeaderSize(bytes.value);
         AddSize(entry, size);
     }
     return entry;

@@ -31,6 +31,13 @@ inline constexpr int kThumbnailHeight = 200;
 // added to layout as it fills.
 void AddCardRows(QBoxLayout* layout, int count, const std::function<QWidget*(int index)>& makeCard);
 
+// Whether the done-th of total steps reports its progress: about a hundred
+// reports in all, each of which runs the event loop and lays out the page.
+inline bool ReportsProgress(int done, int total) {
+    const int every = (total + 99) / 100;
+    return done == total || done % every == 0;
+}
+
 // The picture as a card shows it: scaled down, never up, to fit the
 // thumbnail box.
 QPixmap Thumbnail(QImage image);

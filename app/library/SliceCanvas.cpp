@@ -34,8 +34,9 @@ SliceCanvas::SliceCanvas(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 }
 
-void SliceCanvas::SetPixmap(const QPixmap& sheet) {
-    pixmap = sheet;
+void SliceCanvas::SetSheet(const QPixmap& shown, QSize sheetSize) {
+    pixmap = shown;
+    sheet = shown.isNull() ? QSize() : sheetSize;
     update();
 }
 
@@ -47,13 +48,13 @@ void SliceCanvas::SetControls(std::vector<SliceControl>* list, int* selection) {
 
 double SliceCanvas::Scale() const {
     if (pixmap.isNull()) return 1.0;
-    return std::min(static_cast<double>(width()) / pixmap.width(), static_cast<double>(height()) / pixmap.height());
+    return std::min(static_cast<double>(width()) / sheet.width(), static_cast<double>(height()) / sheet.height());
 }
 
 QPointF SliceCanvas::Offset() const {
     const double s = Scale();
-    const double w = pixmap.isNull() ? 0 : pixmap.width();
-    const double h = pixmap.isNull() ? 0 : pixmap.height();
+    const double w = pixmap.isNull() ? 0 : sheet.width();
+    const double h = pixmap.isNull() ? 0 : sheet.height();
     return {(width() - s * w) / 2, (height() - s * h) / 2};
 }
 
@@ -72,7 +73,7 @@ void SliceCanvas::paintEvent(QPaintEvent*) {
     const double s = Scale();
     const QPointF offset = Offset();
     if (!pixmap.isNull())
-        painter.drawPixmap(QRectF(offset.x(), offset.y(), pixmap.width() * s, pixmap.height() * s), pixmap,
+        painter.drawPixmap(QRectF(offset.x(), offset.y(), sheet.width() * s, sheet.height() * s), pixmap,
                            QRectF(pixmap.rect()));
     for (size_t i = 0; i < controls->size(); ++i) {
         const SliceControl& control = (*controls)[i];
@@ -135,8 +136,8 @@ void SliceCanvas::mouseMoveEvent(QMouseEvent* event) {
         *selected >= static_cast<int>(controls->size()))
         return;
     const QPoint p = SheetPixel(event->position());
-    const int w = pixmap.width();
-    const int h = pixmap.height();
+    const int w = sheet.width();
+    const int h = sheet.height();
     SliceControl& control = (*controls)[static_cast<size_t>(*selected)];
     if (dragMode == 2) {
         control.pivot = QPoint(ClampToSheet(p.x(), w), ClampToSheet(p.y(), h));

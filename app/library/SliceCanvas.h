@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -37,7 +38,9 @@ class SliceCanvas : public QWidget {
 public:
     explicit SliceCanvas(QWidget* parent = nullptr);
 
-    void SetPixmap(const QPixmap& sheet);
+    // The sheet shown through a smaller picture of it; boxes, pivots and
+    // drags stay in the sheet's own pixels.
+    void SetSheet(const QPixmap& shown, QSize sheetSize);
     void SetControls(std::vector<SliceControl>* list, int* selection);
 
 signals:
@@ -57,6 +60,7 @@ private:
     QPoint SheetPixel(const QPointF& position) const;
 
     QPixmap pixmap;
+    QSize sheet;
     std::vector<SliceControl>* controls = nullptr;
     int* selected = nullptr;
     int dragMode = 0; // 0 none, 1 moving a box, 2 moving a pivot

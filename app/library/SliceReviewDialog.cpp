@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStringList>
@@ -35,16 +36,43 @@ qv::Json NumberArray(std::initializer_list<int> values) {
     return array;
 }
 
-// The sheet through the core decoder, so its size limits hold here as for
-// every other picture; an undecodable sheet gives a null pixmap.
-QPixmap DecodeSheet(const qv::Path& path) {
-    auto bytes = qv::File::ReadAllBytes(path);
-    if (!bytes.ok) return {};
-    qv::gfx::Image image;
-    if (!qv::gfx::Image::DecodePng(bytes.value.data(), bytes.value.size(), image)) return {};
+// What a sheet that holds more pixels than any picture is decoded to in
+// full is shown through: about a 4K screen's worth.
+constexpr uint64_t kScaledSheetPixels = 4096 * 4096;
+
+struct ShownSheet {
+    QPixmap pixmap; // null when the sheet cannot be shown
+    QSize size;     // in sheet pixels
+    QString note;   // why the sheet is shown as it is, when that needs saying
+};
+
+QPixmap ToPixmap(const qv::gfx::Image& image) {
     const QImage frame(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
                        static_cast<qsizetype>(image.width) * 4, QImage::Format_RGBA8888);
     return QPixmap::fromImage(frame);
+}
+
+// The sheet through the core decoder, so its size limits hold here as for
+// every other picture. A PNG above them (which the slicing tool still cuts)
+// is shown scaled down, and the note says so.
+ShownSheet DecodeSheet(const qv::Path& path) {
+    auto bytes = qv::File::ReadAllBytes(path);
+    if (!bytes.ok) return {};
+    qv::gfx::Image image;
+    if (qv::gfx::Image::DecodePng(bytes.value.data(), bytes.value.size(), image))
+        return {ToPixmap(image), QSize(image.width, image.height), {}};
+    qv::gfx::ScaledImage scaled;
+    if (!qv::gfx::DecodePngScaled(bytes.value.data(), bytes.value.size(), kScaledSheetPixels, scaled)) return {};
+    const uint64_t pixels = uint64_t(scaled.sourceWidth) * uint64_t(scaled.sourceHeight);
+    if (pixels <= qv::gfx::kMaxPicturePixels) return {}; // refused in full for another reason
+    ShownSheet shown{ToPixmap(scaled.image), QSize(scaled.sourceWidth, scaled.sourceHeight), {}};
+    shown.note = QString("This sheet is %1 x %2 pixels, more than the %3 megapixels shown at full size; "
+                         "it is shown at 1/%4 of its size. Boxes and pivots keep the sheet's own pixels.")
+                     .arg(scaled.sourceWidth)
+                     .arg(scaled.sourceHeight)
+                     .arg(qv::gfx::kMaxPicturePixels / 1'000'000)
+                     .arg(scaled.factor);
+    return shown;
 }
 
 // The file the slicing tool cuts a control into, named as the tool names it.
@@ -88,9 +116,17 @@ SliceReviewDialog::SliceReviewDialog(const qv::Path& manifest, const qv::Path& i
     setWindowTitle("Slice Review - " + ToQt(manifestPath.Filename()));
     resize(1100, 700);
     auto* layout = new QHBoxLayout(this);
+    auto* sheetColumn = new QVBoxLayout;
+    auto* sheetNote = new QLabel;
+    sheetNote->setObjectName("sheetNote");
+    sheetNote->setWordWrap(true);
+    sheetNote->setTextFormat(Qt::PlainText);
+    sheetNote->hide();
+    sheetColumn->addWidget(sheetNote);
     canvas = new SliceCanvas;
     canvas->setObjectName("sliceCanvas");
-    layout->addWidget(canvas, 3);
+    sheetColumn->addWidget(canvas, 1);
+    layout->addLayout(sheetColumn, 3);
     auto* column = new QVBoxLayout;
     list = new QListWidget;
     list->setObjectName("controlList");
@@ -115,7 +151,10 @@ SliceReviewDialog::SliceReviewDialog(const qv::Path& manifest, const qv::Path& i
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 
     LoadManifest();
-    canvas->SetPixmap(DecodeSheet(imagePath));
+    const ShownSheet shown = DecodeSheet(imagePath);
+    canvas->SetSheet(shown.pixmap, shown.size);
+    sheetNote->setText(shown.note);
+    sheetNote->setVisible(!shown.note.isEmpty());
     canvas->SetControls(&controls, &selected);
     for (const SliceControl& control : controls) list->addItem(control.name + "  (" + control.type + ")");
     if (!controls.empty()) {

@@ -20,10 +20,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/PictureCache.h"
 #include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
 #include "app/pages/ClickableAccessible.h"
@@ -672,15 +674,39 @@ void DesignerPage::PositionAttachPreview() {
 
 void DesignerPage::RebuildVariationList(const std::vector<VariationCard>& cards, bool /*selectFirst*/) {
     if (!stripContentLayout) return;
+    QHash<QString, QWidget*> previous;
+    previous.swap(stripSlots);
+    QSet<QWidget*> kept;
+    for (QWidget* slot : std::as_const(previous)) kept.insert(slot);
     while (QLayoutItem* item = stripContentLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
+        QWidget* widget = item->widget();
+        if (kept.contains(widget)) widget = nullptr;
+        if (widget) {
             widget->hide();
             widget->deleteLater();
         }
         delete item;
     }
-    for (const VariationCard& card : cards)
-        stripContentLayout->addWidget(MakeSlot(card.fileName, card.prompt, card.row, card.image));
+    for (const VariationCard& card : cards) {
+        const QByteArrayView bytes(card.image.data(), qsizetype(card.image.size()));
+        const QString key = QString("%1\n%2\n%3\n%4\n%5")
+                                .arg(card.row)
+                                .arg(card.fileName, card.prompt)
+                                .arg(card.image.size())
+                                .arg(qHashBits(bytes.data(), size_t(bytes.size())));
+        QWidget* slot = previous.take(key);
+        if (slot) {
+            for (QPushButton* button : slot->findChildren<QPushButton*>()) button->hide();
+        } else {
+            slot = MakeSlot(card.fileName, card.prompt, card.row, card.image);
+        }
+        stripSlots.insert(key, slot);
+        stripContentLayout->addWidget(slot);
+    }
+    for (QWidget* unused : std::as_const(previous)) {
+        unused->hide();
+        unused->deleteLater();
+    }
     if (cards.empty())
         for (int i = 0; i < 5; ++i) stripContentLayout->addWidget(MakeSlot(QString(), QString(), -1, {}));
     // A slot made while the page is on screen stays hidden until shown, and
@@ -703,8 +729,8 @@ void DesignerPage::RebuildVariationList(const std::vector<VariationCard>& cards,
 
 QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, int row,
                                 const std::vector<uint8_t>& image) {
-    const QImage picture = DecodePicture(image);
-    if (picture.isNull()) {
+    const QImage thumbnail = PictureCache::Shared().Thumbnail(image, QSize(kSlotWidth, kSlotWidth), true);
+    if (thumbnail.isNull()) {
         auto* box = new QLabel(stripContent);
         box->setTextFormat(Qt::PlainText);
         box->setText(caption);
@@ -727,7 +753,6 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
         }
         return box;
     }
-    const QImage thumbnail = picture.scaled(kSlotWidth, kSlotWidth, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     auto* slot = new QWidget(stripContent);
     slot->setStyleSheet("background:transparent;");
     auto* layout = new QVBoxLayout(slot);

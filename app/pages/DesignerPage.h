@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -106,6 +107,9 @@ private:
     QWidget* inputBar = nullptr;
     QWidget* stripContent = nullptr;
     QHBoxLayout* stripContentLayout = nullptr;
+    // The strip's variation slots by what they show, so that a rebuild makes
+    // only the slots of new or changed variations.
+    QHash<QString, QWidget*> stripSlots;
     VariationStrip* strip = nullptr;
     QButtonGroup* presetGroup = nullptr;
     QFrame* presetGrid = nullptr;

@@ -4,13 +4,15 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QRectF>
+#include <QScreen>
 
 #include "app/FrameAspect.h"
-#include "app/PictureDecoder.h"
+#include "app/PictureCache.h"
 #include "app/QtConvert.h"
 
 namespace qv::designer {
@@ -92,7 +94,12 @@ bool PreviewCanvas::SetImage(const std::vector<uint8_t>& bytes) {
         update();
         return false;
     }
-    QImage decoded = DecodePicture(bytes);
+    // Never more than the screen shows: a huge picture is kept as a copy of
+    // the screen's size, decoded once for as long as the picture is the same.
+    QSize screen(1920, 1200);
+    if (const QScreen* shown = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        screen = (QSizeF(shown->size()) * shown->devicePixelRatio()).toSize().expandedTo(QSize(1, 1));
+    QImage decoded = PictureCache::Shared().Thumbnail(bytes, screen, false);
     if (decoded.isNull()) return false;
     image = std::move(decoded);
     imageShown = true;

@@ -32,6 +32,8 @@ public:
 
     bool IsLoading() const { return loading; }
     bool IsShowingImage() const { return imageShown && !image.isNull(); }
+    // The size of the copy of the picture kept for painting.
+    QSize KeptImageSize() const { return image.size(); }
     bool IsShowingConcept() const { return conceptShown; }
     const QString& ConceptLabel() const { return conceptLabel; }
 

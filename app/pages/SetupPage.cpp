@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -28,6 +30,7 @@
 #include "app/QtConvert.h"
 #include "app/pages/WheelNeedsFocus.h"
 #include "project/ExportValidation.h"
+#include "project/ParameterNodes.h"
 #include "project/PluginDescription.h"
 #include "project/Project.h"
 #include "project/QvuNode.h"
@@ -93,9 +96,22 @@ constexpr char kHeaderStyle[] =
 constexpr char kRowEditStyle[] = "QLineEdit { background:#ffffff; border:1px solid #c2c2c8; border-radius:8px; "
                                  "padding:6px 8px; color:#202123; font-size:14px; }"
                                  "QLineEdit:focus { border:1px solid #10a37f; }";
-constexpr char kRowNumberStyle[] = "QDoubleSpinBox { background:#ffffff; border:1px solid #c2c2c8; "
-                                   "border-radius:8px; padding:6px 8px; color:#202123; font-size:14px; }"
-                                   "QDoubleSpinBox:focus { border:1px solid #10a37f; }";
+// The number boxes draw their own arrows: a styled box without arrow rules
+// leaves the platform's arrow glyphs broken across its border.
+constexpr char kRowNumberStyle[] =
+    "QDoubleSpinBox { background:#ffffff; border:1px solid #c2c2c8; border-radius:8px; padding:6px 20px 6px 8px; "
+    "color:#202123; font-size:14px; }QDoubleSpinBox:focus { border:1px solid #10a37f; }"
+    "QDoubleSpinBox::up-button { subcontrol-origin:padding; subcontrol-position:top right; width:18px; "
+    "border:none; background:transparent; }"
+    "QDoubleSpinBox::down-button { subcontrol-origin:padding; subcontrol-position:bottom right; width:18px; "
+    "border:none; background:transparent; }"
+    "QDoubleSpinBox::up-button:hover { background:#eef0f2; border-top-right-radius:7px; }"
+    "QDoubleSpinBox::down-button:hover { background:#eef0f2; border-bottom-right-radius:7px; }"
+    "QDoubleSpinBox::up-arrow { image:%1; width:12px; height:8px; }"
+    "QDoubleSpinBox::down-arrow { image:%2; width:12px; height:8px; }";
+// The fewest rows of the parameter table that are made; a longer table
+// shows its values through them as it scrolls.
+constexpr size_t kParameterRowsAtOnce = 40;
 constexpr char kValidationStyle[] = "QLabel { font-size:13px; padding:8px 10px; border-radius:8px; }";
 constexpr char kValidStyle[] =
     "QLabel { font-size:13px; padding:8px 10px; border-radius:8px; background:#e7f6ef; color:#0e6b45; }";
@@ -127,11 +143,6 @@ QPixmap MakeTrianglePixmap(bool up, const QColor& colour) {
     painter.setBrush(QBrush(colour, Qt::SolidPattern));
     painter.drawPath(path);
     return pixmap;
-}
-
-void CollectParamNodes(const qv::QvuNode& node, std::vector<const qv::QvuNode*>& nodes) {
-    if (node.kind == qv::QvuNode::Slider || node.kind == qv::QvuNode::Knob) nodes.push_back(&node);
-    for (const qv::QvuNode& child : node.children) CollectParamNodes(child, nodes);
 }
 
 struct Card {
@@ -274,6 +285,9 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
     outer->addWidget(title, 0, Qt::AlignHCenter);
 
     auto* scroll = new QScrollArea;
+    scrollArea = scroll;
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { FollowParameterScroll(); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { FollowParameterScroll(); });
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(kScrollStyle);
@@ -295,6 +309,7 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
     WriteArrowIcons();
     const QString spinStyle = QString(kSpinBoxStyle).arg(upArrowReference, downArrowReference);
     const QString comboStyle = QString(kComboStyle).arg(downArrowReference);
+    parameterNumberStyle = QString(kRowNumberStyle).arg(upArrowReference, downArrowReference);
 
     // Identity
     {
@@ -682,6 +697,11 @@ void SetupPage::SetParameters(const qv::QvuTree& tree) {
     const bool wasLoading = loading;
     loading = true;
     parameterRows.clear();
+    parameterValues.clear();
+    ++parameterRevision;
+    parameterRowsHead = nullptr;
+    parameterRowsTail = nullptr;
+    parameterHeader = nullptr;
     while (QLayoutItem* item = parameterRowsLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -689,7 +709,7 @@ void SetupPage::SetParameters(const qv::QvuTree& tree) {
     emptyParametersLabel = nullptr;
 
     std::vector<const qv::QvuNode*> nodes;
-    CollectParamNodes(tree.root, nodes);
+    CollectParameterNodes(tree.root, nodes);
     if (nodes.empty()) {
         emptyParametersLabel = new QLabel(kEmptyParametersText);
         emptyParametersLabel->setObjectName("emptyParametersLabel");
@@ -717,59 +737,167 @@ void SetupPage::SetParameters(const qv::QvuTree& tree) {
         }
         parameterRowsLayout->addWidget(header);
 
-        const auto makeNumberBox = [](double value) {
-            auto* box = new QDoubleSpinBox;
-            box->setRange(-kParameterLimit, kParameterLimit);
-            box->setDecimals(4);
-            box->setSingleStep(0.1);
-            box->setFixedWidth(110);
-            box->setStyleSheet(kRowNumberStyle);
-            box->setValue(value);
-            return box;
-        };
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            const qv::QvuNode& node = *nodes[i];
-            auto* rowWidget = new QWidget;
-            rowWidget->setObjectName(QString("parameterRow%1").arg(i));
-            auto* rowLayout = MakeRow(8);
-            rowWidget->setLayout(rowLayout);
-            ParameterRow row;
-            row.nameEdit = new QLineEdit(ToQt(node.text));
-            row.nameEdit->setPlaceholderText(QString("Parameter %1").arg(i + 1));
-            row.nameEdit->setStyleSheet(kRowEditStyle);
-            const float shownDefault = std::fma(node.maxValue - node.minValue, node.defaultValue, node.minValue);
-            row.minBox = makeNumberBox(node.minValue);
-            row.maxBox = makeNumberBox(node.maxValue);
-            row.defaultBox = makeNumberBox(static_cast<double>(shownDefault));
-            row.unitEdit = new QLineEdit(ToQt(node.unit));
-            row.unitEdit->setPlaceholderText("Hz");
-            row.unitEdit->setFixedWidth(70);
-            row.unitEdit->setStyleSheet(kRowEditStyle);
-            rowLayout->addWidget(row.nameEdit, 1);
-            rowLayout->addWidget(row.minBox);
-            rowLayout->addWidget(row.maxBox);
-            rowLayout->addWidget(row.defaultBox);
-            rowLayout->addWidget(row.unitEdit);
-            connect(row.nameEdit, &QLineEdit::textChanged, this, &SetupPage::settingsChanged);
-            connect(row.unitEdit, &QLineEdit::textChanged, this, &SetupPage::settingsChanged);
-            for (QDoubleSpinBox* box : {row.minBox, row.maxBox, row.defaultBox})
-                connect(box, &QDoubleSpinBox::valueChanged, this, &SetupPage::settingsChanged);
-            parameterRows.push_back(row);
-            parameterRowsLayout->addWidget(rowWidget);
+        parameterValues.reserve(nodes.size());
+        for (const qv::QvuNode* node : nodes) {
+            const float shownDefault =
+                std::fma(node->maxValue - node->minValue, node->defaultValue, node->minValue);
+            parameterValues.push_back({ToQt(node->text), Shown(node->minValue), Shown(node->maxValue),
+                                       Shown(static_cast<double>(shownDefault)), ToQt(node->unit)});
         }
+        // A long table shows a window of rows over its values: the rows
+        // above and below the window are empty space of their height.
+        parameterRowsHead = new QWidget;
+        parameterRowsHead->setObjectName("parameterRowsHead");
+        parameterRowsLayout->addWidget(parameterRowsHead);
+        parameterRowsTail = new QWidget;
+        parameterRowsTail->setObjectName("parameterRowsTail");
+        parameterRowsLayout->addWidget(parameterRowsTail);
+        parameterHeader = header;
+        ShowParameterRows(0);
     }
     WheelNeedsFocus::Apply(this);
     loading = wasLoading;
 }
 
-std::vector<SetupPage::ParameterEdit> SetupPage::ParameterEdits() const {
-    std::vector<ParameterEdit> edits;
-    edits.reserve(parameterRows.size());
-    for (const ParameterRow& row : parameterRows)
-        edits.push_back({row.nameEdit->text(), row.minBox->value(), row.maxBox->value(), row.defaultBox->value(),
-                         row.unitEdit->text()});
-    return edits;
+double SetupPage::Shown(double value) {
+    // What a number box of the table holds: its range and its decimals.
+    const double clamped = std::clamp(value, -kParameterLimit, kParameterLimit);
+    return std::round(clamped * 10000.0) / 10000.0;
 }
+
+QWidget* SetupPage::MakeParameterRow() {
+    const auto makeNumberBox = [this] {
+        auto* box = new QDoubleSpinBox;
+        box->setRange(-kParameterLimit, kParameterLimit);
+        box->setDecimals(4);
+        box->setSingleStep(0.1);
+        box->setFixedWidth(110);
+        box->setStyleSheet(parameterNumberStyle);
+        return box;
+    };
+    const size_t slot = parameterRows.size();
+    auto* rowWidget = new QWidget;
+    auto* rowLayout = MakeRow(8);
+    rowWidget->setLayout(rowLayout);
+    ParameterRow row;
+    row.widget = rowWidget;
+    row.nameEdit = new QLineEdit;
+    row.nameEdit->setStyleSheet(kRowEditStyle);
+    row.minBox = makeNumberBox();
+    row.maxBox = makeNumberBox();
+    row.defaultBox = makeNumberBox();
+    row.unitEdit = new QLineEdit;
+    row.unitEdit->setPlaceholderText("Hz");
+    row.unitEdit->setFixedWidth(70);
+    row.unitEdit->setStyleSheet(kRowEditStyle);
+    rowLayout->addWidget(row.nameEdit, 1);
+    rowLayout->addWidget(row.minBox);
+    rowLayout->addWidget(row.maxBox);
+    rowLayout->addWidget(row.defaultBox);
+    rowLayout->addWidget(row.unitEdit);
+    // A row's widgets edit whichever value the row shows at the time.
+    connect(row.nameEdit, &QLineEdit::textChanged, this, [this, slot](const QString& text) {
+        parameterValues[parameterRows[slot].index].name = text;
+        ++parameterRevision;
+        emit settingsChanged();
+    });
+    connect(row.unitEdit, &QLineEdit::textChanged, this, [this, slot](const QString& text) {
+        parameterValues[parameterRows[slot].index].unit = text;
+        ++parameterRevision;
+        emit settingsChanged();
+    });
+    const std::pair<QDoubleSpinBox*, double ParameterEdit::*> numbers[] = {
+        {row.minBox, &ParameterEdit::minValue},
+        {row.maxBox, &ParameterEdit::maxValue},
+        {row.defaultBox, &ParameterEdit::defaultValue}};
+    for (const auto& [box, member] : numbers) {
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this, slot, member](double value) {
+            parameterValues[parameterRows[slot].index].*member = value;
+            ++parameterRevision;
+            emit settingsChanged();
+        });
+    }
+    parameterRows.push_back(row);
+    parameterRowsLayout->insertWidget(parameterRowsLayout->indexOf(parameterRowsTail), rowWidget);
+    return rowWidget;
+}
+
+void SetupPage::ShowParameterRows(size_t first) {
+    if (!parameterRowsTail) return;
+    const bool wasLoading = loading;
+    loading = true;
+    const size_t total = parameterValues.size();
+    const size_t shown = std::min(total, std::max(kParameterRowsAtOnce, ParameterRowsInView() + 20));
+    first = std::min(first, total - shown);
+    const size_t made = parameterRows.size();
+    while (parameterRows.size() < shown) {
+        QWidget* row = MakeParameterRow();
+        if (parameterRowHeight == 0) parameterRowHeight = row->sizeHint().height();
+        row->setFixedHeight(parameterRowHeight);
+    }
+    if (parameterRows.size() > made) WheelNeedsFocus::Apply(this);
+    for (size_t slot = 0; slot < parameterRows.size(); ++slot) {
+        ParameterRow& row = parameterRows[slot];
+        const size_t index = first + slot;
+        if (row.index == index && row.bound) continue;
+        // Typing goes on in the row the user chose, never in the one that
+        // takes its widgets over.
+        if (QWidget* focused = QApplication::focusWidget(); focused && row.widget->isAncestorOf(focused))
+            focused->clearFocus();
+        row.index = index;
+        row.bound = true;
+        const ParameterEdit values = parameterValues[index];
+        row.widget->setObjectName(QString("parameterRow%1").arg(index));
+        row.nameEdit->setText(values.name);
+        row.nameEdit->setPlaceholderText(QString("Parameter %1").arg(index + 1));
+        row.minBox->setValue(values.minValue);
+        row.maxBox->setValue(values.maxValue);
+        row.defaultBox->setValue(values.defaultValue);
+        row.unitEdit->setText(values.unit);
+        // The boxes' own rounding is what the table holds from here on.
+        parameterValues[index].minValue = row.minBox->value();
+        parameterValues[index].maxValue = row.maxBox->value();
+        parameterValues[index].defaultValue = row.defaultBox->value();
+    }
+    const int step = parameterRowHeight + parameterRowsLayout->spacing();
+    const auto space = [step](size_t rows) {
+        return static_cast<int>(std::min<int64_t>(int64_t(rows) * step, QWIDGETSIZE_MAX));
+    };
+    // Each spacer stands for its rows and the gap after each of them; an
+    // empty one is hidden, so that it takes no gap of its own.
+    const size_t below = total - first - shown;
+    parameterRowsHead->setFixedHeight(std::max(0, space(first) - parameterRowsLayout->spacing()));
+    parameterRowsHead->setVisible(first > 0);
+    parameterRowsTail->setFixedHeight(std::max(0, space(below) - parameterRowsLayout->spacing()));
+    parameterRowsTail->setVisible(below > 0);
+    loading = wasLoading;
+}
+
+size_t SetupPage::ParameterRowsInView() const {
+    const int step = parameterRowHeight + parameterRowsLayout->spacing();
+    if (!scrollArea || parameterRowHeight == 0) return 0;
+    return static_cast<size_t>(scrollArea->viewport()->height() / step + 1);
+}
+
+void SetupPage::FollowParameterScroll() {
+    if (!parameterRowsTail || parameterRowHeight == 0) return;
+    if (parameterRows.size() >= parameterValues.size()) return;
+    // Where the first row of the table lies in the view: right below the
+    // header, which stays where it is whatever the window shows.
+    QWidget* viewport = scrollArea->viewport();
+    const int firstRowTop = parameterHeader->mapTo(viewport, QPoint(0, parameterHeader->height())).y() +
+                            parameterRowsLayout->spacing();
+    const int step = parameterRowHeight + parameterRowsLayout->spacing();
+    const int inSight = std::max(0, -firstRowTop / step);
+    // Half of the spare rows above the view, half below.
+    const size_t spare = parameterRows.size() - std::min(parameterRows.size(), ParameterRowsInView());
+    const size_t first = size_t(inSight) > spare / 2 ? size_t(inSight) - spare / 2 : 0;
+    if (!parameterRows.empty() && parameterRows.front().index == std::min(first, parameterValues.size() - parameterRows.size()))
+        return;
+    ShowParameterRows(first);
+}
+
+std::vector<SetupPage::ParameterEdit> SetupPage::ParameterEdits() const { return parameterValues; }
 
 void SetupPage::RefreshValidation(const qv::plugin::PluginDescription& description, const qv::QvuTree& tree) {
     const qv::plugin::ExportValidation result = qv::plugin::ValidateDesignForExport(description, tree.root);

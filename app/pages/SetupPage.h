@@ -14,6 +14,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QSpinBox;
 class QTemporaryDir;
 class QVBoxLayout;
@@ -55,6 +56,9 @@ public:
     void LoadFromProject(const qv::Project& project);
     void SetParameters(const qv::QvuTree& tree);
     std::vector<ParameterEdit> ParameterEdits() const;
+    // Changes with every edit of the parameter table and every SetParameters,
+    // so a reader can tell that the table holds nothing new for it.
+    uint64_t ParameterRevision() const { return parameterRevision; }
     // What an export of this description and tree would report.
     void RefreshValidation(const qv::plugin::PluginDescription& description, const qv::QvuTree& tree);
 
@@ -122,6 +126,9 @@ signals:
 
 private:
     struct ParameterRow {
+        QWidget* widget = nullptr;
+        size_t index = 0; // the value shown
+        bool bound = false;
         QLineEdit* nameEdit = nullptr;
         QDoubleSpinBox* minBox = nullptr;
         QDoubleSpinBox* maxBox = nullptr;
@@ -130,6 +137,14 @@ private:
     };
 
     void WriteArrowIcons();
+    // Makes one more row of the parameter table's window, below the others.
+    QWidget* MakeParameterRow();
+    // Shows the values from index first on in the table's rows.
+    void ShowParameterRows(size_t first);
+    size_t ParameterRowsInView() const;
+    void FollowParameterScroll();
+    // A value as the table's number boxes hold it.
+    static double Shown(double value);
     void BrowseSdkFolder(QLineEdit* edit);
     void FinishNameEdit();
     void FinishProjectFolderEdit();
@@ -187,6 +202,16 @@ private:
     std::vector<ParameterRow> parameterRows;
     QVBoxLayout* parameterRowsLayout = nullptr;
     QLabel* emptyParametersLabel = nullptr;
+    // Every row of the table, made or not; edits of a made row land here.
+    std::vector<ParameterEdit> parameterValues;
+    // Stand in for the rows above and below the ones shown.
+    QWidget* parameterRowsHead = nullptr;
+    QWidget* parameterRowsTail = nullptr;
+    QWidget* parameterHeader = nullptr;
+    int parameterRowHeight = 0;
+    QScrollArea* scrollArea = nullptr;
+    QString parameterNumberStyle;
+    uint64_t parameterRevision = 0;
 
     // A private folder of this process, removed with the page, so no other
     // user of the shared temporary folder can plant or swap the icons.

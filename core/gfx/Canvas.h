@@ -44,6 +44,25 @@ struct Image {
     static bool DecodePng(const uint8_t* data, size_t size, Image& out);
 };
 
+// The most pixels a picture is decoded to in full; larger ones come from a
+// decompression bomb rather than a panel.
+inline constexpr uint64_t kMaxPicturePixels = 100'000'000;
+
+// A picture decoded at a whole fraction of its size: each pixel is the
+// alpha-weighted mean of a factor x factor box of the source, boxes at the
+// right and bottom edges cut short.
+struct ScaledImage {
+    Image image;
+    int32_t sourceWidth = 0;
+    int32_t sourceHeight = 0;
+    int32_t factor = 1;
+};
+
+// Decodes a non-interlaced PNG into at most maxPixels pixels, holding one
+// source row at a time, so sheets far above kMaxPicturePixels can be shown.
+// Defined in qv_gfx_codecs. On failure returns false and leaves out as it was.
+bool DecodePngScaled(const uint8_t* data, size_t size, uint64_t maxPixels, ScaledImage& out);
+
 struct Surface {
     int32_t width = 0;
     int32_t height = 0;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -21,8 +22,7 @@ namespace qv::gfx {
 
 namespace {
 
-// Pictures above this come from a decompression bomb rather than a panel.
-constexpr uint64_t kMaxPixels = 100'000'000;
+constexpr uint64_t kMaxPixels = kMaxPicturePixels;
 constexpr uint64_t kMaxStride = 2147483647;
 
 struct Decoded {
@@ -342,7 +342,99 @@ bool DecodeByContent(const uint8_t* data, size_t size, Decoded& out) {
     return false;
 }
 
+// ---- PNG at a fraction of its size --------------------------------------
+
+// Source sheets may be larger than anything decoded in full, but their sums
+// stay well inside 64 bits and a row inside one allocation.
+constexpr uint64_t kMaxScaledSourcePixels = uint64_t{1} << 34;
+
+struct BoxSums {
+    std::vector<uint8_t> row;      // one source row, RGBA
+    std::vector<uint64_t> sums;    // per output pixel: R*A, G*A, B*A, A
+    std::vector<uint32_t> counts;  // per output pixel: source pixels summed
+};
+
+void EmitBoxRow(BoxSums& box, uint32_t* out, uint32_t outWidth) {
+    for (uint32_t x = 0; x < outWidth; ++x) {
+        const uint64_t* s = &box.sums[size_t(x) * 4];
+        const uint64_t count = box.counts[x];
+        uint8_t px[4] = {0, 0, 0, 0};
+        if (s[3] > 0) {
+            for (int c = 0; c < 3; ++c) px[c] = uint8_t((s[c] + s[3] / 2) / s[3]);
+            px[3] = uint8_t((s[3] + count / 2) / count);
+        }
+        std::memcpy(&out[x], px, 4);
+    }
+    std::fill(box.sums.begin(), box.sums.end(), 0);
+    std::fill(box.counts.begin(), box.counts.end(), 0);
+}
+
+bool PngReadScaledRows(PngDecoder& d, BoxSums& box, Decoded& out, uint32_t width, uint32_t height,
+                       uint32_t factor) {
+    if (setjmp(png_jmpbuf(d.png))) return false;
+    const uint32_t outWidth = uint32_t(out.width);
+    uint8_t* row = box.row.data();
+    uint64_t* sums = box.sums.data();
+    uint32_t* counts = box.counts.data();
+    for (uint32_t y = 0; y < height; ++y) {
+        png_read_row(d.png, row, nullptr);
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = row + size_t(x) * 4;
+            uint64_t* s = sums + size_t(x / factor) * 4;
+            const uint64_t a = p[3];
+            s[0] += p[0] * a;
+            s[1] += p[1] * a;
+            s[2] += p[2] * a;
+            s[3] += a;
+            ++counts[x / factor];
+        }
+        if ((y + 1) % factor == 0 || y + 1 == height)
+            EmitBoxRow(box, out.pixels.data() + size_t(y / factor) * outWidth, outWidth);
+    }
+    png_read_end(d.png, nullptr);
+    return true;
+}
+
 } // namespace
+
+bool DecodePngScaled(const uint8_t* data, size_t size, uint64_t maxPixels, ScaledImage& out) {
+    if (DetectImageFormat(data, size) != ImageFormat::Png || maxPixels == 0) return false;
+    PngDecoder d;
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (!d.png) return false;
+    d.info = png_create_info_struct(d.png);
+    if (!d.info) return false;
+    d.input = {data, size, 0};
+    uint32_t width = 0, height = 0;
+    int passes = 1;
+    if (!PngReadHeader(d, width, height, passes)) return false;
+    // Interlaced passes can only be combined in a picture of full size.
+    if (passes != 1 || uint64_t{width} * 4 > kMaxStride) return false;
+    if (uint64_t{width} * height > kMaxScaledSourcePixels) return false;
+
+    uint32_t factor = 1;
+    const auto shown = [&](uint32_t f) { return uint64_t{(width + f - 1) / f} * ((height + f - 1) / f); };
+    while (shown(factor) > maxPixels) ++factor;
+    Decoded scaled;
+    BoxSums box;
+    const uint32_t outWidth = (width + factor - 1) / factor;
+    try {
+        box.row.resize(size_t(width) * 4);
+        box.sums.assign(size_t(outWidth) * 4, 0);
+        box.counts.assign(outWidth, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!Allocate(scaled, outWidth, (height + factor - 1) / factor)) return false;
+    if (!PngReadScaledRows(d, box, scaled, width, height, factor)) return false;
+    out.image.width = scaled.width;
+    out.image.height = scaled.height;
+    out.image.pixels = std::move(scaled.pixels);
+    out.sourceWidth = int32_t(width);
+    out.sourceHeight = int32_t(height);
+    out.factor = int32_t(factor);
+    return true;
+}
 
 bool Image::DecodePng(const uint8_t* data, size_t size, Image& out) {
     if (!data || size == 0) return false;

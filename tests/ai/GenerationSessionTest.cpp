@@ -284,6 +284,32 @@ TEST_F(GenerationSessionTest, RejectsBadHistoriesAndKeepsWhatItHeld) {
     expectUnchanged();
 }
 
+TEST_F(GenerationSessionTest, RefusesAPictureStoredAsNumbersInsteadOfGrowingWithoutBound) {
+    // A few megabytes of numbers would cost a hundred times that parsed; the
+    // same count of values spread over a written history loads.
+    constexpr size_t kNumbers = 1'200'000;
+    std::string dense = "{\"variations\": [{\"id\": 1, \"qvu\": {}, \"png\": [";
+    dense.reserve(dense.size() + 2 * kNumbers + 8);
+    for (size_t i = 0; i < kNumbers; ++i) dense += i ? ",7" : "7";
+    dense += "]}]}";
+    WriteFile(dir / "dense.aigen", dense);
+
+    ASSERT_EQ(Generate("kept"), 1u);
+    auto r = session.Load(PathOf("dense.aigen"));
+    ASSERT_FALSE(r.ok);
+    EXPECT_NE(r.error.message.find("too many values"), std::string::npos) << r.error.message;
+    EXPECT_EQ(Ids(session), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(ReadFile(dir / "dense.aigen"), dense);
+
+    std::string spread = "{\"variations\": [{\"id\": 1, \"qvu\": {}, \"png\": [";
+    for (size_t i = 0; i < 1000; ++i) spread += i ? ",\n          7" : "7";
+    spread += "]}]}";
+    WriteFile(dir / "spread.aigen", spread);
+    auto loaded = session.Load(PathOf("spread.aigen"));
+    ASSERT_TRUE(loaded.ok) << loaded.error.message;
+    EXPECT_EQ(session.Variations().front().png.size(), 1000u);
+}
+
 TEST_F(GenerationSessionTest, FailedSaveKeepsThePreviousHistory) {
     ASSERT_EQ(Generate("kept"), 1u);
     auto intoMissingFolder = session.Save(PathOf("no-such-folder/history.aigen"));

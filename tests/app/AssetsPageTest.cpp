@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/PictureCache.h"
 #include "app/QtConvert.h"
 #include "tests/app/AssetFixtures.h"
 #include "tests/support/TestFiles.h"
@@ -196,6 +197,47 @@ TEST_F(AssetsPageTest, ProgressIsReportedBeforeEachBackgroundAndElementCard) {
     const std::vector<Call> expected = {
         {1, 2, "Loading backgrounds..."}, {2, 2, "Loading backgrounds..."}, {1, 1, "Loading UI elements..."}};
     EXPECT_EQ(calls, expected);
+}
+
+TEST_F(AssetsPageTest, AReloadDecodesEachPictureOncePerVersionAndReportsProgressSparingly) {
+    constexpr int kFiles = 150;
+    QSignalSpy status(&page, &AssetsPage::backgroundStatusMessage);
+    // Each change in a watched folder reloads the page from disk.
+    // A file is written beside its place and renamed over it, as editors
+    // do, so that the folder sees a change also when the file was there.
+    const auto reloadAfter = [&](const std::string& file, const std::string& bytes) {
+        status.clear();
+        const std::string written = temp.Write("UI Generation/" + file + ".part", bytes);
+        fs::rename(written, Backgrounds() + "/" + file);
+        return status.wait(30000) && status.last()[0].toString() == "Assets updated";
+    };
+    PictureCache& pictures = PictureCache::Shared();
+    pictures.Clear();
+    uint64_t before = pictures.Count().decodes;
+    for (int i = 1; i < kFiles; ++i)
+        temp.Write("UI Generation/Ui Backgrounds/Demo-bg-" + std::to_string(i) + ".png",
+                   Picture(3, 2, qRgb(i, 255 - i, 7)));
+    ASSERT_TRUE(reloadAfter("Demo-bg-150.png", Picture(3, 2, qRgb(150, 5, 7))));
+    // However many reloads the writes caused, each picture was decoded once.
+    EXPECT_EQ(pictures.Count().decodes - before, uint64_t(kFiles));
+    const std::string index = qv::test::ReadFile(temp / "UI Generation/assets-index.json");
+    EXPECT_NE(index.find("\"path\": \"Ui Backgrounds/Demo-bg-150.png\",\n            \"width\": 3"), std::string::npos)
+        << index.substr(0, 400);
+
+    // Unchanged files are not decoded again; a changed one is.
+    int reports = 0;
+    int lastDone = 0;
+    page.loadProgress = [&](int done, int total, const QString&) {
+        ++reports;
+        if (total == kFiles) lastDone = done;
+    };
+    before = pictures.Count().decodes;
+    ASSERT_TRUE(reloadAfter("notes.txt", "not a picture"));
+    EXPECT_EQ(pictures.Count().decodes - before, 0u);
+    EXPECT_EQ(lastDone, kFiles);
+    EXPECT_LE(reports, 110);
+    ASSERT_TRUE(reloadAfter("Demo-bg-7.png", Picture(5, 5)));
+    EXPECT_EQ(pictures.Count().decodes - before, 1u);
 }
 
 TEST_F(AssetsPageTest, AChangeInAWatchedFolderReloadsTheGalleries) {

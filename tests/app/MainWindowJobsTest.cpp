@@ -13,7 +13,7 @@
 
 #include "ai/GenerationSession.h"
 #include "app/MainWindow.h"
-#include "app/ProjectPrompt.h"
+#include "app/PictureCache.h"
 #include "app/QtConvert.h"
 #include "app/VariationImages.h"
 #include "project/Project.h"
@@ -156,6 +156,42 @@ TEST_F(MainWindowJobsTest, OfflinePromptBecomesAVariationWithItsPictureHistoryAn
     ASSERT_EQ(strip->count(), 2);
     EXPECT_EQ(strip->itemAt(0)->widget()->findChildren<QLabel*>().at(0)->property("variationRow").toInt(), 1);
     EXPECT_TRUE(AssetsPageShows(window, "Untitled-2  (1072 x 624)"));
+}
+
+TEST_F(MainWindowJobsTest, AGenerationDecodesOnlyItsOwnPictureAndKeepsTheOtherSlots) {
+    MainWindow window;
+    auto* strip = window.findChild<VariationStrip*>()->ContentLayout();
+    PictureCache& pictures = PictureCache::Shared();
+    pictures.Clear();
+    std::vector<uint64_t> decodesPerClick;
+    // The gallery card of the first variation, by its caption.
+    const auto firstCard = [&]() -> QWidget* {
+        QWidget* found = nullptr;
+        for (QLabel* label : window.findChild<AssetsPage*>()->findChildren<QLabel*>()) {
+            if (label->text() != "Untitled-1  (1072 x 624)") continue;
+            EXPECT_EQ(found, nullptr) << "one card a variation";
+            found = label->parentWidget();
+        }
+        return found;
+    };
+    QWidget* firstGalleryCard = nullptr;
+    for (int i = 0; i < 6; ++i) {
+        // Before the first variation the strip holds empty placeholders.
+        QWidget* oldest = i > 0 ? strip->itemAt(strip->count() - 1)->widget() : nullptr;
+        const uint64_t before = pictures.Count().decodes;
+        GenerateOffline(window, QString("a plugin with %1 knobs").arg(i + 2));
+        decodesPerClick.push_back(pictures.Count().decodes - before);
+        ASSERT_EQ(strip->count(), i + 1);
+        if (oldest) {
+            EXPECT_EQ(strip->itemAt(strip->count() - 1)->widget(), oldest) << "click " << i;
+            EXPECT_EQ(firstCard(), firstGalleryCard) << "click " << i;
+        }
+        firstGalleryCard = firstCard();
+        ASSERT_NE(firstGalleryCard, nullptr);
+    }
+    // The new picture is decoded for its facts, each of its two thumbnails
+    // and the preview's copy, however many variations came before it.
+    for (uint64_t decodes : decodesPerClick) EXPECT_LE(decodes, 4u);
 }
 
 TEST_F(MainWindowJobsTest, GenerationRefusalsAndFailuresEndTheLoadingState) {

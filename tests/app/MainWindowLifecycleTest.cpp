@@ -40,6 +40,7 @@
 #include "app/pages/SetupPage.h"
 #include "core/File.h"
 #include "project/Project.h"
+#include "tests/app/DueCallsEnvironment.h"
 #include "tests/app/GuiTestImages.h"
 #include "tests/app/PrintQString.h"
 
@@ -225,7 +226,20 @@ TEST_F(LifecycleTest, OpeningFillsTheSetupPageAndWritesNothing) {
     EXPECT_EQ(ReadBytes(file), before);
 }
 
+// Installs a test's environment for as long as it lives.
+struct InstalledEnvironment {
+    test::DueCallsEnvironment* environment;
+    InstalledEnvironment() {
+        auto owned = std::make_unique<test::DueCallsEnvironment>();
+        environment = owned.get();
+        ShellEnvironment::Install(std::move(owned));
+    }
+    ~InstalledEnvironment() { ShellEnvironment::Install(nullptr); }
+    test::DueCallsEnvironment* operator->() const { return environment; }
+};
+
 TEST_F(LifecycleTest, EverySetupEditReachesTheProjectAndItsFile) {
+    InstalledEnvironment environment;
     const QString file = WriteFixture();
     window.LoadProjectPath(ToQvPath(file));
     using Description = qv::plugin::PluginDescription;
@@ -307,6 +321,7 @@ TEST_F(LifecycleTest, EverySetupEditReachesTheProjectAndItsFile) {
         SCOPED_TRACE(row.what);
         row.edit();
         EXPECT_TRUE(row.holds(window.Controller().Project()));
+        environment->Pass(std::chrono::seconds(1));
         EXPECT_TRUE(row.holds(LoadFile(file)));
         EXPECT_FALSE(window.Dirty());
     }
@@ -317,7 +332,72 @@ TEST_F(LifecycleTest, EverySetupEditReachesTheProjectAndItsFile) {
     EXPECT_EQ(window.Controller().Qvu().root.children.size(), 2u);
 }
 
+TEST_F(LifecycleTest, SetupKeystrokesAreSavedTogetherAndNoneIsLost) {
+    InstalledEnvironment environment;
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.ShowPage(1);
+    auto* vendor = Child<QLineEdit>(*page, "vendorNameEdit");
+    auto* version = Child<QLineEdit>(*page, "versionEdit");
+    vendor->setFocus();
+    const QByteArray before = ReadBytes(file);
+
+    // Typing goes on: nothing is written until it pauses.
+    vendor->setText("A");
+    QTest::keyClicks(vendor, "cme");
+    EXPECT_EQ(window.Controller().Project().description.vendor, "Acme");
+    environment->Pass(std::chrono::milliseconds(400));
+    QTest::keyClicks(vendor, "!");
+    environment->Pass(std::chrono::milliseconds(400));
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_FALSE(window.Dirty());
+    environment->Pass(std::chrono::milliseconds(400));
+    EXPECT_EQ(LoadFile(file).description.vendor, "Acme!");
+
+    // The report of that save, arriving after the next keystroke, takes
+    // nothing back.
+    QFileSystemWatcher* watcher = ProjectWatcher();
+    ASSERT_NE(watcher, nullptr);
+    QSignalSpy reported(watcher, &QFileSystemWatcher::fileChanged);
+    QTest::keyClicks(vendor, "?");
+    if (reported.isEmpty()) {
+        ASSERT_TRUE(reported.wait(5000));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->Vendor(), "Acme!?");
+    EXPECT_EQ(window.Controller().Project().description.vendor, "Acme!?");
+
+    // Leaving the field saves at once.
+    version->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return version->hasFocus(); }));
+    EXPECT_EQ(LoadFile(file).description.vendor, "Acme!?");
+
+    // So does closing, without asking about unsaved changes.
+    QTest::keyClicks(version, "1");
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(prompt->unsavedQuestions, 0);
+    EXPECT_EQ(LoadFile(file).description.version, ToQv(page->Version()));
+}
+
+TEST_F(LifecycleTest, AKeystrokeOutsideTheParameterTableLeavesTheDesignAsItIs) {
+    InstalledEnvironment environment;
+    const QString file = WriteFixture();
+    window.LoadProjectPath(ToQvPath(file));
+    const gui::Widget* built = window.Controller().BuildWidgetTree();
+    ASSERT_NE(built, nullptr);
+    QTest::keyClicks(Child<QLineEdit>(*page, "vendorNameEdit"), "x");
+    EXPECT_EQ(window.Controller().RootWidget(), built);
+    // An edit in the table replaces the design, and with it the widgets.
+    Child<QWidget>(*page, "parameterRow0")->findChild<QLineEdit*>()->setText("Delay Time");
+    EXPECT_EQ(window.Controller().Qvu().root.children.at(0).text, "Delay Time");
+    EXPECT_EQ(window.Controller().RootWidget(), nullptr);
+}
+
 TEST_F(LifecycleTest, ParameterRowsEditTheirNodesInTreeOrder) {
+    InstalledEnvironment environment;
     const QString file = WriteFixture();
     window.LoadProjectPath(ToQvPath(file));
     QWidget* knobRow = Child<QWidget>(*page, "parameterRow0");
@@ -328,6 +408,7 @@ TEST_F(LifecycleTest, ParameterRowsEditTheirNodesInTreeOrder) {
     QList<QDoubleSpinBox*> slider = sliderRow->findChildren<QDoubleSpinBox*>();
     slider[1]->setValue(0); // max equal to min
     sliderRow->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly).at(1)->setText("dB");
+    environment->Pass(std::chrono::seconds(1));
 
     DesignerController reread;
     ASSERT_TRUE(reread.LoadProject(ToQvPath(file)).ok);
@@ -405,13 +486,16 @@ TEST_F(LifecycleTest, AProjectFolderEditIsAdoptedOnceItsEditFinishes) {
 }
 
 TEST_F(LifecycleTest, TheHistoryFollowsANameOnlyOnceItsEditFinishes) {
+    InstalledEnvironment environment;
     const QString file = WriteFixture();
     window.LoadProjectPath(ToQvPath(file));
     const QString pictures = Path("Crystal Build/UI Generation");
     QLineEdit* name = Child<QLineEdit>(*page, "nameEdit");
     name->clear();
     QTest::keyClicks(name, "Pad");
-    // Each keystroke is saved, but makes no picture folder of its own.
+    // The name is saved once typing pauses, and no keystroke makes a
+    // picture folder of its own.
+    environment->Pass(std::chrono::seconds(1));
     EXPECT_EQ(LoadFile(file).description.name, "Pad");
     for (const char* prefix : {"P", "Pa", "Pad"})
         EXPECT_FALSE(QFileInfo::exists(pictures + "/" + prefix + "DesigneUi")) << prefix;
@@ -484,12 +568,14 @@ TEST_F(LifecycleTest, ExtractedAssetsFollowARenameOfThePlugin) {
 }
 
 TEST_F(LifecycleTest, AFailedAutomaticSaveSaysWhatCouldNotBeWritten) {
+    InstalledEnvironment environment;
     const QString file = WriteFixture();
     window.LoadProjectPath(ToQvPath(file));
     // A folder where the file goes: no write succeeds, even as root.
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(QDir().mkpath(file + "/occupied"));
     page->findChild<QLineEdit*>("vendorNameEdit")->setText("Unsaved");
+    environment->Pass(std::chrono::seconds(1));
     EXPECT_TRUE(window.Dirty());
     EXPECT_TRUE(Status(window).startsWith("Could not save the project file " + file + ": "))
         << Status(window).toStdString();
@@ -887,9 +973,11 @@ TEST(ProjectPromptTest, NewProjectDialogGivesBackWhatWasTyped) {
 }
 
 TEST_F(LifecycleTest, AFailedOpenLeavesEverythingAsItWas) {
+    InstalledEnvironment environment;
     const QString file = WriteFixture();
     window.LoadProjectPath(ToQvPath(file));
     page->findChild<QLineEdit*>("vendorNameEdit")->setText("Edited");
+    environment->Pass(std::chrono::seconds(1));
     const QByteArray saved = ReadBytes(file);
     ASSERT_NE(ProjectWatcher(), nullptr);
     window.SetStatus("before");
@@ -1085,6 +1173,7 @@ void WriteSheet(const QString& path) {
 }
 
 TEST_F(LifecycleTest, SlicedControlsOfARealToolRunAreImportedAndSaved) {
+    InstalledEnvironment environment;
     prompt->newProject = ProjectPrompt::NewProjectAnswer{"Synth", Path("Synth")};
     window.OnNewProject();
     const QString file = Path("Synth/Synth.qvproj");
@@ -1128,6 +1217,7 @@ TEST_F(LifecycleTest, SlicedControlsOfARealToolRunAreImportedAndSaved) {
 
     // The table now edits the imported controls.
     Child<QWidget>(*page, "parameterRow1")->findChild<QLineEdit*>()->setText("Blend");
+    environment->Pass(std::chrono::seconds(1));
     ASSERT_TRUE(reread.LoadProject(ToQvPath(file)).ok);
     EXPECT_EQ(reread.Qvu().root.children[2].text, "Blend");
 

@@ -15,10 +15,13 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "app/QtConvert.h"
+#include "project/DesignerController.h"
 #include "project/ExportValidation.h"
 #include "project/Project.h"
 #include "project/QvuNode.h"
@@ -327,6 +331,138 @@ TEST(SetupPageTest, ParameterRowsFollowTheTreeInPreOrder) {
     ASSERT_NE(page.findChild<QLabel*>("emptyParametersLabel"), nullptr);
     EXPECT_EQ(page.findChild<QLabel*>("emptyParametersLabel")->text(),
               "No parameters yet - generate or slice a UI with knobs/sliders.");
+}
+
+TEST(SetupPageTest, ParameterRowsLeaveOutControlsTheWidgetTreeLeavesUnbound) {
+    struct Case {
+        const char* name;
+        int32_t index;
+        bool listed;
+    };
+    constexpr Case kCases[] = {
+        {"no index", -1, true},
+        {"first index", 0, true},
+        {"last index bound", DesignerController::kMaxParameters - 1, true},
+        {"first index past the bound", DesignerController::kMaxParameters, false},
+        {"far past the bound", 1 << 30, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        qv::QvuTree tree;
+        qv::QvuNode knob = Node(qv::QvuNode::Knob, "Knob");
+        knob.parameterIndex = c.index;
+        tree.root.children.push_back(knob);
+        qv::QvuNode slider = Node(qv::QvuNode::Slider, "Slider");
+        slider.parameterIndex = c.index;
+        tree.root.children.push_back(slider);
+        tree.root.children.push_back(Node(qv::QvuNode::Knob, "Kept"));
+
+        SetupPage page;
+        page.SetParameters(tree);
+        const std::vector<SetupPage::ParameterEdit> edits = page.ParameterEdits();
+        ASSERT_EQ(edits.size(), c.listed ? 3u : 1u);
+        EXPECT_EQ(edits.back().name, "Kept");
+    }
+}
+
+TEST(SetupPageTest, ALongParameterTableMakesItsRowsAsTheyScrollIntoSight) {
+    constexpr int kNodes = 10000;
+    qv::QvuTree tree;
+    for (int i = 0; i < kNodes; ++i)
+        tree.root.children.push_back(Node(qv::QvuNode::Knob, QString("K%1").arg(i).toUtf8().constData(), 0, 100, 0.25f));
+    SetupPage page;
+    page.resize(900, 800);
+    page.SetParameters(tree);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto madeRows = [&] { return page.findChildren<QDoubleSpinBox*>().size() / 3; };
+    EXPECT_LT(madeRows(), 200);
+
+    std::vector<SetupPage::ParameterEdit> edits = page.ParameterEdits();
+    ASSERT_EQ(edits.size(), size_t(kNodes));
+    EXPECT_EQ(edits.back().name, "K9999");
+    EXPECT_DOUBLE_EQ(edits.back().defaultValue, 25);
+
+    // A row being typed in that scrolls away gives up the focus with its
+    // widgets, keeping what was typed.
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    QLineEdit* firstName = page.findChild<QWidget*>("parameterRow0")->findChild<QLineEdit*>();
+    firstName->setFocus();
+    QTest::keyClicks(firstName, "!");
+
+    // Scrolled to the end, the last rows are there to edit.
+    QScrollArea* scroll = page.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QWidget* last = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        last = page.findChild<QWidget*>(QString("parameterRow%1").arg(kNodes - 1));
+        return last != nullptr;
+    }));
+    EXPECT_FALSE(firstName->hasFocus());
+    EXPECT_EQ(page.ParameterEdits().front().name, "K0!");
+    QSignalSpy changed(&page, &SetupPage::settingsChanged);
+    last->findChild<QLineEdit*>()->setText("Last");
+    EXPECT_EQ(changed.count(), 1);
+    edits = page.ParameterEdits();
+    EXPECT_EQ(edits.back().name, "Last");
+    EXPECT_EQ(edits[kNodes - 2].name, "K9998");
+}
+
+// The dark pixels of one arrow, row by row, from the top: how many, and
+// whether one has the arrow colour itself rather than a blur of it.
+struct ArrowRows {
+    std::vector<int> widths;
+    bool solid = false;
+};
+
+ArrowRows DarkRows(const QImage& image, QRect area) {
+    ArrowRows arrow;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int dark = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qGray(c.rgb()) < 160) ++dark;
+            if (std::abs(c.red() - 0x5a) < 12 && std::abs(c.green() - 0x5a) < 12 && std::abs(c.blue() - 0x5f) < 12)
+                arrow.solid = true;
+        }
+        if (dark > 0) arrow.widths.push_back(dark);
+    }
+    return arrow;
+}
+
+TEST(SetupPageTest, ParameterNumberBoxesDrawTheirArrowsAtEitherPixelRatio) {
+    qv::QvuTree tree;
+    tree.root.children.push_back(Node(qv::QvuNode::Knob, "Gain"));
+    SetupPage page;
+    page.SetParameters(tree);
+    page.resize(900, 1200);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto* box = page.findChild<QWidget*>("parameterRow0")->findChild<QDoubleSpinBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->height() >= 30; }));
+    for (int ratio : {1, 2}) {
+        SCOPED_TRACE(ratio);
+        QPixmap canvas(box->size() * ratio);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::white);
+        box->render(&canvas);
+        const QImage shot = canvas.toImage();
+        // The buttons take the right 18 pixels, one above the other.
+        const int left = (box->width() - 19) * ratio;
+        const int middle = box->height() * ratio / 2;
+        const ArrowRows up = DarkRows(shot, QRect(left, ratio, 17 * ratio, middle - ratio));
+        const ArrowRows down = DarkRows(shot, QRect(left, middle, 17 * ratio, middle - ratio));
+        ASSERT_GE(up.widths.size(), 2u);
+        ASSERT_GE(down.widths.size(), 2u);
+        EXPECT_LT(up.widths.front(), up.widths.back()) << "the up arrow widens downwards";
+        EXPECT_GT(down.widths.front(), down.widths.back()) << "the down arrow narrows downwards";
+        EXPECT_LE(up.widths.size(), size_t(5 * ratio)) << "no line runs along the button";
+        EXPECT_TRUE(up.solid);
+        EXPECT_TRUE(down.solid);
+    }
 }
 
 TEST(SetupPageTest, ValidationShowsReadinessOrTheIssues) {

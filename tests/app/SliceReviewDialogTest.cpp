@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QProcess>
@@ -406,6 +407,47 @@ TEST_F(SliceReviewDialogTest, AnUndecodableSheetShowsNoPictureAndIgnoresPresses)
     QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->rect().center());
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_EQ(canvas->grab().toImage().pixelColor(5, 5).rgb(), QColor("#18181c").rgb());
+}
+
+TEST_F(SliceReviewDialogTest, ASheetAboveTheFullSizeLimitIsShownScaledAndSaysWhy) {
+    // One bit a pixel keeps the fixture small; the slicing tool cuts sheets
+    // this large, and the review decodes them to at most a screen's worth.
+    constexpr int kWidth = 20000;
+    constexpr int kHeight = 5001;
+    QImage big(kWidth, kHeight, QImage::Format_Mono);
+    big.setColorTable({QColor(Qt::black).rgb(), QColor(240, 240, 240).rgb()});
+    big.fill(1);
+    ASSERT_TRUE(big.save(QString::fromStdString(sheet)));
+    big = QImage();
+    qv::test::WriteFile(manifest, R"({"source": "sheet.png", "controls": [
+        {"name": "left", "type": "knob", "box": [0, 0, 8000, 5001]},
+        {"name": "right", "type": "fader", "box": [12000, 0, 8000, 5001]}]})");
+
+    auto dialog = Open();
+    auto* note = dialog->findChild<QLabel*>("sheetNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains("20000 x 5001")) << note->text().toStdString();
+    EXPECT_TRUE(note->text().contains("100 megapixels")) << note->text().toStdString();
+
+    QWidget* canvas = Canvas(*dialog);
+    const double s = std::min(canvas->width() / double(kWidth), canvas->height() / double(kHeight));
+    const QPointF offset((canvas->width() - kWidth * s) / 2, (canvas->height() - kHeight * s) / 2);
+    const auto drawn = [&](double x, double y) { return (offset + QPointF(x, y) * s).toPoint(); };
+    const QImage shot = canvas->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(drawn(10000, 2500)).rgb(), QColor(240, 240, 240).rgb()) << "sheet";
+
+    auto* list = dialog->findChild<QListWidget*>("controlList");
+    EXPECT_EQ(list->currentRow(), 0);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, drawn(16000, 2500));
+    EXPECT_EQ(list->currentRow(), 1);
+}
+
+TEST_F(SliceReviewDialogTest, ASheetWithinTheLimitNeedsNoNote) {
+    auto dialog = Open();
+    auto* note = dialog->findChild<QLabel*>("sheetNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
 }
 
 } // namespace

@@ -158,3 +158,30 @@ TEST(JsonParserTest, DepthCountsNestingNotValues) {
     ASSERT_TRUE(r.ok) << r.error.message;
     EXPECT_EQ(r.value.items.size(), 100000u);
 }
+
+TEST(JsonParserTest, ValueLimitCountsEveryValue) {
+    struct Case {
+        const char* name;
+        const char* text;
+        uint64_t maxValues;
+        const char* error;  // null: parses
+    };
+    const Case cases[] = {
+        {"scalar at the limit", "7", 1, nullptr},
+        {"nothing allowed", "7", 0, "too many values at offset 0"},
+        {"array and items at the limit", "[1, 2, 3]", 4, nullptr},
+        {"one item over", "[1, 2, 3]", 3, "too many values at offset 7"},
+        {"members count with their object", "{\"a\": [1], \"b\": 2}", 4, nullptr},
+        {"member over", "{\"a\": [1], \"b\": 2}", 3, "too many values at offset 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = qv::Json::Parse(c.text, c.maxValues);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(r.ok) << r.error.message;
+        } else {
+            ASSERT_FALSE(r.ok);
+            EXPECT_EQ(r.error.message, c.error);
+        }
+    }
+}

@@ -71,6 +71,22 @@ TEST(SliceImportTest, ImportingTwiceGivesTheSecondAlone) {
     EXPECT_EQ(controller.Qvu().root.w, 400.0f);
 }
 
+TEST(SliceImportTest, AReportEntryTakesTheFirstControlOfItsName) {
+    TestFolder folder;
+    DesignerController controller;
+    controller.NewProject("Synth");
+    const Path manifest(folder.Write("UI Generation/Ui Elements/a.manifest.json",
+                                     R"({"controls": [{"name": "x", "type": "knob"}, {"name": "x", "type": "slider"},
+                                                      {"type": "button"}, {"name": "y", "type": "slider"}]})"));
+    const Path report(folder.Write("out/report.json", R"([{"name": "y", "file": "y.png", "box": [1, 2, 3, 4]},
+                                                          {"name": "x", "file": "x.png", "box": [1, 2, 3, 4]}])"));
+    ASSERT_TRUE(controller.ImportSliceManifest(manifest, report, kShellPrefix).ok);
+    const auto& children = controller.Qvu().root.children;
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0].kind, QvuNode::Slider);
+    EXPECT_EQ(children[1].kind, QvuNode::Knob);
+}
+
 TEST(SliceImportTest, FailuresChangeNothing) {
     TestFolder folder;
     const std::string manifest = folder.Write("UI Generation/Ui Elements/s.manifest.json", R"({"imageSize": [10, 10]})");

@@ -6,8 +6,10 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QPixmap>
+#include <QScreen>
 #include <gtest/gtest.h>
 
+#include "app/PictureCache.h"
 #include "tests/app/GuiTestImages.h"
 
 namespace qv::designer {
@@ -128,6 +130,23 @@ TEST(PreviewCanvasTest, UndecodableBytesChangeNothingAndEmptyBytesDropTheImage) 
     EXPECT_FALSE(canvas.IsShowingImage());
     // The concept was replaced by the image, so the empty view model shows.
     EXPECT_NE(At(Grab(canvas), 400, 300), QColor("#e6e2df"));
+}
+
+TEST(PreviewCanvasTest, AHugePictureIsKeptAtTheScreensSizeAndDecodedOnce) {
+    PreviewCanvas canvas(nullptr);
+    canvas.resize(400, 300);
+    const QScreen* screen = canvas.screen();
+    ASSERT_NE(screen, nullptr);
+    const QSize limit = (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
+    const auto bytes = test::EncodedPicture(limit.width() * 3, limit.height() * 2, QColor(200, 10, 10));
+    PictureCache::Shared().Clear();
+    const uint64_t before = PictureCache::Shared().Count().decodes;
+    ASSERT_TRUE(canvas.SetImage(bytes));
+    ASSERT_TRUE(canvas.SetImage(bytes));
+    EXPECT_EQ(PictureCache::Shared().Count().decodes - before, 1u);
+    EXPECT_LE(canvas.KeptImageSize().width(), limit.width());
+    EXPECT_LE(canvas.KeptImageSize().height(), limit.height());
+    EXPECT_EQ(canvas.grab().toImage().pixelColor(200, 150).rgb(), QColor(200, 10, 10).rgb());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "ImageEncoders.h"
 #include "core/gfx/Canvas.h"
+#include "core/gfx/ImageFormat.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -413,4 +414,71 @@ TEST(ImageDecodeTest, RefusesPicturesAboveOneHundredMegapixels) {
         EXPECT_FALSE(Image::DecodePng(bytes->data(), bytes->size(), image));
         ExpectSentinel(image);
     }
+}
+
+TEST(ImageDecodeTest, ScaledPngAveragesWholeBoxesOneRowAtATime) {
+    // 5 x 3: the left 2 x 2 box is half opaque red, half transparent; the
+    // rest green. At most 6 pixels gives boxes of 2, cut short at the edges.
+    const uint8_t R[4] = {200, 0, 0, 255}, T[4] = {0, 0, 0, 0}, G[4] = {0, 160, 0, 255};
+    const uint8_t* rows[3][5] = {{R, T, G, G, G}, {T, R, G, G, G}, {G, G, G, G, G}};
+    std::vector<uint8_t> rgba;
+    for (const auto& row : rows)
+        for (const uint8_t* px : row) rgba.insert(rgba.end(), px, px + 4);
+    const auto png = enc::EncodePng(rgba, 5, 3);
+
+    qv::gfx::ScaledImage scaled;
+    ASSERT_TRUE(qv::gfx::DecodePngScaled(png.data(), png.size(), 6, scaled));
+    EXPECT_EQ(scaled.sourceWidth, 5);
+    EXPECT_EQ(scaled.sourceHeight, 3);
+    EXPECT_EQ(scaled.factor, 2);
+    ASSERT_EQ(scaled.image.width, 3);
+    ASSERT_EQ(scaled.image.height, 2);
+    const Rgba left = PixelAt(scaled.image, 0, 0);
+    EXPECT_EQ(left.r, 200) << "transparent pixels lend no colour";
+    EXPECT_EQ(left.a, 128);
+    EXPECT_EQ(PixelAt(scaled.image, 2, 1).g, 160) << "edge box of one pixel";
+
+    ASSERT_TRUE(qv::gfx::DecodePngScaled(png.data(), png.size(), 15, scaled));
+    EXPECT_EQ(scaled.factor, 1);
+    EXPECT_EQ(scaled.image.width, 5);
+
+    qv::gfx::ScaledImage untouched;
+    const auto interlaced = enc::EncodePng(rgba, 5, 3, true);
+    EXPECT_FALSE(qv::gfx::DecodePngScaled(interlaced.data(), interlaced.size(), 6, untouched));
+    const auto bmp = enc::EncodeBmp(rgba, 5, 3);
+    EXPECT_FALSE(qv::gfx::DecodePngScaled(bmp.data(), bmp.size(), 6, untouched));
+    EXPECT_EQ(untouched.image.width, 0);
+}
+
+TEST(ImageDecodeTest, HeaderSizeIsTheDecodedSizeWithoutDecoding) {
+    const auto rgba = Noise(37, 21);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"png", enc::EncodePng(rgba, 37, 21)},
+        {"interlaced png", enc::EncodePng(rgba, 37, 21, true)},
+        {"jpeg", enc::EncodeJpeg(rgba, 37, 21, 90)},
+        {"progressive jpeg", enc::EncodeJpeg(rgba, 37, 21, 90, true)},
+        {"lossless webp", enc::EncodeWebpLossless(rgba, 37, 21)},
+        {"bmp", enc::EncodeBmp(rgba, 37, 21)},
+        {"top-down bmp", enc::EncodeBmp(rgba, 37, 21, 3, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image decoded;
+        ASSERT_TRUE(Image::DecodePng(c.bytes.data(), c.bytes.size(), decoded));
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(qv::gfx::ReadHeaderSize(c.bytes.data(), c.bytes.size(), width, height));
+        EXPECT_EQ(width, uint32_t(decoded.width));
+        EXPECT_EQ(height, uint32_t(decoded.height));
+        // Cut inside its header, nothing is read.
+        uint32_t untouched = 7;
+        EXPECT_FALSE(qv::gfx::ReadHeaderSize(c.bytes.data(), 9, untouched, untouched));
+        EXPECT_EQ(untouched, 7u);
+    }
+    const uint8_t text[] = "not a picture at all, just words";
+    uint32_t width = 0, height = 0;
+    EXPECT_FALSE(qv::gfx::ReadHeaderSize(text, sizeof text, width, height));
 }

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <QImage>
+#include <QSize>
+
+namespace qv::designer {
+
+// Decodes each picture once and keeps what the views take from it: whether
+// it decodes, its size, and its thumbnails. Entries are keyed by the bytes
+// themselves, so every view that shows the same picture shares one decode,
+// and a changed file is a new entry. Thumbnails are kept up to a budget,
+// the oldest dropped first. GUI thread only.
+class PictureCache {
+public:
+    struct Facts {
+        bool decodes = false;
+        int width = 0;
+        int height = 0;
+    };
+
+    // Counts the full decodes made, so that tests and benchmarks can see
+    // how often a picture was decoded.
+    struct Counters {
+        uint64_t decodes = 0;
+    };
+
+    explicit PictureCache(size_t thumbnailBudgetBytes = kDefaultBudget);
+
+    // The one cache the views of the window share.
+    static PictureCache& Shared();
+
+    Facts FactsOf(const std::vector<uint8_t>& bytes);
+
+    // The picture scaled to fit box, keeping its aspect ratio, with smooth
+    // filtering; a smaller picture is enlarged only when enlarge is true.
+    // Null when the picture does not decode.
+    QImage Thumbnail(const std::vector<uint8_t>& bytes, QSize box, bool enlarge);
+
+    const Counters& Count() const { return counters; }
+    void Clear();
+
+private:
+    // Room for the thumbnails of a library of several thousand pictures.
+    static constexpr size_t kDefaultBudget = size_t{1} << 30;
+
+    struct Key {
+        size_t size = 0;
+        size_t hash = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const { return key.hash ^ (key.size * 0x9E3779B97F4A7C15ull); }
+    };
+    struct Fitted {
+        QSize box;
+        bool enlarge = false;
+        QImage image;
+    };
+    struct Entry {
+        Facts facts;
+        std::vector<Fitted> thumbnails;
+        std::list<Key>::iterator age;
+    };
+
+    static Key KeyOf(const std::vector<uint8_t>& bytes);
+    Entry& Decode(const Key& key, const std::vector<uint8_t>& bytes, const Fitted* wanted);
+    void Touch(Entry& entry);
+    void Trim();
+
+    size_t budget;
+    size_t thumbnailBytes = 0;
+    std::unordered_map<Key, Entry, KeyHash> entries;
+    std::list<Key> ages; // oldest first
+    Counters counters;
+};
+
+} // namespace qv::designer
