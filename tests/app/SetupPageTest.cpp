@@ -476,7 +476,7 @@ TEST(SetupPageTest, ValidationShowsReadinessOrTheIssues) {
     aax.formats = uint32_t(qv::plugin::PluginFormat::Aax);
     // Knobs of one value are exportable; an inverted range is not.
     qv::QvuTree knobs;
-    for (const auto [min, max] : {std::pair{20.0f, 20000.0f}, std::pair{1.0f, 1.0f}}) {
+    for (const auto& [min, max] : {std::pair{20.0f, 20000.0f}, std::pair{1.0f, 1.0f}}) {
         qv::QvuNode knob;
         knob.kind = qv::QvuNode::Knob;
         knob.minValue = min;
