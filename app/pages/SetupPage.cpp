@@ -810,8 +810,9 @@ QWidget* SetupPage::MakeParameterRow() {
         {row.minBox, &ParameterEdit::minValue},
         {row.maxBox, &ParameterEdit::maxValue},
         {row.defaultBox, &ParameterEdit::defaultValue}};
-    for (const auto& [box, member] : numbers) {
-        connect(box, &QDoubleSpinBox::valueChanged, this, [this, slot, member](double value) {
+    for (const auto& number : numbers) {
+        double ParameterEdit::*member = number.second;
+        connect(number.first, &QDoubleSpinBox::valueChanged, this, [this, slot, member](double value) {
             parameterValues[parameterRows[slot].index].*member = value;
             ++parameterRevision;
             emit settingsChanged();
