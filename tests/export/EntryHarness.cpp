@@ -4,6 +4,9 @@
 //   harness process    processing a block allocates nothing
 //   harness analysis   spectrum bands and meters read what was pushed
 //   harness asset      asset paths are found above the module
+//   harness ring       a reader that stalls shares the analyser's ring with the
+//                      audio thread without a data race (built with
+//                      ThreadSanitizer)
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -218,6 +222,42 @@ int Asset() {
     return failures ? 1 : 0;
 }
 
+// The painting thread stalls after reading the write position while the
+// audio thread laps the ring many times over, so the two keep touching the
+// same samples with nothing ordering them.
+int Ring() {
+    QvSpectrumAnalyzer analyzer;
+    analyzer.Init(256, 48000.0);
+    constexpr uint64_t kRing = 1024;
+    std::vector<float> left(300, 0.5f);
+    std::vector<float> right(300, -0.25f);
+    std::atomic<bool> playing{false};
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        float* outs[2] = {left.data(), right.data()};
+        QvLevelMeter meter;
+        meter.Reset();
+        while (!stop.load(std::memory_order_acquire)) {
+            QvFeedAnalysis(analyzer, meter, outs, 2, 300);
+            QvFeedAnalysis(analyzer, meter, outs, 1, 7);
+            playing.store(true, std::memory_order_release);
+        }
+    });
+    while (!playing.load(std::memory_order_acquire)) std::this_thread::yield();
+    analyzer.Process();
+    bool mixed = true;
+    for (int lap = 0; lap < 200; ++lap) {
+        for (uint64_t p = 0; p < kRing; ++p) {
+            const float sample = analyzer.At(p);
+            mixed = mixed && (sample == 0.0f || sample == 0.125f || sample == 0.5f);
+        }
+    }
+    stop.store(true, std::memory_order_release);
+    audio.join();
+    Check(mixed, "a stalled reader sees only samples that were written");
+    return failures ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -225,6 +265,7 @@ int main(int argc, char** argv) {
     if (mode == "process") return Process();
     if (mode == "analysis") return Analysis();
     if (mode == "asset") return Asset();
-    std::fprintf(stderr, "usage: %s process|analysis|asset\n", argv[0]);
+    if (mode == "ring") return Ring();
+    std::fprintf(stderr, "usage: %s process|analysis|asset|ring\n", argv[0]);
     return 2;
 }
