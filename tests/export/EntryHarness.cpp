@@ -179,6 +179,22 @@ int Analysis() {
     for (uint64_t p = pushed - 1024; p < pushed; ++p) same = same && mixed.At(p) == expected[static_cast<size_t>(p)];
     Check(same, "the ring holds the mix of both channels, in order, across its end");
 
+    // Mono blocks of odd lengths share the ring's pairs between blocks.
+    QvSpectrumAnalyzer halves;
+    halves.Init(256, 48000.0);
+    std::vector<float> monoExpected;
+    for (int n : {3, 1, 4, 5, 2}) {
+        std::vector<float> block(static_cast<size_t>(n));
+        for (float& sample : block) {
+            sample = 0.25f * static_cast<float>(monoExpected.size() + 1);
+            monoExpected.push_back(sample);
+        }
+        halves.Push(block.data(), n);
+    }
+    bool monoSame = true;
+    for (size_t p = 0; p < monoExpected.size(); ++p) monoSame = monoSame && halves.At(p) == monoExpected[p];
+    Check(monoSame, "the ring holds mono blocks of odd lengths in order");
+
     // The sums of squares: one block's RMS.
     QvLevelMeter rms;
     rms.Reset();
