@@ -4,6 +4,11 @@
 //   harness process    processing a block allocates nothing
 //   harness analysis   spectrum bands and meters read what was pushed
 //   harness asset      asset paths are found above the module
+//   harness ring       a reader that stalls shares the analyser's ring with the
+//                      audio thread without a data race (built with
+//                      ThreadSanitizer)
+//   harness meters     blocks added while the meters are read reach the
+//                      display once each
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +18,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -154,6 +160,7 @@ int Analysis() {
         stereo.Reset();
         QvFeedAnalysis(mixed, stereo, outs, 2, n);
         pushed += n;
+        Check(mixed.At(pushed - 1) == expected.back(), "the newest sample can be read at once");
         // From rest, the display takes the block's peak and a share of its
         // RMS.
         stereo.Process(1.0 / 60.0);
@@ -172,6 +179,22 @@ int Analysis() {
     for (uint64_t p = pushed - 1024; p < pushed; ++p) same = same && mixed.At(p) == expected[static_cast<size_t>(p)];
     Check(same, "the ring holds the mix of both channels, in order, across its end");
 
+    // Mono blocks of odd lengths share the ring's pairs between blocks.
+    QvSpectrumAnalyzer halves;
+    halves.Init(256, 48000.0);
+    std::vector<float> monoExpected;
+    for (int n : {3, 1, 4, 5, 2}) {
+        std::vector<float> block(static_cast<size_t>(n));
+        for (float& sample : block) {
+            sample = 0.25f * static_cast<float>(monoExpected.size() + 1);
+            monoExpected.push_back(sample);
+        }
+        halves.Push(block.data(), n);
+    }
+    bool monoSame = true;
+    for (size_t p = 0; p < monoExpected.size(); ++p) monoSame = monoSame && halves.At(p) == monoExpected[p];
+    Check(monoSame, "the ring holds mono blocks of odd lengths in order");
+
     // The sums of squares: one block's RMS.
     QvLevelMeter rms;
     rms.Reset();
@@ -182,14 +205,73 @@ int Analysis() {
     rms.Process(1e9);
     Check(std::fabs(rms.rmsL - 0.5f) < 1e-5f && std::fabs(rms.rmsR - 0.25f) < 1e-5f,
           "the RMS of a block of 37 frames");
-    // A NaN sample leaves the peak to the others.
-    QvLevelMeter odd;
-    odd.Reset();
-    std::vector<float> withNan = {0.1f, std::nanf(""), 0.3f, 0.2f, 0.1f, 0.1f, 0.1f, 0.1f};
-    float* nanPair[2] = {withNan.data(), withNan.data()};
-    QvFeedAnalysis(mixed, odd, nanPair, 2, 8);
-    odd.Process(1.0 / 60.0);
-    Check(odd.peakL == 0.3f, "a NaN sample does not take the peak");
+    // A NaN sample leaves the peak to the others, before or after the peak.
+    const std::vector<std::vector<float>> nanBlocks = {
+        {0.1f, std::nanf(""), 0.3f, 0.2f, 0.1f, 0.1f, 0.1f, 0.1f},
+        {0.1f, 0.3f, 0.1f, 0.1f, 0.1f, std::nanf(""), 0.1f, 0.1f},
+    };
+    for (std::vector<float> withNan : nanBlocks) {
+        QvSpectrumAnalyzer fresh;
+        fresh.Init(256, 48000.0);
+        QvLevelMeter odd;
+        odd.Reset();
+        float* nanPair[2] = {withNan.data(), withNan.data()};
+        QvFeedAnalysis(fresh, odd, nanPair, 2, 8);
+        odd.Process(1.0 / 60.0);
+        Check(odd.peakL == 0.3f && odd.peakR == 0.3f, "a NaN sample does not take the peak");
+    }
+
+    // Reads between blocks in any pattern, some with nothing new: the display
+    // follows the blocks since each read, and a block read once does not come
+    // back when the audio thread starts its next period.
+    struct Block {
+        float peakL, peakR;
+        double sumL, sumR;
+        int n;
+    };
+    const std::vector<std::vector<Block>> reads = {
+        {{0.9f, 0.4f, 10.0, 2.0, 64}},
+        {},
+        {},
+        {{0.2f, 0.1f, 1.0, 0.5, 32}, {0.3f, 0.05f, 2.0, 0.25, 7}},
+        {},
+        {{0.1f, 0.6f, 0.5, 3.0, 16}},
+        {{0.05f, 0.02f, 0.01, 0.001, 1}},
+    };
+    QvLevelMeter periods;
+    periods.Reset();
+    float expectPeakL = 0.0f, expectPeakR = 0.0f, expectRmsL = 0.0f, expectRmsR = 0.0f;
+    const double dt = 1.0 / 30.0;
+    const float decay = static_cast<float>(std::exp(-dt / 0.3));
+    const float coefficient = static_cast<float>(1.0 - std::exp(-dt / 0.15));
+    for (size_t r = 0; r < reads.size(); ++r) {
+        float pl = 0.0f, pr = 0.0f;
+        double sl = 0.0, sr = 0.0;
+        int n = 0;
+        for (const Block& b : reads[r]) {
+            periods.AddBlock(b.peakL, b.peakR, b.sumL, b.sumR, b.n);
+            pl = std::max(pl, b.peakL);
+            pr = std::max(pr, b.peakR);
+            sl += b.sumL;
+            sr += b.sumR;
+            n += b.n;
+        }
+        periods.Process(dt);
+        const float rl = n > 0 ? static_cast<float>(std::sqrt(sl / n)) : 0.0f;
+        const float rr = n > 0 ? static_cast<float>(std::sqrt(sr / n)) : 0.0f;
+        expectPeakL = pl > expectPeakL ? pl : expectPeakL * decay;
+        expectPeakR = pr > expectPeakR ? pr : expectPeakR * decay;
+        expectRmsL += (rl - expectRmsL) * coefficient;
+        expectRmsR += (rr - expectRmsR) * coefficient;
+        const bool followed = periods.peakL == expectPeakL && periods.peakR == expectPeakR &&
+                              std::fabs(periods.rmsL - expectRmsL) < 1e-6f &&
+                              std::fabs(periods.rmsR - expectRmsR) < 1e-6f;
+        if (!followed)
+            std::fprintf(stderr, "read %zu: peaks %g %g rms %g %g, expected %g %g rms %g %g\n", r, periods.peakL,
+                         periods.peakR, periods.rmsL, periods.rmsR, expectPeakL, expectPeakR, expectRmsL,
+                         expectRmsR);
+        Check(followed, "the meters follow the blocks since each read");
+    }
     return failures ? 1 : 0;
 }
 
@@ -218,6 +300,81 @@ int Asset() {
     return failures ? 1 : 0;
 }
 
+// The painting thread stalls after reading the write position while the
+// audio thread laps the ring many times over, so the two keep touching the
+// same samples with nothing ordering them.
+int Ring() {
+    QvSpectrumAnalyzer analyzer;
+    analyzer.Init(256, 48000.0);
+    constexpr uint64_t kRing = 1024;
+    std::vector<float> left(300, 0.5f);
+    std::vector<float> right(300, -0.25f);
+    std::atomic<bool> playing{false};
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        float* outs[2] = {left.data(), right.data()};
+        QvLevelMeter meter;
+        meter.Reset();
+        while (!stop.load(std::memory_order_acquire)) {
+            QvFeedAnalysis(analyzer, meter, outs, 2, 300);
+            QvFeedAnalysis(analyzer, meter, outs, 1, 7);
+            playing.store(true, std::memory_order_release);
+        }
+    });
+    while (!playing.load(std::memory_order_acquire)) std::this_thread::yield();
+    analyzer.Process();
+    bool mixed = true;
+    for (int lap = 0; lap < 200; ++lap) {
+        for (uint64_t p = 0; p < kRing; ++p) {
+            const float sample = analyzer.At(p);
+            mixed = mixed && (sample == 0.0f || sample == 0.125f || sample == 0.5f);
+        }
+    }
+    stop.store(true, std::memory_order_release);
+    audio.join();
+    Check(mixed, "a stalled reader sees only samples that were written");
+    return failures ? 1 : 0;
+}
+
+// The audio thread adds numbered blocks while the painting thread reads as
+// fast as it can. Block k has one frame, a left peak of k and a right sum of
+// squares of k, so a read that shows left peak j and right RMS m took blocks
+// 2m^2 - j to j; those ranges must follow each other with no gap and no
+// overlap.
+int Meters() {
+    constexpr int kBlocks = 200000;
+    QvLevelMeter meter;
+    meter.Reset();
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int k = 1; k <= kBlocks; ++k)
+            meter.AddBlock(static_cast<float>(k), 0.0f, 0.0, static_cast<double>(k), 1);
+        done.store(true, std::memory_order_release);
+    });
+    long next = 1;
+    bool once = true;
+    const auto read = [&] {
+        // Huge steps: the display shows each read's blocks and nothing older.
+        meter.Process(1e9);
+        if (meter.peakL == 0.0f) return;
+        const long last = std::lround(meter.peakL);
+        const double mean = static_cast<double>(meter.rmsR) * meter.rmsR;
+        const long first = std::lround(2.0 * mean - static_cast<double>(last));
+        if (first != next && once) {
+            std::fprintf(stderr, "read blocks %ld to %ld, expected from %ld\n", first, last, next);
+            once = false;
+        }
+        next = last + 1;
+    };
+    while (!done.load(std::memory_order_acquire)) read();
+    audio.join();
+    read();
+    read();
+    Check(once, "each block is read once, in order");
+    Check(next == kBlocks + 1, "the last block is read");
+    return failures ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -225,6 +382,8 @@ int main(int argc, char** argv) {
     if (mode == "process") return Process();
     if (mode == "analysis") return Analysis();
     if (mode == "asset") return Asset();
-    std::fprintf(stderr, "usage: %s process|analysis|asset\n", argv[0]);
+    if (mode == "ring") return Ring();
+    if (mode == "meters") return Meters();
+    std::fprintf(stderr, "usage: %s process|analysis|asset|ring|meters\n", argv[0]);
     return 2;
 }

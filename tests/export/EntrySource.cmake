@@ -62,7 +62,7 @@ foreach(fixture effect synth)
             "${CMAKE_CURRENT_SOURCE_DIR}/EntryHarness.cpp")
   set_tests_properties(EntrySource.${fixture}.compile_harness PROPERTIES
     FIXTURES_REQUIRED entry_source_${fixture} FIXTURES_SETUP entry_harness_${fixture})
-  foreach(mode process analysis asset)
+  foreach(mode process analysis asset meters)
     add_test(NAME EntrySource.${fixture}.${mode} COMMAND "${dir}/harness" ${mode})
     set_tests_properties(EntrySource.${fixture}.${mode} PROPERTIES FIXTURES_REQUIRED entry_harness_${fixture})
   endforeach()
@@ -70,6 +70,22 @@ foreach(fixture effect synth)
   add_test(NAME EntrySource.${fixture}.asset_from_path COMMAND /usr/bin/env "PATH=${dir}" harness asset)
   set_tests_properties(EntrySource.${fixture}.asset_from_path PROPERTIES FIXTURES_REQUIRED entry_harness_${fixture})
 endforeach()
+
+# The analyser's ring shared by the audio thread and a painting thread that
+# stalls mid-read, under ThreadSanitizer; the ring is the same for every
+# project, so one fixture covers it.
+set(dir "${qv_entry_dir}/effect")
+add_test(NAME EntrySource.effect.compile_harness_tsan
+  COMMAND "${QV_SYSTEM_GXX}" ${qv_entry_flags} -Wno-mismatched-new-delete -g -O1 -fsanitize=thread -pthread
+          "-I${dir}/source" -o "${dir}/harness-tsan" "${CMAKE_CURRENT_SOURCE_DIR}/EntryHarness.cpp")
+set_tests_properties(EntrySource.effect.compile_harness_tsan PROPERTIES
+  FIXTURES_REQUIRED entry_source_effect FIXTURES_SETUP entry_harness_tsan)
+add_test(NAME EntrySource.effect.tsan_ring COMMAND "${dir}/harness-tsan" ring)
+set_tests_properties(EntrySource.effect.tsan_ring PROPERTIES FIXTURES_REQUIRED entry_harness_tsan
+  ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 exitcode=66")
+add_test(NAME EntrySource.effect.tsan_meters COMMAND "${dir}/harness-tsan" meters)
+set_tests_properties(EntrySource.effect.tsan_meters PROPERTIES FIXTURES_REQUIRED entry_harness_tsan
+  ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 exitcode=66")
 
 add_executable(qv_standalone_render_tests StandaloneRenderTest.cpp)
 qv_target_defaults(qv_standalone_render_tests)
