@@ -39,9 +39,10 @@ if [[ -n "$fuzz_run" ]]; then
   status=0
   wait "$fuzz_run" || status=$?
   trap - EXIT
-  cat build/fuzz-run.log
+  # On success the log stays in its file, so CTest's summary closes the run.
   if [[ "$status" -ne 0 ]]; then
-    echo "error: a fuzz target failed; see build/fuzz/findings/" >&2
+    cat build/fuzz-run.log
+    echo "error: a fuzz target failed; see build/fuzz/findings/ and build/fuzz-run.log" >&2
     exit 1
   fi
 fi
