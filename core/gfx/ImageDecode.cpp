@@ -112,16 +112,22 @@ bool PngReadRows(PngDecoder& d, uint8_t* base, uint32_t height, size_t stride, i
     return true;
 }
 
-bool DecodePngBytes(const uint8_t* data, size_t size, Decoded& out) {
-    PngDecoder d;
+// Sets up libpng over the bytes and reads the header with the conversions
+// to 8-bit RGBA in place.
+bool PngOpen(PngDecoder& d, const uint8_t* data, size_t size, uint32_t& width, uint32_t& height, int& passes) {
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!d.png) return false;
     d.info = png_create_info_struct(d.png);
     if (!d.info) return false;
     d.input = {data, size, 0};
+    return PngReadHeader(d, width, height, passes);
+}
+
+bool DecodePngBytes(const uint8_t* data, size_t size, Decoded& out) {
+    PngDecoder d;
     uint32_t width = 0, height = 0;
     int passes = 1;
-    if (!PngReadHeader(d, width, height, passes)) return false;
+    if (!PngOpen(d, data, size, width, height, passes)) return false;
     if (!Allocate(out, width, height)) return false;
     return PngReadRows(d, Bytes(out), height, size_t(width) * 4, passes);
 }
@@ -400,14 +406,9 @@ bool PngReadScaledRows(PngDecoder& d, BoxSums& box, Decoded& out, uint32_t width
 bool DecodePngScaled(const uint8_t* data, size_t size, uint64_t maxPixels, ScaledImage& out) {
     if (DetectImageFormat(data, size) != ImageFormat::Png || maxPixels == 0) return false;
     PngDecoder d;
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-    if (!d.png) return false;
-    d.info = png_create_info_struct(d.png);
-    if (!d.info) return false;
-    d.input = {data, size, 0};
     uint32_t width = 0, height = 0;
     int passes = 1;
-    if (!PngReadHeader(d, width, height, passes)) return false;
+    if (!PngOpen(d, data, size, width, height, passes)) return false;
     // Interlaced passes can only be combined in a picture of full size.
     if (passes != 1 || uint64_t{width} * 4 > kMaxStride) return false;
     if (uint64_t{width} * height > kMaxScaledSourcePixels) return false;
