@@ -1,7 +1,6 @@
 #include "tools/slice/Image.h"
 
 #include <algorithm>
-#include <atomic>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +9,6 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +17,7 @@
 #include <zlib.h>
 
 #include "core/gfx/BmpDecode.h"
+#include "tools/slice/Parallel.h"
 
 namespace qv::slice {
 
@@ -365,19 +363,7 @@ bool CompressBands(const uint8_t* pixels, int32_t w, int32_t h, std::vector<Band
     }
     bands.back().last = true;
 
-    const size_t workers = std::min<size_t>(bands.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < bands.size(); i = next++) EncodeBand(pixels, w, bands[i]);
-    };
-    std::vector<std::thread> threads;
-    try {
-        for (size_t i = 1; i < workers; ++i) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads only take longer.
-    }
-    work();
-    for (std::thread& t : threads) t.join();
+    ForEachInParallel(bands.size(), [&](size_t i) { EncodeBand(pixels, w, bands[i]); });
 
     for (const Band& band : bands)
         if (!band.ok) return false;

@@ -1,7 +1,6 @@
 #include "tools/slice/Slice.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +8,6 @@
 #include <limits>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -21,6 +19,7 @@
 #include "core/NumberConversion.h"
 #include "tools/slice/Components.h"
 #include "tools/slice/Image.h"
+#include "tools/slice/Parallel.h"
 
 namespace qv::slice {
 
@@ -349,20 +348,9 @@ std::vector<Cut> CutAll(const Slicer& slicer, const std::vector<qv::Json>& contr
         groups[at->second].push_back(i);
     }
     std::vector<Cut> cuts(controls.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t g = next++; g < groups.size(); g = next++)
-            for (size_t i : groups[g]) cuts[i] = slicer.Run(controls[i]);
-    };
-    const size_t workers = std::min<size_t>(groups.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    std::vector<std::thread> threads;
-    try {
-        for (size_t i = 1; i < workers; ++i) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads only take longer.
-    }
-    work();
-    for (std::thread& t : threads) t.join();
+    ForEachInParallel(groups.size(), [&](size_t g) {
+        for (size_t i : groups[g]) cuts[i] = slicer.Run(controls[i]);
+    });
     return cuts;
 }
 
