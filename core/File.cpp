@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/FileSync.h"
+#include "core/NativePath.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -30,11 +31,7 @@ Error MakeError(const char* operation, const std::error_code& error) {
     return Error{std::move(message), error.value()};
 }
 
-// Path texts are UTF-8; the file system gets them in its own encoding.
-fs::path Native(const Path& path) {
-    const qv::String& text = path.Text();
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
+fs::path Native(const Path& path) { return NativePath(path); }
 
 qv::String Utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
@@ -155,6 +152,19 @@ long ProcessId() {
 }
 
 } // namespace
+
+fs::path NativePath(const Path& path) {
+    const qv::String& text = path.Text();
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+Path FromNativePath(const fs::path& path) {
+    return FromNative(path);
+}
+
+Path TemporarySibling(const Path& target, std::string_view serial) {
+    return target.WithFilename(target.Filename() + ".tmp-" + std::to_string(ProcessId()) + "-" + qv::String(serial));
+}
 
 bool File::Exists(const Path& path) {
     std::error_code error;
@@ -284,8 +294,7 @@ Result<void, Error> File::WriteAllTextAtomically(const Path& path, std::string_v
     if (!resolved.ok) return std::move(resolved.error);
     const Path& target = resolved.value;
     static std::atomic<uint64_t> counter{0};
-    const Path temporary = target.WithFilename(target.Filename() + ".tmp-" + std::to_string(ProcessId()) + "-" +
-                                               std::to_string(counter.fetch_add(1)));
+    const Path temporary = TemporarySibling(target, std::to_string(counter.fetch_add(1)));
     // Flushed before the rename, so that a power loss leaves the old file or
     // the new one, never an empty one under the old name.
     auto written = WriteWhole(temporary, text.data(), text.size(), true);
@@ -341,6 +350,16 @@ Result<void, Error> File::KeepWithin(const Path& folder, const Path& path) {
     fs::remove(file, error);
     if (error) return MakeError("remove", error);
     return {};
+}
+
+bool File::LinkStaysWithin(const Path& root, const Path& link) {
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(Native(root), error);
+    if (error) return false;
+    const fs::path target = fs::canonical(Native(link), error);
+    if (error) return false;
+    const fs::path relative = target.lexically_relative(base);
+    return !relative.empty() && *relative.begin() != "..";
 }
 
 Result<void, Error> File::WriteAllTextAtomicallyWithin(const Path& folder, const Path& path,

@@ -56,6 +56,10 @@ public:
     // removed, so that the write that follows makes a file of its own in its
     // place. A `path` whose own folder lies outside `folder` fails, naming it.
     static Result<void, Error> KeepWithin(const Path& folder, const Path& path);
+    // Whether the symbolic link `link` leads, through all its links, to a
+    // place inside `root`: the link of a shared folder may lead anywhere on
+    // the machine of whoever shared it. One that cannot be followed does not.
+    static bool LinkStaysWithin(const Path& root, const Path& link);
     // KeepWithin, then WriteAllTextAtomically.
     static Result<void, Error> WriteAllTextAtomicallyWithin(const Path& folder, const Path& path,
                                                             std::string_view text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "core/Path.h"
 #include "core/Result.h"
 
@@ -17,5 +19,9 @@ FileSyncFunction SetFileSyncForTesting(FileSyncFunction sync);
 // that cannot be opened or flushed is no failure.
 int FlushToStorage(int descriptor);
 Result<void, Error> FlushFolderToStorage(const Path& folder);
+
+// The sibling an atomic write fills before renaming it over `target`: the
+// process id and the writer's `serial` keep two writers off one name.
+Path TemporarySibling(const Path& target, std::string_view serial);
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -10,33 +11,14 @@
 
 #include "core/File.h"
 #include "core/FileSync.h"
+#include "core/NativePath.h"
 
 #ifdef _WIN32
 #include <io.h>
-#include <process.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace qv {
 namespace fs = std::filesystem;
-
-namespace {
-
-fs::path Native(const Path& path) {
-    const String& text = path.Text();
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-long ProcessId() {
-#ifdef _WIN32
-    return _getpid();
-#else
-    return static_cast<long>(::getpid());
-#endif
-}
-
-} // namespace
 
 WriteBatch::~WriteBatch() {
     WaitForFlushes();
@@ -55,12 +37,11 @@ Result<void, Error> WriteBatch::Add(const Path& path, std::string_view text) {
     static std::atomic<uint64_t> counter{0};
     auto p = std::make_unique<Pending>();
     p->target = resolved.value;
-    p->temporary = p->target.WithFilename(p->target.Filename() + ".tmp-" + std::to_string(ProcessId()) + "-b" +
-                                          std::to_string(counter.fetch_add(1)));
+    p->temporary = TemporarySibling(p->target, "b" + std::to_string(counter.fetch_add(1)));
 #ifdef _WIN32
-    p->file = _wfopen(Native(p->temporary).c_str(), L"wbx");
+    p->file = _wfopen(NativePath(p->temporary).c_str(), L"wbx");
 #else
-    p->file = std::fopen(Native(p->temporary).c_str(), "wbx");
+    p->file = std::fopen(NativePath(p->temporary).c_str(), "wbx");
 #endif
     if (!p->file) return Error{"cannot open for write", 1};
     const bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), p->file) == text.size();
@@ -116,9 +97,9 @@ Result<void, Error> WriteBatch::Commit() {
         }
         // The new file keeps the permissions the old one had.
         std::error_code error;
-        const fs::file_status previous = fs::status(Native(p->target), error);
+        const fs::file_status previous = fs::status(NativePath(p->target), error);
         if (!error && fs::is_regular_file(previous))
-            fs::permissions(Native(p->temporary), previous.permissions(), error);
+            fs::permissions(NativePath(p->temporary), previous.permissions(), error);
         auto renamed = File::Rename(p->temporary, p->target);
         if (!renamed.ok) {
             File::Remove(p->temporary);

@@ -54,18 +54,6 @@ bool SamePath(const Path& a, const Path& b) {
     return !error && same;
 }
 
-// Whether a link's final target lies inside `root`: the link of an asset
-// library may lead anywhere on the machine of whoever shared it.
-bool LinkStaysWithin(const fs::path& root, const fs::path& link) {
-    std::error_code error;
-    const fs::path base = fs::weakly_canonical(root, error);
-    if (error) return false;
-    const fs::path target = fs::canonical(link, error);
-    if (error) return false;
-    const fs::path relative = target.lexically_relative(base);
-    return !relative.empty() && *relative.begin() != "..";
-}
-
 // Copies a folder tree into the export folder `out`; links to folders are
 // recreated as folders but not followed. With `skipped`, for a source that
 // came with the project, a file link is copied as the file it names only when
@@ -86,7 +74,7 @@ bool CopyDirectoryRecursive(const Path& from, const Path& to, const Path& out, s
         if (relative.empty()) return false;
         const fs::path destination = target / relative;
         std::error_code kindError;
-        if (skipped && entry.is_symlink(kindError) && !LinkStaysWithin(source, entry.path())) {
+        if (skipped && entry.is_symlink(kindError) && !File::LinkStaysWithin(from, Path(FromNative(entry.path())))) {
             if (skipped) skipped->push_back(FromNative(entry.path()));
         } else if (entry.is_directory(kindError)) {
             std::error_code sameError;
