@@ -104,7 +104,7 @@ endif()
 
 find_package(X11 REQUIRED)
 add_executable(qv_exported_plugin_tests
-  clap/ClapTestHost.cpp clap/Xvfb.cpp clap/ClapPluginTest.cpp clap/ClapEditorTest.cpp clap/StandaloneScreenshotTest.cpp)
+  clap/ClapTestHost.cpp clap/Xvfb.cpp clap/X11Window.cpp clap/ClapPluginTest.cpp clap/ClapEditorTest.cpp clap/StandaloneScreenshotTest.cpp)
 qv_target_defaults(qv_exported_plugin_tests)
 target_include_directories(qv_exported_plugin_tests SYSTEM PRIVATE "${QV_SDK_CLAP_SOURCE}" ${X11_INCLUDE_DIR})
 target_link_libraries(qv_exported_plugin_tests PRIVATE qv_gfx_codecs qv_test_support ${X11_LIBRARIES} ${CMAKE_DL_LIBS}
@@ -122,7 +122,7 @@ if(qv_vst3_sdk)
   list(TRANSFORM qv_vst3_host_sources PREPEND "${qv_vst3_sdk}/")
   # The SDK's own sources keep the SDK's warnings.
   set_source_files_properties(${qv_vst3_host_sources} PROPERTIES COMPILE_OPTIONS "-w")
-  add_executable(qv_exported_vst3_tests vst3/Vst3HostTest.cpp clap/Xvfb.cpp ${qv_vst3_host_sources})
+  add_executable(qv_exported_vst3_tests vst3/Vst3HostTest.cpp clap/Xvfb.cpp clap/X11Window.cpp ${qv_vst3_host_sources})
   qv_target_defaults(qv_exported_vst3_tests)
   target_include_directories(qv_exported_vst3_tests SYSTEM PRIVATE "${qv_vst3_sdk}" ${X11_INCLUDE_DIR})
   target_link_libraries(qv_exported_vst3_tests PRIVATE ${X11_LIBRARIES} ${CMAKE_DL_LIBS} GTest::gtest GTest::gtest_main)
@@ -224,7 +224,7 @@ if(QV_HARNESS_GXX)
     COMMAND "${QV_HARNESS_GXX}" ${qv_tsan_flags} "-I${PROJECT_SOURCE_DIR}" "-I${QV_SDK_CLAP_SOURCE}"
             -o "${qv_tsan_host}" "${CMAKE_CURRENT_SOURCE_DIR}/clap/ThreadSanitizerHost.cpp"
             "${CMAKE_CURRENT_SOURCE_DIR}/clap/ClapTestHost.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/clap/Xvfb.cpp"
-            ${X11_LIBRARIES} -ldl -lpthread)
+            "${CMAKE_CURRENT_SOURCE_DIR}/clap/X11Window.cpp" ${X11_LIBRARIES} -ldl -lpthread)
   set_tests_properties(ExportedPlugin.tsan_module ExportedPlugin.tsan_host PROPERTIES
     FIXTURES_REQUIRED exported_project FIXTURES_SETUP exported_tsan TIMEOUT 300)
   add_test(NAME ExportedPlugin.tsan COMMAND "${qv_tsan_host}" "${qv_tsan_module}")

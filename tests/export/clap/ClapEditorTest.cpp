@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "tests/export/clap/ClapTestHost.h"
+#include "tests/export/clap/X11Window.h"
 #include "tests/export/clap/Xvfb.h"
 
 namespace {
@@ -32,6 +33,10 @@ using qv::test::ClapInputEvents;
 using qv::test::ClapModule;
 using qv::test::ClapOutputEvents;
 using qv::test::ClapTestHost;
+using qv::test::FirstChild;
+using qv::test::MapParentWindow;
+using qv::test::PixelAt;
+using qv::test::SendPointer;
 using qv::test::Xvfb;
 
 const std::string kClapPath = std::string(QV_EXPORTED_BUNDLES) + "/Host Synth.clap";
@@ -71,10 +76,7 @@ protected:
         setenv("DISPLAY", xvfb_.Display().c_str(), 1);
         display_ = XOpenDisplay(xvfb_.Display().c_str());
         ASSERT_NE(display_, nullptr);
-        const Window root = DefaultRootWindow(display_);
-        parent_ = XCreateSimpleWindow(display_, root, 0, 0, 640, 360, 0, 0, 0);
-        XMapWindow(display_, parent_);
-        XSync(display_, False);
+        parent_ = MapParentWindow(display_);
 
         module_ = std::make_unique<ClapModule>(kClapPath);
         ASSERT_NE(module_->Entry(), nullptr) << module_->Error();
@@ -147,19 +149,8 @@ protected:
         ASSERT_TRUE(gui_->show(plugin_));
         // The editor's window inside ours, once it has painted its background.
         ASSERT_TRUE(Eventually([&] {
-            Window root = 0;
-            Window parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display_, parent_, &root, &parent, &children, &count)) return false;
-            editor_ = count > 0 ? children[0] : 0;
-            if (children) XFree(children);
-            if (!editor_) return false;
-            XImage* image = XGetImage(display_, editor_, 2, 2, 1, 1, AllPlanes, ZPixmap);
-            if (!image) return false;
-            const unsigned long pixel = XGetPixel(image, 0, 0);
-            XDestroyImage(image);
-            return pixel == 0x1A1A1E;
+            editor_ = FirstChild(display_, parent_);
+            return editor_ && PixelAt(display_, editor_, 2, 2) == 0x1A1A1E;
         })) << "the editor never painted";
     }
 
@@ -174,13 +165,7 @@ protected:
     }
 
     // The pixel of the editor at (x, y) as 0xRRGGBB.
-    unsigned long Pixel(int x, int y) const {
-        XImage* image = XGetImage(display_, editor_, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image) return 0;
-        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-        XDestroyImage(image);
-        return pixel;
-    }
+    unsigned long Pixel(int x, int y) const { return PixelAt(display_, editor_, x, y); }
 
     // Flushes, returning the parameter events the plug-in reported.
     std::string Flush() {
@@ -210,32 +195,14 @@ protected:
     }
 
     void Send(int type, long mask, unsigned button, int x, int y, unsigned keycode = 0) {
+        if (type != KeyPress) return SendPointer(display_, editor_, type, mask, button, x, y);
         XEvent event{};
-        if (type == KeyPress) {
-            event.xkey.type = KeyPress;
-            event.xkey.display = display_;
-            event.xkey.window = editor_;
-            event.xkey.root = DefaultRootWindow(display_);
-            event.xkey.keycode = keycode;
-            event.xkey.same_screen = True;
-        } else if (type == MotionNotify) {
-            event.xmotion.type = MotionNotify;
-            event.xmotion.display = display_;
-            event.xmotion.window = editor_;
-            event.xmotion.root = DefaultRootWindow(display_);
-            event.xmotion.x = x;
-            event.xmotion.y = y;
-            event.xmotion.same_screen = True;
-        } else {
-            event.xbutton.type = type;
-            event.xbutton.display = display_;
-            event.xbutton.window = editor_;
-            event.xbutton.root = DefaultRootWindow(display_);
-            event.xbutton.button = button;
-            event.xbutton.x = x;
-            event.xbutton.y = y;
-            event.xbutton.same_screen = True;
-        }
+        event.xkey.type = KeyPress;
+        event.xkey.display = display_;
+        event.xkey.window = editor_;
+        event.xkey.root = DefaultRootWindow(display_);
+        event.xkey.keycode = keycode;
+        event.xkey.same_screen = True;
         XSendEvent(display_, editor_, False, mask, &event);
         XFlush(display_);
     }
@@ -374,9 +341,7 @@ TEST_P(ClapEditorTest, TheHostMayCloseItsWindowFirst) {
     CloseEditor();
 
     // The host lives on and can open the editor again.
-    parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 640, 360, 0, 0, 0);
-    XMapWindow(display_, parent_);
-    XSync(display_, False);
+    parent_ = MapParentWindow(display_);
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
 }
 

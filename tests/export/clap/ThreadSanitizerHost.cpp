@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 
 #include "tests/export/clap/ClapTestHost.h"
+#include "tests/export/clap/X11Window.h"
 #include "tests/export/clap/Xvfb.h"
 
 namespace {
@@ -32,24 +33,6 @@ void Check(bool ok, const char* what) {
     }
 }
 
-void Send(Display* display, Window window, int type, long mask, unsigned button, int x, int y) {
-    XEvent event{};
-    event.xbutton.type = type;
-    event.xbutton.display = display;
-    event.xbutton.window = window;
-    event.xbutton.root = DefaultRootWindow(display);
-    event.xbutton.button = button;
-    event.xbutton.x = x;
-    event.xbutton.y = y;
-    event.xbutton.same_screen = True;
-    if (type == MotionNotify) {
-        event.xmotion.x = x;
-        event.xmotion.y = y;
-    }
-    XSendEvent(display, window, False, mask, &event);
-    XFlush(display);
-}
-
 void Run(const clap_plugin_entry_t* entry, Display* display, bool hostLoop) {
     ClapTestHost host(hostLoop);
     const auto* factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
@@ -60,9 +43,7 @@ void Run(const clap_plugin_entry_t* entry, Display* display, bool hostLoop) {
     plugin->activate(plugin, 48000, 1, 256);
     const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
     const auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
-    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 360, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
+    const Window parent = MapParentWindow(display);
     Check(gui->create(plugin, CLAP_WINDOW_API_X11, false), "the editor opens");
     clap_window_t window{};
     window.api = CLAP_WINDOW_API_X11;
@@ -101,12 +82,7 @@ void Run(const clap_plugin_entry_t* entry, Display* display, bool hostLoop) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!editor && std::chrono::steady_clock::now() < deadline) {
         host.Pump(5);
-        Window root = 0;
-        Window up = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, parent, &root, &up, &children, &count) && count > 0) editor = children[0];
-        if (children) XFree(children);
+        editor = FirstChild(display, parent);
     }
     Check(editor != 0, "the editor's window appears");
     // Drags, wheel notches and size requests while audio plays and the
@@ -115,12 +91,12 @@ void Run(const clap_plugin_entry_t* entry, Display* display, bool hostLoop) {
     for (int step = 0; std::chrono::steady_clock::now() < until; ++step) {
         if (editor) {
             const int y = 115 - (step % 10) * 5;
-            if (step % 10 == 0) Send(display, editor, ButtonPress, ButtonPressMask, Button1, 464, 115);
-            Send(display, editor, MotionNotify, PointerMotionMask, 0, 464, y);
-            if (step % 10 == 9) Send(display, editor, ButtonRelease, ButtonReleaseMask, Button1, 464, y);
+            if (step % 10 == 0) SendPointer(display, editor, ButtonPress, ButtonPressMask, Button1, 464, 115);
+            SendPointer(display, editor, MotionNotify, PointerMotionMask, 0, 464, y);
+            if (step % 10 == 9) SendPointer(display, editor, ButtonRelease, ButtonReleaseMask, Button1, 464, y);
             if (step % 7 == 0) {
-                Send(display, editor, ButtonPress, ButtonPressMask, Button4, 112, 115);
-                Send(display, editor, ButtonRelease, ButtonReleaseMask, Button4, 112, 115);
+                SendPointer(display, editor, ButtonPress, ButtonPressMask, Button4, 112, 115);
+                SendPointer(display, editor, ButtonRelease, ButtonReleaseMask, Button4, 112, 115);
             }
         }
         // The window's new size comes back to the editor as an X event.

@@ -33,6 +33,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/eventlist.h"
 #include "public.sdk/source/vst/hosting/parameterchanges.h"
+#include "tests/export/clap/X11Window.h"
 #include "tests/export/clap/Xvfb.h"
 
 namespace {
@@ -347,9 +348,7 @@ TEST_F(Vst3HostTest, EditorViewAttachesToAnX11Window) {
     setenv("DISPLAY", xvfb.Display().c_str(), 1);
     Display* display = XOpenDisplay(xvfb.Display().c_str());
     ASSERT_NE(display, nullptr);
-    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 360, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
+    const Window parent = qv::test::MapParentWindow(display);
 
     Vst::IComponent* component = Create();
     ASSERT_NE(component, nullptr);
@@ -364,19 +363,8 @@ TEST_F(Vst3HostTest, EditorViewAttachesToAnX11Window) {
     auto painted = [&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
-            Window root = 0;
-            Window up = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            Window editor = 0;
-            if (XQueryTree(display, parent, &root, &up, &children, &count) && count > 0) editor = children[0];
-            if (children) XFree(children);
-            if (editor) {
-                XImage* image = XGetImage(display, editor, 2, 2, 1, 1, AllPlanes, ZPixmap);
-                const unsigned long pixel = image ? XGetPixel(image, 0, 0) : 0;
-                if (image) XDestroyImage(image);
-                if (pixel == 0x1A1A1E) return true;
-            }
+            const Window editor = qv::test::FirstChild(display, parent);
+            if (editor && qv::test::PixelAt(display, editor, 2, 2) == 0x1A1A1E) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
@@ -548,9 +536,7 @@ TEST_F(Vst3HostTest, EditorViewRunsOnTheHostsRunLoop) {
     setenv("DISPLAY", xvfb.Display().c_str(), 1);
     Display* display = XOpenDisplay(xvfb.Display().c_str());
     ASSERT_NE(display, nullptr);
-    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 360, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
+    const Window parent = qv::test::MapParentWindow(display);
 
     Vst::IComponent* component = Create();
     ASSERT_NE(component, nullptr);
@@ -579,40 +565,15 @@ TEST_F(Vst3HostTest, EditorViewRunsOnTheHostsRunLoop) {
     };
     Window editor = 0;
     const auto pixel = [&](int x, int y) -> unsigned long {
-        if (!editor) {
-            Window root = 0;
-            Window up = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (XQueryTree(display, parent, &root, &up, &children, &count) && count > 0) editor = children[0];
-            if (children) XFree(children);
-            if (!editor) return 0;
-        }
-        XImage* image = XGetImage(display, editor, x, y, 1, 1, AllPlanes, ZPixmap);
-        const unsigned long value = image ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0;
-        if (image) XDestroyImage(image);
-        return value;
+        if (!editor) editor = qv::test::FirstChild(display, parent);
+        return editor ? qv::test::PixelAt(display, editor, x, y) : 0;
     };
     ASSERT_TRUE(eventually([&] { return pixel(2, 2) == 0x1A1A1E; }, std::chrono::seconds(10)))
         << "the editor never painted";
 
     // A drag on Mix (id 3, at 0.2 of 0..100): press, two moves, release.
     const auto send = [&](int type, long mask, int x, int y) {
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = display;
-        event.xbutton.window = editor;
-        event.xbutton.root = DefaultRootWindow(display);
-        event.xbutton.button = Button1;
-        event.xbutton.x = x;
-        event.xbutton.y = y;
-        event.xbutton.same_screen = True;
-        if (type == MotionNotify) {
-            event.xmotion.x = x;
-            event.xmotion.y = y;
-        }
-        XSendEvent(display, editor, False, mask, &event);
-        XFlush(display);
+        qv::test::SendPointer(display, editor, type, mask, Button1, x, y);
     };
     send(ButtonPress, ButtonPressMask, 464, 115);
     send(MotionNotify, PointerMotionMask, 464, 100);
