@@ -32,6 +32,7 @@ namespace {
 using qv::test::ClapInputEvents;
 using qv::test::ClapModule;
 using qv::test::ClapOutputEvents;
+using qv::test::ClapStereoOutput;
 using qv::test::ClapTestHost;
 using qv::test::FirstChild;
 using qv::test::MapParentWindow;
@@ -285,20 +286,9 @@ TEST_P(ClapEditorTest, DragsAndWheelTurnsReachTheHost) {
     // An edit made while the host processes is reported by process itself.
     Wheel(Button4, kGainX, kKnobY);
     ASSERT_TRUE(ValueBecomes(kGain, 1.0)) << Value(kGain);
-    std::vector<float> left(64);
-    std::vector<float> right(64);
-    float* channels[2] = {left.data(), right.data()};
-    clap_audio_buffer_t output{};
-    output.data32 = channels;
-    output.channel_count = 2;
+    ClapStereoOutput output(64);
     ClapOutputEvents processed;
-    clap_process_t process{};
-    process.frames_count = 64;
-    process.audio_outputs = &output;
-    process.audio_outputs_count = 1;
-    process.in_events = in.Events();
-    process.out_events = processed.Events();
-    ASSERT_EQ(plugin_->process(plugin_, &process), CLAP_PROCESS_CONTINUE);
+    ASSERT_EQ(output.Process(plugin_, in.Events(), processed.Events()), CLAP_PROCESS_CONTINUE);
     ASSERT_EQ(processed.params.size(), 1u);
     EXPECT_EQ(processed.params[0].param_id, kGain);
     EXPECT_NEAR(processed.params[0].value, 1.0, 1e-5);
@@ -425,22 +415,11 @@ TEST_P(ClapEditorTest, MetersFollowTheAudio) {
         ClapInputEvents notes;
         notes.AddNote(CLAP_EVENT_NOTE_ON, 69, 1.0);
         ClapInputEvents none;
-        std::vector<float> left(256);
-        std::vector<float> right(256);
-        float* channels[2] = {left.data(), right.data()};
-        clap_audio_buffer_t output{};
-        output.data32 = channels;
-        output.channel_count = 2;
+        ClapStereoOutput output(256);
         bool first = true;
         while (playing.load()) {
             ClapOutputEvents out;
-            clap_process_t process{};
-            process.frames_count = 256;
-            process.audio_outputs = &output;
-            process.audio_outputs_count = 1;
-            process.in_events = first ? notes.Events() : none.Events();
-            process.out_events = out.Events();
-            plugin_->process(plugin_, &process);
+            output.Process(plugin_, first ? notes.Events() : none.Events(), out.Events());
             first = false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

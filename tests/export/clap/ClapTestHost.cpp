@@ -230,4 +230,21 @@ int64_t ClapInputStream::Read(const clap_istream_t* stream, void* buffer, uint64
     return static_cast<int64_t>(taken);
 }
 
+ClapStereoOutput::ClapStereoOutput(uint32_t frames)
+    : left(frames), right(frames), channels_{left.data(), right.data()} {
+    output_.data32 = channels_;
+    output_.channel_count = 2;
+}
+
+clap_process_status ClapStereoOutput::Process(const clap_plugin_t* plugin, const clap_input_events_t* in,
+                                              const clap_output_events_t* out) {
+    clap_process_t process{};
+    process.frames_count = static_cast<uint32_t>(left.size());
+    process.audio_outputs = &output_;
+    process.audio_outputs_count = 1;
+    process.in_events = in;
+    process.out_events = out;
+    return plugin->process(plugin, &process);
+}
+
 } // namespace qv::test

@@ -119,6 +119,23 @@ private:
     size_t capacity_;
 };
 
+// Two channels of 32-bit output, zeroed, that blocks of `frames` samples are
+// processed into.
+class ClapStereoOutput {
+public:
+    explicit ClapStereoOutput(uint32_t frames);
+    ClapStereoOutput(const ClapStereoOutput&) = delete;
+    ClapStereoOutput& operator=(const ClapStereoOutput&) = delete;
+    clap_process_status Process(const clap_plugin_t* plugin, const clap_input_events_t* in,
+                                const clap_output_events_t* out);
+    std::vector<float> left;
+    std::vector<float> right;
+
+private:
+    float* channels_[2];
+    clap_audio_buffer_t output_{};
+};
+
 // Streams over a string; the input stream hands out at most chunk bytes a
 // read, as a host may.
 class ClapOutputStream {

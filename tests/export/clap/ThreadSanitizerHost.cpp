@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -54,25 +53,14 @@ void Run(const clap_plugin_entry_t* entry, Display* display, bool hostLoop) {
     std::atomic<bool> playing{true};
     plugin->start_processing(plugin);
     std::thread audio([&] {
-        std::vector<float> left(256);
-        std::vector<float> right(256);
-        float* channels[2] = {left.data(), right.data()};
-        clap_audio_buffer_t output{};
-        output.data32 = channels;
-        output.channel_count = 2;
+        ClapStereoOutput output(256);
         for (int block = 0; playing.load(); ++block) {
             ClapInputEvents in;
             if (block % 40 == 0) in.AddNote(CLAP_EVENT_NOTE_ON, static_cast<int16_t>(60 + block % 12), 0.8);
             if (block % 40 == 20) in.AddNote(CLAP_EVENT_NOTE_OFF, 60, 0);
             in.AddParamValue(2, 0.25 + 0.5 * (block % 2));
             ClapOutputEvents out;
-            clap_process_t process{};
-            process.frames_count = 256;
-            process.audio_outputs = &output;
-            process.audio_outputs_count = 1;
-            process.in_events = in.Events();
-            process.out_events = out.Events();
-            plugin->process(plugin, &process);
+            output.Process(plugin, in.Events(), out.Events());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
