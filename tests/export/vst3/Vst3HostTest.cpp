@@ -80,6 +80,23 @@ protected:
         return component->initialize(nullptr) == kResultOk ? component : nullptr;
     }
 
+    // A display on the test's own server, which DISPLAY names for the
+    // plug-in, with a window on it for the editor, and the controller of a
+    // new component.
+    void OpenForEditor(const qv::test::Xvfb& xvfb, Display*& display, Window& parent,
+                       Vst::IEditController*& controller) {
+        ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+        setenv("DISPLAY", xvfb.Display().c_str(), 1);
+        display = XOpenDisplay(xvfb.Display().c_str());
+        ASSERT_NE(display, nullptr);
+        parent = qv::test::MapParentWindow(display);
+        Vst::IComponent* component = Create();
+        ASSERT_NE(component, nullptr);
+        component->addRef();
+        controller = Query<Vst::IEditController>(component);
+        ASSERT_NE(controller, nullptr);
+    }
+
     template <typename T>
     static T* Query(FUnknown* object) {
         void* result = nullptr;
@@ -344,17 +361,10 @@ TEST_F(Vst3HostTest, StateLoadsIntoASecondInstanceAndAShortOneChangesNothing) {
 // after being removed.
 TEST_F(Vst3HostTest, EditorViewAttachesToAnX11Window) {
     qv::test::Xvfb xvfb;
-    ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
-    setenv("DISPLAY", xvfb.Display().c_str(), 1);
-    Display* display = XOpenDisplay(xvfb.Display().c_str());
-    ASSERT_NE(display, nullptr);
-    const Window parent = qv::test::MapParentWindow(display);
-
-    Vst::IComponent* component = Create();
-    ASSERT_NE(component, nullptr);
-    component->addRef();
-    auto* controller = Query<Vst::IEditController>(component);
-    ASSERT_NE(controller, nullptr);
+    Display* display = nullptr;
+    Window parent = 0;
+    Vst::IEditController* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenForEditor(xvfb, display, parent, controller));
     IPlugView* view = controller->createView(Vst::ViewType::kEditor);
     ASSERT_NE(view, nullptr);
     void* finder = nullptr;
@@ -532,17 +542,10 @@ public:
 // beginEdit and endEdit.
 TEST_F(Vst3HostTest, EditorViewRunsOnTheHostsRunLoop) {
     qv::test::Xvfb xvfb;
-    ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
-    setenv("DISPLAY", xvfb.Display().c_str(), 1);
-    Display* display = XOpenDisplay(xvfb.Display().c_str());
-    ASSERT_NE(display, nullptr);
-    const Window parent = qv::test::MapParentWindow(display);
-
-    Vst::IComponent* component = Create();
-    ASSERT_NE(component, nullptr);
-    component->addRef();
-    auto* controller = Query<Vst::IEditController>(component);
-    ASSERT_NE(controller, nullptr);
+    Display* display = nullptr;
+    Window parent = 0;
+    Vst::IEditController* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenForEditor(xvfb, display, parent, controller));
     TestComponentHandler handler;
     ASSERT_EQ(controller->setComponentHandler(&handler), kResultOk);
     IPlugView* view = controller->createView(Vst::ViewType::kEditor);
