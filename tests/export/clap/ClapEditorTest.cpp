@@ -449,13 +449,19 @@ TEST_P(ClapEditorTest, MeterLabelsStandWhole) {
         SCOPED_TRACE(label.name);
         int strokes = 0;
         int lowest = -1;
-        for (int y = 337; y < 360; ++y)
-            for (int x = label.x - 2; x < label.x + 12; ++x)
-                if (Pixel(x, y) != 0x1A1A1E && Pixel(x, y) != 0x2A2A32) {
-                    ++strokes;
-                    lowest = std::max(lowest, y);
-                }
-        EXPECT_GT(strokes, 8) << "the label is drawn";
+        // The first frame may still be on its way once the background shows.
+        const bool drawn = Eventually([&] {
+            strokes = 0;
+            lowest = -1;
+            for (int y = 337; y < 360; ++y)
+                for (int x = label.x - 2; x < label.x + 12; ++x)
+                    if (Pixel(x, y) != 0x1A1A1E && Pixel(x, y) != 0x2A2A32) {
+                        ++strokes;
+                        lowest = std::max(lowest, y);
+                    }
+            return strokes > 8;
+        });
+        EXPECT_TRUE(drawn) << "the label is drawn";
         EXPECT_LE(lowest, 356) << "the label reaches the bottom edge";
     }
     CloseEditor();
