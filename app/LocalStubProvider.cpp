@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
-#include "app/QtConvert.h"
+#include "app/PictureDecoder.h"
 
 namespace qv::designer {
 
@@ -40,11 +39,9 @@ qv::Result<qv::ai::GenerationResult> LocalStubProvider::Generate(const qv::ai::G
         for (const double x : {0.25 * w, 0.5 * w, 0.75 * w}) painter.drawEllipse(QRectF(x - r, y - r, 2 * r, 2 * r));
     }
 
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return qv::Error{"cannot encode the placeholder picture", 0};
-    return qv::ai::GenerationResult{ToBytes(png), request.model};
+    std::vector<uint8_t> png = EncodePicture(image);
+    if (png.empty()) return qv::Error{"cannot encode the placeholder picture", 0};
+    return qv::ai::GenerationResult{std::move(png), request.model};
 }
 
 } // namespace qv::designer

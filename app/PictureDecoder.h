@@ -12,4 +12,8 @@ namespace qv::designer {
 // reader allocate without bound. Returns a null image when refused.
 QImage DecodePicture(const std::vector<uint8_t>& bytes);
 
+// A PNG of the picture (RGB, or RGBA when it has an alpha channel) written
+// for speed over size. Empty when it cannot be encoded.
+std::vector<uint8_t> EncodePicture(const QImage& picture);
+
 } // namespace qv::designer

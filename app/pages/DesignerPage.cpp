@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCursor>
@@ -622,22 +621,29 @@ void DesignerPage::ShowUntitled() {
 }
 
 void DesignerPage::SetAttachment(const std::vector<uint8_t>& bytes, const QString& name) {
-    QImage image = DecodePicture(bytes);
-    if (image.isNull()) {
+    // A picture within the limit is attached as it is, and its thumbnail is
+    // the shared one: selecting a variation decodes nothing again.
+    const PictureCache::Facts facts = PictureCache::Shared().FactsOf(bytes);
+    if (!facts.decodes) {
         emit statusMessage("Could not use that image as a reference");
         return;
     }
     std::vector<uint8_t> stored = bytes;
-    if (std::max(image.width(), image.height()) > kAttachLimit) {
+    QImage thumbnail;
+    if (std::max(facts.width, facts.height) > kAttachLimit) {
+        QImage image = DecodePicture(bytes);
+        if (image.isNull()) {
+            emit statusMessage("Could not use that image as a reference");
+            return;
+        }
         const int targetWidth =
             image.width() < image.height() ? std::max(1, image.width() * kAttachLimit / image.height()) : kAttachLimit;
         image = image.scaledToWidth(targetWidth, Qt::SmoothTransformation);
         if (image.height() > kAttachLimit) image = image.scaledToHeight(kAttachLimit, Qt::SmoothTransformation);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        stored = ToBytes(png);
+        stored = EncodePicture(image);
+        thumbnail = image.scaled(attachThumbLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    } else {
+        thumbnail = PictureCache::Shared().Thumbnail(bytes, attachThumbLabel->size(), true);
     }
     attachment = std::move(stored);
 
@@ -648,8 +654,7 @@ void DesignerPage::SetAttachment(const std::vector<uint8_t>& bytes, const QStrin
     }
     attachNameLabel->setText(QString(QChar(0x2713)) + " " + name);
     attachNameLabel->show();
-    attachThumbLabel->setPixmap(QPixmap::fromImage(
-        image.scaled(attachThumbLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    attachThumbLabel->setPixmap(QPixmap::fromImage(thumbnail));
     attachThumbLabel->show();
     attachBar->show();
     PositionAttachPreview();

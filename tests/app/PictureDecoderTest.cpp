@@ -52,5 +52,28 @@ TEST(PictureDecoderTest, PreviewAndAttachmentRefuseAHugePicture) {
     EXPECT_TRUE(page.Attachment().empty());
 }
 
+TEST(PictureDecoderTest, EncodedPicturesDecodeToTheirPixels) {
+    QImage opaque(37, 11, QImage::Format_RGB32);
+    QImage translucent(9, 6, QImage::Format_ARGB32);
+    for (QImage* image : {&opaque, &translucent})
+        for (int y = 0; y < image->height(); ++y)
+            for (int x = 0; x < image->width(); ++x)
+                image->setPixel(x, y, qRgba(x * 7 & 255, y * 40 & 255, (x ^ y) * 13 & 255, 255 - x * 20));
+    const struct {
+        const char* name;
+        QImage picture;
+    } kCases[] = {{"opaque", opaque}, {"with alpha", translucent}, {"one pixel", opaque.copy(3, 3, 1, 1)}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> png = EncodePicture(c.picture);
+        ASSERT_FALSE(png.empty());
+        const QImage expected = c.picture.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(DecodePicture(png).convertToFormat(QImage::Format_ARGB32), expected);
+        EXPECT_EQ(QImage::fromData(png.data(), int(png.size()), "PNG").convertToFormat(QImage::Format_ARGB32),
+                  expected);
+    }
+    EXPECT_TRUE(EncodePicture(QImage()).empty());
+}
+
 } // namespace
 } // namespace qv::designer
