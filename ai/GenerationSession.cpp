@@ -178,14 +178,18 @@ const Variation* GenerationSession::Selected() const {
     return selected ? &variations[*selected] : nullptr;
 }
 
-qv::Result<void> GenerationSession::Save(const qv::Path& path) const {
+qv::Json GenerationSession::ToJson() const {
     qv::Json root = qv::Json::Object();
     root.Set("schema", qv::Json(1.0));
     qv::Json list = qv::Json::Array();
     for (const Variation& variation : variations) list.PushBack(VariationToJson(variation));
     root.Set("variations", std::move(list));
+    return root;
+}
+
+qv::Result<void> GenerationSession::Save(const qv::Path& path) const {
     // Through a sibling temporary file, so a failed save keeps the old history.
-    return qv::File::WriteAllTextAtomically(path, root.Dump(true));
+    return qv::File::WriteAllTextAtomically(path, ToJson().Dump(true));
 }
 
 qv::Result<void> GenerationSession::Load(const qv::Path& path) {

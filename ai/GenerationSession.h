@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/Json.h"
 #include "core/Path.h"
 #include "core/Result.h"
 #include "core/String.h"
@@ -40,6 +41,8 @@ class GenerationSession {
     bool Remove(uint32_t id);
     uint32_t NextId() const { return nextId; }
 
+    // The history file's document, which Save writes.
+    qv::Json ToJson() const;
     qv::Result<void> Save(const qv::Path& path) const;
     qv::Result<void> Load(const qv::Path& path);
 

@@ -1,0 +1,114 @@
+#include "app/HistoryWriter.h"
+
+#include "app/VariationImages.h"
+#include "core/File.h"
+
+namespace qv::designer {
+
+namespace {
+
+std::optional<uint64_t> RegularFileSize(const qv::Path& path) {
+    auto info = qv::File::Info(path);
+    if (!info.ok || !info.value.exists || info.value.kind != 1) return std::nullopt;
+    return info.value.size;
+}
+
+} // namespace
+
+HistoryWriter::HistoryWriter() = default;
+
+HistoryWriter::~HistoryWriter() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    if (thread.joinable()) thread.join();
+}
+
+void HistoryWriter::Write(const qv::Path& path, qv::Json document, Failed failed) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        waiting = Job{path, std::move(document), std::move(failed)};
+        if (!thread.joinable()) thread = std::thread([this] { Run(); });
+    }
+    changed.notify_all();
+}
+
+bool HistoryWriter::Wait() {
+    bool written = true;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !waiting && !writing; });
+        written = lastWritten;
+    }
+    Deliver();
+    return written;
+}
+
+void HistoryWriter::Know(const qv::Path& path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    known = {};
+    if (auto size = RegularFileSize(path)) known = Known{path, *size};
+}
+
+void HistoryWriter::SetBeforeWrite(BeforeWrite hook) {
+    std::lock_guard<std::mutex> lock(mutex);
+    beforeWrite = std::move(hook);
+}
+
+void HistoryWriter::Run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (true) {
+        changed.wait(lock, [this] { return stopping || waiting; });
+        if (!waiting) return;
+        Job job = std::move(*waiting);
+        waiting.reset();
+        writing = true;
+        BeforeWrite hook = beforeWrite;
+        lock.unlock();
+        if (hook) hook(job.document);
+        const bool written = WriteNow(job);
+        lock.lock();
+        writing = false;
+        lastWritten = written;
+        if (!written && job.failed) {
+            failures.push_back(std::move(job.failed));
+            QMetaObject::invokeMethod(
+                &context, [this] { Deliver(); }, Qt::QueuedConnection);
+        }
+        changed.notify_all();
+    }
+}
+
+bool HistoryWriter::WriteNow(const Job& job) {
+    const qv::Path& path = job.path;
+    bool mayBeReplaced = true;
+    if (auto size = RegularFileSize(path)) {
+        // Anything else may hold variations this session never read: one
+        // that appeared since the load, or one at a new path after a rename.
+        const bool isKnown = known.file == path && known.size == *size;
+        if (!isKnown) mayBeReplaced = qv::File::Rename(path, VariationImages::KeptPath(path)).ok;
+    }
+    // The history sits beside a project file that may have come from someone
+    // else; a link there leading out of its folder is not followed. Through a
+    // sibling temporary file, so a failed save keeps the old history.
+    const bool written = mayBeReplaced && qv::File::KeepWithin(qv::Path(path.Parent()), path).ok &&
+                         qv::File::WriteAllTextAtomically(path, job.document.Dump(true)).ok;
+    known = {};
+    if (written) {
+        if (auto size = RegularFileSize(path)) known = Known{path, *size};
+    }
+    return written;
+}
+
+void HistoryWriter::Deliver() {
+    std::vector<Failed> due;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        due.swap(failures);
+    }
+    for (Failed& failed : due) failed();
+}
+
+} // namespace qv::designer
