@@ -26,10 +26,10 @@ HistoryWriter::~HistoryWriter() {
     if (thread.joinable()) thread.join();
 }
 
-void HistoryWriter::Write(const qv::Path& path, qv::Json document, Failed failed) {
+void HistoryWriter::Write(const qv::Path& path, std::vector<qv::ai::Variation> variations, Failed failed) {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        waiting = Job{path, std::move(document), std::move(failed)};
+        waiting = Job{path, std::move(variations), std::move(failed)};
         if (!thread.joinable()) thread = std::thread([this] { Run(); });
     }
     changed.notify_all();
@@ -67,8 +67,9 @@ void HistoryWriter::Run() {
         writing = true;
         BeforeWrite hook = beforeWrite;
         lock.unlock();
-        if (hook) hook(job.document);
-        const bool written = WriteNow(job);
+        const qv::Json document = qv::ai::GenerationSession::ToJson(job.variations);
+        if (hook) hook(document);
+        const bool written = WriteNow(job.path, document);
         lock.lock();
         writing = false;
         lastWritten = written;
@@ -81,8 +82,7 @@ void HistoryWriter::Run() {
     }
 }
 
-bool HistoryWriter::WriteNow(const Job& job) {
-    const qv::Path& path = job.path;
+bool HistoryWriter::WriteNow(const qv::Path& path, const qv::Json& document) {
     bool mayBeReplaced = true;
     if (auto size = RegularFileSize(path)) {
         // Anything else may hold variations this session never read: one
@@ -94,7 +94,7 @@ bool HistoryWriter::WriteNow(const Job& job) {
     // else; a link there leading out of its folder is not followed. Through a
     // sibling temporary file, so a failed save keeps the old history.
     const bool written = mayBeReplaced && qv::File::KeepWithin(qv::Path(path.Parent()), path).ok &&
-                         qv::File::WriteAllTextAtomically(path, job.document.Dump(true)).ok;
+                         qv::File::WriteAllTextAtomically(path, document.Dump(true)).ok;
     known = {};
     if (written) {
         if (auto size = RegularFileSize(path)) known = Known{path, *size};

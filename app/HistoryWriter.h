@@ -9,13 +9,14 @@
 
 #include <QObject>
 
+#include "ai/GenerationSession.h"
 #include "core/Json.h"
 #include "core/Path.h"
 
 namespace qv::designer {
 
 // Writes the variation history file on a thread of its own, so that the GUI
-// thread only builds the document. Writes keep their order; one still
+// thread only copies the variations. Writes keep their order; one still
 // waiting when a newer one arrives is dropped for it, since the newer holds
 // all it did.
 class HistoryWriter {
@@ -34,7 +35,7 @@ public:
     // An existing file other than the one last read or written here is kept
     // as "<file name>.bak" first, so a history the session never read is
     // never overwritten.
-    void Write(const qv::Path& path, qv::Json document, Failed failed);
+    void Write(const qv::Path& path, std::vector<qv::ai::Variation> variations, Failed failed);
     // Returns once nothing is waiting or being written, after running the
     // failure reports due; false when the last write failed.
     bool Wait();
@@ -46,7 +47,7 @@ public:
 private:
     struct Job {
         qv::Path path;
-        qv::Json document;
+        std::vector<qv::ai::Variation> variations;
         Failed failed;
     };
     struct Known {
@@ -55,7 +56,7 @@ private:
     };
 
     void Run();
-    bool WriteNow(const Job& job);
+    bool WriteNow(const qv::Path& path, const qv::Json& document);
     void Deliver();
 
     std::mutex mutex;

@@ -136,7 +136,7 @@ HistoryWriter& VariationImages::Writer() {
 VariationImages::SaveReport VariationImages::Save(const qv::ai::GenerationSession& session,
                                                   const qv::Path& historyPath, const qv::Path& assetsBase,
                                                   std::string_view pluginName) {
-    Writer().Write(historyPath, session.ToJson(), {});
+    Writer().Write(historyPath, session.Snapshot(), {});
     SaveReport report = SavePictures(session, assetsBase, pluginName);
     report.historyWritten = Writer().Wait();
     return report;
@@ -147,11 +147,11 @@ VariationImages::SaveReport VariationImages::SaveInBackground(const qv::ai::Gene
                                                               const qv::Path& assetsBase,
                                                               std::string_view pluginName,
                                                               HistoryFailed failed) {
-    // Built here: the session is the GUI thread's; the dump and the flush
-    // are the writer's.
-    qv::Json document = session.ToJson();
+    // Copied here: the session is the GUI thread's; the document, its dump
+    // and the flush are the writer's.
+    std::vector<qv::ai::Variation> variations = session.Snapshot();
     SaveReport report = SavePictures(session, assetsBase, pluginName);
-    Writer().Write(historyPath, std::move(document), [report, failed = std::move(failed)] {
+    Writer().Write(historyPath, std::move(variations), [report, failed = std::move(failed)] {
         SaveReport whole = report;
         whole.historyWritten = false;
         if (failed) failed(whole);
