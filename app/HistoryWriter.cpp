@@ -62,19 +62,25 @@ void HistoryWriter::Run() {
     while (true) {
         changed.wait(lock, [this] { return stopping || waiting; });
         if (!waiting) return;
-        Job job = std::move(*waiting);
+        std::optional<Job> job = std::move(waiting);
         waiting.reset();
         writing = true;
-        BeforeWrite hook = beforeWrite;
+        const BeforeWrite hook = beforeWrite;
         lock.unlock();
-        const qv::Json document = qv::ai::GenerationSession::ToJson(job.variations);
-        if (hook) hook(document);
-        const bool written = WriteNow(job.path, document);
+        bool written = false;
+        Failed failed = std::move(job->failed);
+        {
+            // Made and let go of outside the lock, which a new save waits for.
+            const qv::Json document = qv::ai::GenerationSession::ToJson(job->variations);
+            if (hook) hook(document);
+            written = WriteNow(job->path, document);
+            job.reset();
+        }
         lock.lock();
         writing = false;
         lastWritten = written;
-        if (!written && job.failed) {
-            failures.push_back(std::move(job.failed));
+        if (!written && failed) {
+            failures.push_back(std::move(failed));
             QMetaObject::invokeMethod(
                 &context, [this] { Deliver(); }, Qt::QueuedConnection);
         }
