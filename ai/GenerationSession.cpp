@@ -178,14 +178,34 @@ const Variation* GenerationSession::Selected() const {
     return selected ? &variations[*selected] : nullptr;
 }
 
-qv::Result<void> GenerationSession::Save(const qv::Path& path) const {
+std::vector<Variation> GenerationSession::Snapshot() const {
+    std::vector<Variation> copy;
+    copy.reserve(variations.size());
+    for (const Variation& variation : variations) {
+        Variation& kept = copy.emplace_back();
+        kept.id = variation.id;
+        kept.prompt = variation.prompt;
+        kept.model = variation.model;
+        kept.tree = variation.tree;
+        kept.width = variation.width;
+        kept.height = variation.height;
+        kept.ratioPreset = variation.ratioPreset;
+    }
+    return copy;
+}
+
+qv::Json GenerationSession::ToJson(const std::vector<Variation>& variations) {
     qv::Json root = qv::Json::Object();
     root.Set("schema", qv::Json(1.0));
     qv::Json list = qv::Json::Array();
     for (const Variation& variation : variations) list.PushBack(VariationToJson(variation));
     root.Set("variations", std::move(list));
+    return root;
+}
+
+qv::Result<void> GenerationSession::Save(const qv::Path& path) const {
     // Through a sibling temporary file, so a failed save keeps the old history.
-    return qv::File::WriteAllTextAtomically(path, root.Dump(true));
+    return qv::File::WriteAllTextAtomically(path, ToJson(variations).Dump(true));
 }
 
 qv::Result<void> GenerationSession::Load(const qv::Path& path) {

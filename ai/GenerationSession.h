@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/Json.h"
 #include "core/Path.h"
 #include "core/Result.h"
 #include "core/String.h"
@@ -40,6 +41,11 @@ class GenerationSession {
     bool Remove(uint32_t id);
     uint32_t NextId() const { return nextId; }
 
+    // The variations without their pictures, which the history file never
+    // holds: a copy for writing the history elsewhere.
+    std::vector<Variation> Snapshot() const;
+    // The history file's document of such a list, which Save writes.
+    static qv::Json ToJson(const std::vector<Variation>& variations);
     qv::Result<void> Save(const qv::Path& path) const;
     qv::Result<void> Load(const qv::Path& path);
 

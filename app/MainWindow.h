@@ -84,7 +84,9 @@ public:
     // False when a history file is there but could not be read; the status
     // bar then says so, and the caller's own text must not cover it.
     bool LoadSession();
-    // False when something could not be written; the status bar then says what.
+    // False when a picture could not be written; the status bar then says
+    // what. The history is written off the GUI thread, and the status bar
+    // says so when that write fails.
     bool SaveSession();
     void ReloadVariationImages();
     void RebuildVariationList(bool selectFirst);
@@ -101,6 +103,10 @@ public:
 
     // Replaces the dialogs of the project lifecycle (tests answer them).
     void SetProjectPrompt(std::unique_ptr<ProjectPrompt> prompt);
+    // Runs on the history's writing thread before each write (tests hold it there).
+    void SetBeforeHistoryWrite(HistoryWriter::BeforeWrite hook) {
+        variationImages.SetBeforeHistoryWrite(std::move(hook));
+    }
 
     // Export and IDE launch.
     // The folder on success; else an empty path and the error's message.

@@ -31,8 +31,11 @@ bool MainWindow::SaveSession() {
     // The project's picture folder follows every save, also before it holds
     // a picture; the files' own writes report what fails.
     (void)UiGenDir();
-    const VariationImages::SaveReport report =
-        variationImages.Save(*session, sessionPath, AssetsBaseDir(), controller.Project().description.name);
+    // The history's dump and flush grow with it; they run off this thread,
+    // and a failure says so when it is known.
+    const VariationImages::SaveReport report = variationImages.SaveInBackground(
+        *session, sessionPath, AssetsBaseDir(), controller.Project().description.name,
+        [this](const VariationImages::SaveReport& failed) { SetStatus(failed.StatusText()); });
     if (report.Complete()) return true;
     SetStatus(report.StatusText());
     return false;

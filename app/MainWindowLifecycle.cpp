@@ -78,15 +78,20 @@ bool MainWindow::RefuseWhileJobRuns(const QString& what) {
 
 bool MainWindow::MaySetProjectAside() {
     FlushSetupSave();
-    if (!dirty && !ProjectEditsWaiting()) return true;
+    // The history still being written reaches its file before the project goes.
+    const auto setAside = [this] {
+        variationImages.WaitForHistory();
+        return true;
+    };
+    if (!dirty && !ProjectEditsWaiting()) return setAside();
     switch (Prompt().AskUnsavedChanges(ToQt(controller.Project().description.name))) {
     case ProjectPrompt::UnsavedAnswer::Save:
         OnSaveProject();
-        return !dirty && !ProjectEditsWaiting();
+        return !dirty && !ProjectEditsWaiting() && setAside();
     case ProjectPrompt::UnsavedAnswer::Discard:
         // Or the job's end would still write them into the file.
         waitingEdits.clear();
-        return true;
+        return setAside();
     case ProjectPrompt::UnsavedAnswer::Cancel: break;
     }
     return false;
@@ -102,7 +107,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::ReplaceSession() {
     session.reset();
     // The cache is keyed by variation id, which the next history reuses.
-    variationImages = VariationImages();
+    variationImages.Reset();
     UpdateSessionPath();
     session = std::make_unique<qv::ai::GenerationSession>(*pipeline);
     hasGeneratedImage = false;

@@ -128,27 +128,57 @@ const std::vector<uint8_t>* VariationImages::Cached(uint32_t id) const {
     return it == cache.end() ? nullptr : &it->second;
 }
 
+HistoryWriter& VariationImages::Writer() {
+    if (!writer) writer = std::make_unique<HistoryWriter>();
+    return *writer;
+}
+
 VariationImages::SaveReport VariationImages::Save(const qv::ai::GenerationSession& session,
                                                   const qv::Path& historyPath, const qv::Path& assetsBase,
                                                   std::string_view pluginName) {
-    SaveReport report;
-    bool historyMayBeReplaced = true;
-    if (auto size = RegularFileSize(historyPath)) {
-        // Anything else may hold variations this session never read: one
-        // that appeared since the load, or one at a new path after a rename.
-        const bool known = history.file == historyPath && history.size == *size;
-        if (!known) historyMayBeReplaced = qv::File::Rename(historyPath, KeptPath(historyPath)).ok;
-    }
-    // The history sits beside a project file that may have come from someone
-    // else; a link there leading out of its folder is not followed.
-    report.historyWritten = historyMayBeReplaced &&
-                            qv::File::KeepWithin(qv::Path(historyPath.Parent()), historyPath).ok &&
-                            session.Save(historyPath).ok;
-    history = {};
-    if (report.historyWritten) {
-        if (auto size = RegularFileSize(historyPath)) history = Written{historyPath, *size};
-    }
+    Writer().Write(historyPath, session.Snapshot(), {});
+    SaveReport report = SavePictures(session, assetsBase, pluginName);
+    report.historyWritten = Writer().Wait();
+    return report;
+}
 
+VariationImages::SaveReport VariationImages::SaveInBackground(const qv::ai::GenerationSession& session,
+                                                              const qv::Path& historyPath,
+                                                              const qv::Path& assetsBase,
+                                                              std::string_view pluginName,
+                                                              HistoryFailed failed) {
+    // Copied here: the session is the GUI thread's; the document, its dump
+    // and the flush are the writer's.
+    std::vector<qv::ai::Variation> variations = session.Snapshot();
+    SaveReport report = SavePictures(session, assetsBase, pluginName);
+    Writer().Write(historyPath, std::move(variations), [report, failed = std::move(failed)] {
+        SaveReport whole = report;
+        whole.historyWritten = false;
+        if (failed) failed(whole);
+    });
+    return report;
+}
+
+void VariationImages::WaitForHistory() {
+    if (writer) writer->Wait();
+}
+
+void VariationImages::SetBeforeHistoryWrite(HistoryWriter::BeforeWrite hook) {
+    Writer().SetBeforeWrite(std::move(hook));
+}
+
+void VariationImages::Reset() {
+    WaitForHistory();
+    cache.clear();
+    written.clear();
+    cacheFolder = {};
+    if (writer) writer->Know({});
+}
+
+VariationImages::SaveReport VariationImages::SavePictures(const qv::ai::GenerationSession& session,
+                                                          const qv::Path& assetsBase,
+                                                          std::string_view pluginName) {
+    SaveReport report;
     bool anyPicture = false;
     for (const qv::ai::Variation& variation : session.Variations())
         anyPicture = anyPicture || !Image(session, variation.id).empty();
@@ -196,16 +226,14 @@ bool VariationImages::WritePicture(uint32_t id, const qv::Path& folder, const qv
 
 VariationImages::LoadOutcome VariationImages::Load(qv::ai::GenerationSession& session,
                                                    const qv::Path& historyPath) {
-    cache.clear();
-    written.clear();
-    cacheFolder = {};
-    history = {};
+    // A write still under way would change the file being read.
+    Reset();
     if (!qv::File::Exists(historyPath)) return LoadOutcome::NoHistory;
     if (!session.Load(historyPath).ok) {
         (void)qv::File::Rename(historyPath, KeptPath(historyPath));
         return LoadOutcome::Unreadable;
     }
-    if (auto size = RegularFileSize(historyPath)) history = Written{historyPath, *size};
+    Writer().Know(historyPath);
     return LoadOutcome::Loaded;
 }
 

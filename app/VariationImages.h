@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include <QString>
 
+#include "app/HistoryWriter.h"
 #include "core/Path.h"
 #include "core/String.h"
 
@@ -68,6 +70,10 @@ public:
     const std::vector<uint8_t>* Cached(uint32_t id) const;
     size_t CachedCount() const { return cache.size(); }
 
+    // Runs on this thread with the whole report of a save whose history
+    // could not be written.
+    using HistoryFailed = std::function<void(const SaveReport&)>;
+
     // Writes the history, then every variation's picture that is not already
     // in its file. An existing history other than the one last read or
     // written here is kept as "<file name>.bak" first, and so is an existing
@@ -75,6 +81,19 @@ public:
     // is never overwritten.
     SaveReport Save(const qv::ai::GenerationSession& session, const qv::Path& historyPath,
                     const qv::Path& assetsBase, std::string_view pluginName);
+    // The same, with the history written on a thread of its own: the report
+    // covers the pictures, and failed hears of the history's write.
+    SaveReport SaveInBackground(const qv::ai::GenerationSession& session, const qv::Path& historyPath,
+                                const qv::Path& assetsBase, std::string_view pluginName,
+                                HistoryFailed failed);
+    // Returns once the history handed to the background is on disk, or has
+    // failed and said so.
+    void WaitForHistory();
+    // Runs on the writing thread before each history write.
+    void SetBeforeHistoryWrite(HistoryWriter::BeforeWrite hook);
+    // Forgets the pictures and the history of the previous session, once its
+    // history is written.
+    void Reset();
 
     // Replaces the session's variations by the history file's. The cache is
     // emptied in every case, so it never holds another session's pictures.
@@ -96,17 +115,21 @@ private:
         uint64_t size = 0;
     };
 
+    SaveReport SavePictures(const qv::ai::GenerationSession& session, const qv::Path& assetsBase,
+                            std::string_view pluginName);
+    HistoryWriter& Writer();
     bool WritePicture(uint32_t id, const qv::Path& folder, const qv::String& stem,
                       const std::vector<uint8_t>& bytes);
 
     std::unordered_map<uint32_t, std::vector<uint8_t>> cache;
     // The folder the cache was filled from; empty after a load.
     qv::Path cacheFolder;
-    // The file known to hold each variation's picture, and the history file
-    // last read or written, so that the saves after every setup edit neither
-    // read back nor rewrite what is already there.
+    // The file known to hold each variation's picture, so that the saves
+    // after every setup edit neither read back nor rewrite what is already
+    // there.
     std::unordered_map<uint32_t, Written> written;
-    Written history;
+    // Made at the first use; it keeps the history file last read or written.
+    std::unique_ptr<HistoryWriter> writer;
 };
 
 } // namespace qv::designer

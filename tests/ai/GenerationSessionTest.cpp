@@ -140,6 +140,10 @@ TEST_F(GenerationSessionTest, SavesTheGoldenHistoryAndReadsItBack) {
     const std::string golden = ReadFile(fs::path(QV_AI_TEST_DATA) / "history.aigen");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(ReadFile(dir / "history.aigen"), golden);
+    // The copy a history is written from elsewhere: the same, without the pictures.
+    const std::vector<qv::ai::Variation> snapshot = session.Snapshot();
+    EXPECT_EQ(qv::ai::GenerationSession::ToJson(snapshot).Dump(true), golden);
+    for (const auto& variation : snapshot) EXPECT_TRUE(variation.png.empty());
 
     qv::ai::GenerationSession loaded(pipeline);
     ASSERT_TRUE(loaded.Load(qv::Path(std::string(QV_AI_TEST_DATA) + "/history.aigen")).ok);

@@ -1,4 +1,7 @@
+#include <atomic>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,6 +27,7 @@
 #include "app/pages/VariationStrip.h"
 #include "core/File.h"
 #include "project/DesignerController.h"
+#include "tests/app/HistoryFixture.h"
 #include "tests/app/PrintQString.h"
 #include "tests/app/WindowJobsFixture.h"
 
@@ -138,7 +142,7 @@ TEST_F(MainWindowJobsTest, OfflinePromptBecomesAVariationWithItsPictureHistoryAn
     const std::vector<uint8_t> picture = ReadBytes(PictureFolder().Child("Untitled-1.png"));
     EXPECT_FALSE(picture.empty());
     EXPECT_EQ(window.VariationImage(1), picture);
-    EXPECT_TRUE(qv::File::Exists(Work().Child("Untitled.aigen")));
+    QTRY_VERIFY(qv::File::Exists(Work().Child("Untitled.aigen")));
 
     EXPECT_EQ(Status(window), "Variation #1 generated");
     EXPECT_FALSE(page->Canvas()->IsLoading());
@@ -397,7 +401,7 @@ TEST_F(MainWindowJobsTest, RequestsWhileAJobRunsAreHeldOff) {
                                               "Cannot select a variation while a job is running",
                                               "Cannot extract while a job is running"}));
     EXPECT_EQ(Status(window), "Variation #2 generated");
-    EXPECT_TRUE(qv::File::Exists(Work().Child("Untitled.aigen")));
+    QTRY_VERIFY(qv::File::Exists(Work().Child("Untitled.aigen")));
     EXPECT_EQ(service.Submits().size(), 1u);
     EXPECT_EQ(window.Session().Variations().size(), 2u);
     EXPECT_EQ(window.Session().Selected(), nullptr);
@@ -664,7 +668,7 @@ TEST_F(MainWindowJobsTest, WritesThatFailAreReportedAndNothingIsAnnounced) {
     test::ConnectTo(window, service);
     GenerateOffline(window);
     EXPECT_EQ(Status(window), "Could not save variation image Untitled-1.png");
-    EXPECT_TRUE(qv::File::Exists(Work().Child("Untitled.aigen")));
+    QTRY_VERIFY(qv::File::Exists(Work().Child("Untitled.aigen")));
     ASSERT_EQ(window.Session().Variations().size(), 1u);
     // The picture is still in memory, so the strip still shows it.
     EXPECT_EQ(window.findChild<VariationStrip*>()->ContentLayout()->count(), 1);
@@ -703,10 +707,46 @@ TEST_F(MainWindowJobsTest, AHistoryThatCannotBeReadIsKeptAsideBeforeTheNextSave)
     EXPECT_TRUE(window.Session().Variations().empty());
     GenerateOffline(window);
     ASSERT_EQ(window.Session().Variations().size(), 1u);
+    QTRY_VERIFY(qv::File::Exists(qv::Path(history.Text() + ".bak")));
     auto kept = qv::File::ReadAllText(qv::Path(history.Text() + ".bak"));
     ASSERT_TRUE(kept.ok);
     EXPECT_EQ(kept.value, "{ damaged");
     EXPECT_NE(qv::File::ReadAllText(history).value, "{ damaged");
+}
+
+// The history is written off the GUI thread; closing the window waits for
+// the write under way and for the newest save waiting behind it.
+TEST_F(MainWindowJobsTest, ClosingWaitsForTheHistoryStillBeingWritten) {
+    const qv::Path history = Work().Child("Untitled.aigen");
+    std::promise<void> entered;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> writes{0};
+    {
+        MainWindow window;
+        auto owned = std::make_unique<CountingPrompt>(&window);
+        owned->unsavedAnswer = ProjectPrompt::UnsavedAnswer::Discard;
+        window.SetProjectPrompt(std::move(owned));
+        window.SetBeforeHistoryWrite([&](const qv::Json&) {
+            if (writes++ > 0) return;
+            entered.set_value();
+            released.wait_for(std::chrono::seconds(10));
+        });
+        GenerateOffline(window);
+        entered.get_future().wait();
+        GenerateOffline(window);
+        GenerateOffline(window);
+        ASSERT_EQ(window.Session().Variations().size(), 3u);
+        EXPECT_EQ(Status(window), "Variation #3 generated");
+        std::thread releaser([&] { release.set_value(); });
+        EXPECT_TRUE(window.close());
+        releaser.join();
+
+        fixture::SessionRig reread;
+        EXPECT_EQ(VariationImages().Load(reread.session, history), VariationImages::LoadOutcome::Loaded);
+        EXPECT_EQ(reread.session.Variations().size(), 3u);
+    }
+    EXPECT_EQ(writes, 2);
 }
 
 TEST_F(MainWindowJobsTest, AReferencePictureIsAttachedOnlyWhenItReadsAsAPicture) {

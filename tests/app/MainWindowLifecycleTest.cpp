@@ -505,7 +505,7 @@ TEST_F(LifecycleTest, TheHistoryFollowsANameOnlyOnceItsEditFinishes) {
     EXPECT_TRUE(QFileInfo(pictures + "/PadDesigneUi").isDir());
     EXPECT_FALSE(QFileInfo::exists(pictures + "/PDesigneUi"));
     // The history lies beside the project file, under the file's stem.
-    EXPECT_TRUE(QFileInfo(Path("Crystal/Crystal_Delay.aigen")).isFile());
+    QTRY_VERIFY(QFileInfo(Path("Crystal/Crystal_Delay.aigen")).isFile());
     EXPECT_EQ(window.windowTitle(), "Pad - Quorvel");
 }
 
@@ -698,7 +698,7 @@ TEST_F(LifecycleTest, NewSaveAsCloseAndReopen) {
     QFile::remove(Path("Other/demo.aigen"));
     ASSERT_TRUE(QDir().mkpath(Path("Other/demo.aigen")));
     window.OnSaveProject();
-    EXPECT_EQ(Status(window), "Could not save variation history");
+    QTRY_COMPARE(Status(window), QString("Could not save variation history"));
     EXPECT_FALSE(window.Dirty());
 }
 

@@ -179,7 +179,8 @@ TEST(MainWindowTest, ADamagedHistoryIsReportedAndTheWindowStillStarts) {
     MainWindow again;
     EXPECT_EQ(Status(again), "Could not load variation history");
     EXPECT_EQ(qv::File::ReadAllText(history).value, "[");
-    EXPECT_FALSE(again.SaveSession());
+    again.SaveSession();
+    QTRY_COMPARE(Status(again), QString("Could not save variation history"));
     EXPECT_EQ(qv::File::ReadAllText(history).value, "[");
 }
 

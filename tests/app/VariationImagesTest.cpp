@@ -6,6 +6,10 @@
 #include <sys/resource.h>
 #endif
 
+#include <future>
+#include <mutex>
+#include <thread>
+
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -274,6 +278,72 @@ TEST(VariationImagesTest, FailedWritesAreReportedAndTheRestIsWritten) {
 }
 
 // A disk that fills up in the middle of a picture, as a file size limit.
+// The GUI thread goes on while the history is written; of the saves made
+// meanwhile only the newest is written next.
+TEST(VariationImagesTest, HistoryIsWrittenOffTheCallingThreadNewestFirst) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    const qv::Path history = base.Child("S.aigen");
+    SessionRig rig;
+    VariationImages images;
+    std::promise<void> entered;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::mutex mutex;
+    std::vector<size_t> counts;
+    std::vector<std::thread::id> threads;
+    images.SetBeforeHistoryWrite([&](const qv::Json& document) {
+        std::unique_lock<std::mutex> lock(mutex);
+        counts.push_back(document.Find("variations")->items.size());
+        threads.push_back(std::this_thread::get_id());
+        const bool first = counts.size() == 1;
+        lock.unlock();
+        if (first) entered.set_value();
+        released.wait_for(std::chrono::seconds(10));
+    });
+    int failures = 0;
+    const auto failed = [&](const VariationImages::SaveReport&) { ++failures; };
+
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    EXPECT_TRUE(images.SaveInBackground(rig.session, history, base, "S", failed).Complete());
+    entered.get_future().wait();
+    for (int i = 0; i < 2; ++i) {
+        rig.Add(EncodedPicture(8, 8, "PNG"));
+        EXPECT_TRUE(images.SaveInBackground(rig.session, history, base, "S", failed).Complete());
+    }
+    EXPECT_FALSE(qv::File::Exists(history));
+    release.set_value();
+    images.WaitForHistory();
+
+    EXPECT_EQ(counts, (std::vector<size_t>{1, 3}));
+    for (const std::thread::id id : threads) EXPECT_NE(id, std::this_thread::get_id());
+    EXPECT_EQ(failures, 0);
+    SessionRig reread;
+    EXPECT_EQ(VariationImages().Load(reread.session, history), VariationImages::LoadOutcome::Loaded);
+    EXPECT_EQ(reread.session.Variations().size(), 3u);
+}
+
+TEST(VariationImagesTest, AHistoryThatCannotBeWrittenInTheBackgroundSaysSo) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    const qv::Path folder = VariationImages::EnsureFolder(base, "S");
+    const qv::Path history = base.Child("S.aigen");
+    ASSERT_TRUE(qv::File::CreateDirectories(folder.Child("S-1.png")).ok);
+    ASSERT_TRUE(qv::File::CreateDirectories(history).ok);
+
+    SessionRig rig;
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    VariationImages images;
+    QString told;
+    const auto report = images.SaveInBackground(rig.session, history, base, "S",
+                                                [&](const VariationImages::SaveReport& failed) {
+                                                    EXPECT_FALSE(failed.historyWritten);
+                                                    told = failed.StatusText();
+                                                });
+    EXPECT_EQ(report.StatusText(), "Could not save variation image S-1.png");
+    QTRY_COMPARE(told, QString("Could not save variation history; Could not save variation image S-1.png"));
+}
+
 TEST(VariationImagesTest, PictureCutShortLeavesNoPartOfItBehind) {
 #ifndef __linux__
     GTEST_SKIP() << "needs the file size limit of Linux";
