@@ -302,7 +302,8 @@ void AssetsPage::StartReload(bool fromWatcher) {
         if (inputs.superseded()) return;
         QMetaObject::invokeMethod(
             this, [this, generation, result] { ApplyGathered(generation, result); }, Qt::QueuedConnection);
-    });
+    });    // Reading starts with the backgrounds; nothing is counted yet.
+    if (loadProgress) loadProgress(0, 1, kBackgroundTexts.progressLabel);
 }
 
 void AssetsPage::ApplyGathered(int generation, std::shared_ptr<assets::ReloadResult> result) {

@@ -67,6 +67,8 @@ public:
     // it. reloadFinished follows, also when superseded.
     void Reload();
     bool ReloadRunning() const { return reloadRunning; }
+    // Until no worker runs, also those of superseded reloads.
+    void WaitForWorkers() { workers.waitForDone(); }
 
     // Loads nothing; the folders of the new context are created and watched.
     void SetProjectContext(const qv::Path& projectFile, const QString& projectName,
