@@ -1,6 +1,7 @@
 #include "app/library/AssetsPage.h"
 #include "app/library/SliceReviewDialog.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,6 +40,7 @@ constexpr int kHighestNumber = 99999;
 // its event loop.
 constexpr int kApplySliceMs = 8;
 constexpr int kReloadWorkers = 2;
+constexpr int kDecoders = 4;
 
 constexpr const char* kSectionTitleStyle = "color:#6e6e6e; font-size:11px; font-weight:700;";
 constexpr const char* kEmptyStyle = "color:#8a8a8f; font-size:14px;";
@@ -186,6 +189,7 @@ AssetsPage::AssetsPage(QWidget* parent) : QWidget(parent) {
     connect(reloadTimer, &QTimer::timeout, this, &AssetsPage::ReloadLibrariesFromDisk);
     UpdateWatchDirs();
     workers.setMaxThreadCount(kReloadWorkers);
+    decoders.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kDecoders));
 }
 
 AssetsPage::~AssetsPage() {
@@ -287,6 +291,7 @@ void AssetsPage::StartReload(bool fromWatcher) {
     inputs.stem = ProjectStem();
     inputs.displayName = DisplayName();
     inputs.known = versions;
+    inputs.decoders = &decoders;
     inputs.superseded = [latest = latestReload, generation] { return latest->load() != generation; };
     inputs.progress = [this, generation](int done, int total, const char* label) {
         QMetaObject::invokeMethod(

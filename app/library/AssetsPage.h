@@ -159,6 +159,7 @@ private:
     // worker found, and how far its cards are applied.
     struct Applying;
     QThreadPool workers;
+    QThreadPool decoders;
     std::shared_ptr<std::atomic<int>> latestReload = std::make_shared<std::atomic<int>>(0);
     bool reloadRunning = false;
     bool reloadFromWatcher = false;

@@ -1,6 +1,10 @@
 #include "app/library/AssetsReload.h"
 
+#include <algorithm>
+
 #include <QDateTime>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QFileInfo>
 
 #include "app/PictureDecoder.h"
@@ -26,7 +30,9 @@ public:
     Versions(const ReloadInputs& inputs, ReloadResult& result) : inputs(inputs), result(result) {}
 
     // Null when the file cannot be read; wasRead tells whether it was.
-    std::shared_ptr<const FileVersion> Of(const qv::Path& file, bool card, bool* wasRead = nullptr) {
+    // A card's picture is decoded here, or, with toDecode, left for Decode.
+    std::shared_ptr<const FileVersion> Of(const qv::Path& file, bool card, bool* wasRead = nullptr,
+                                          std::vector<std::shared_ptr<FileVersion>>* toDecode = nullptr) {
         if (wasRead) *wasRead = false;
         const QString key = ToQt(file.ToString(qv::PathStyle::Generic));
         const QFileInfo info(key);
@@ -61,18 +67,26 @@ public:
             if (card) version->bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes.value));
         }
         if (card && !version->thumbnailMade && !IsSvgExtension(ToQt(file.Extension())) && !version->bytes->empty()) {
-            if (inputs.decodeHook) inputs.decodeHook(file);
-            const QImage picture = DecodePicture(*version->bytes);
-            if (!picture.isNull()) {
-                version->facts = {true, picture.width(), picture.height()};
-                version->thumbnail =
-                    PictureCache::Fit(picture, QSize(kThumbnailWidth, kThumbnailHeight), false);
+            if (toDecode) {
+                toDecode->push_back(version);
+            } else {
+                Decode(file, *version);
+                result.fresh.push_back(version);
             }
-            version->thumbnailMade = true;
-            result.fresh.push_back(version);
         }
         result.versions->insert(key, version);
         return version;
+    }
+
+    // Any thread.
+    void Decode(const qv::Path& file, FileVersion& version) const {
+        if (inputs.decodeHook) inputs.decodeHook(file);
+        const QImage picture = DecodePicture(*version.bytes);
+        if (!picture.isNull()) {
+            version.facts = {true, picture.width(), picture.height()};
+            version.thumbnail = PictureCache::Fit(picture, QSize(kThumbnailWidth, kThumbnailHeight), false);
+        }
+        version.thumbnailMade = true;
     }
 
 private:
@@ -112,13 +126,28 @@ ReloadResult GatherAssets(const ReloadInputs& inputs) {
         if (folder.Text().empty()) return true;
         const std::vector<qv::Path> files = NumberedFiles(folder, inputs.stem + infix);
         const int total = int(files.size());
+        std::vector<std::shared_ptr<FileVersion>> toDecode;
+        std::vector<qv::Path> toDecodeFiles;
         for (int i = 0; i < total; ++i) {
             if (inputs.superseded()) return false;
             bool read = false;
-            auto version = versions.Of(files[size_t(i)], true, &read);
+            const size_t before = toDecode.size();
+            auto version = versions.Of(files[size_t(i)], true, &read, &toDecode);
+            if (toDecode.size() > before) toDecodeFiles.push_back(files[size_t(i)]);
             if (read) Report(inputs, i + 1, total, label);
             if (version && version->bytes && !version->bytes->empty()) list.push_back(std::move(version));
         }
+        std::vector<size_t> order(toDecode.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        const auto decode = [&](size_t i) {
+            if (!inputs.superseded()) versions.Decode(toDecodeFiles[i], *toDecode[i]);
+        };
+        if (inputs.decoders)
+            QtConcurrent::blockingMap(inputs.decoders, order, decode);
+        else
+            std::for_each(order.begin(), order.end(), decode);
+        if (inputs.superseded()) return false;
+        result.fresh.insert(result.fresh.end(), toDecode.begin(), toDecode.end());
         return true;
     };
     if (!gallery(inputs.backgrounds, "-bg-", kBackgroundsLabel, result.backgrounds)) return result;

@@ -12,6 +12,8 @@
 #include <QSize>
 #include <QString>
 
+class QThreadPool;
+
 #include "app/PictureCache.h"
 #include "app/library/AssetsPage.h"
 #include "core/Path.h"
@@ -47,6 +49,8 @@ struct ReloadInputs {
     std::string stem;
     QString displayName;
     std::shared_ptr<const VersionMap> known;
+    // Where the pictures are decoded side by side; null: one by one.
+    QThreadPool* decoders = nullptr;
     // True once a newer reload has started: the work stops early.
     std::function<bool()> superseded;
     // Called on the worker as changed files are read.
