@@ -38,7 +38,7 @@ constexpr int kMissingRun = 5;
 constexpr int kHighestNumber = 99999;
 // How long the GUI thread applies a reload's results before it returns to
 // its event loop.
-constexpr int kApplySliceMs = 8;
+constexpr int kApplySliceMs = 25;
 constexpr int kReloadWorkers = 2;
 constexpr int kDecoders = 4;
 
@@ -128,11 +128,16 @@ QHash<QString, QWidget*> TakeCardRows(QLayout* layout, QHash<QString, QWidget*>&
 
 // The card of a picture and caption: the one the last refresh showed for
 // the same bytes and caption, else a new one.
+QString CardKey(const QString& caption, size_t size, uint hash) {
+    return QString("%1\n%2\n%3").arg(caption).arg(size).arg(hash);
+}
+
 QWidget* ReusedCard(QHash<QString, QWidget*>& previous, QHash<QString, QWidget*>& cards,
                     const std::vector<uint8_t>& bytes, const QString& caption, QWidget* gallery,
-                    const assets::FileVersion* version = nullptr) {
+                    const assets::FileVersion* version = nullptr, QStringList* keys = nullptr) {
     const uint hash = version ? version->cardHash : uint(qHashBits(bytes.data(), bytes.size()));
-    const QString key = QString("%1\n%2\n%3").arg(caption).arg(bytes.size()).arg(hash);
+    const QString key = CardKey(caption, bytes.size(), hash);
+    if (keys) keys->append(key);
     QWidget* card = previous.take(key);
     if (!card) card = MakePictureCard(gallery, bytes, caption, version ? &version->thumbnail : nullptr);
     cards.insert(key, card);
@@ -346,10 +351,22 @@ void AssetsPage::ApplyStep() {
             QVBoxLayout* layout = isBackgrounds ? backgroundsLayout : elementsLayout;
             QHash<QString, QWidget*>& cards = isBackgrounds ? backgroundCards : elementCards;
             const int total = int(found.size());
+            std::optional<QStringList>& shownKeys = isBackgrounds ? backgroundKeys : elementKeys;
+            const QString caption = DisplayName() + (isBackgrounds ? "-bg" : "-el");
             if (a.next < 0) {
                 std::vector<Bytes>& list = isBackgrounds ? backgrounds : elements;
                 list.clear();
-                for (const auto& version : found) list.push_back(version->bytes);
+                QStringList keys;
+                for (const auto& version : found) {
+                    list.push_back(version->bytes);
+                    keys.append(CardKey(caption, version->bytes->size(), version->cardHash));
+                }
+                if (shownKeys == keys) {
+                    ++a.step;
+                    if (loadProgress && total > 0) loadProgress(total, total, texts.progressLabel);
+                    continue;
+                }
+                shownKeys = QStringList();
                 a.previous = TakeCardRows(layout, cards);
                 a.next = 0;
                 if (found.empty()) {
@@ -362,12 +379,12 @@ void AssetsPage::ApplyStep() {
             if (a.next < total) {
                 const int i = a.next++;
                 const assets::FileVersion& version = *found[size_t(i)];
-                const QString caption = DisplayName() + (isBackgrounds ? "-bg" : "-el");
                 if (!a.row) {
                     a.row = new QHBoxLayout;
                     a.row->setSpacing(14);
                 }
-                a.row->addWidget(ReusedCard(a.previous, cards, *version.bytes, caption, gallery, &version));
+                a.row->addWidget(
+                    ReusedCard(a.previous, cards, *version.bytes, caption, gallery, &version, &*shownKeys));
                 if (a.row->count() == assets::kCardsPerRow) {
                     layout->addLayout(a.row);
                     a.row = nullptr;
@@ -409,6 +426,7 @@ void AssetsPage::SupersedeReload() {
     if (applying) {
         // The gallery half applied keeps what it has until its next refresh.
         QVBoxLayout* layout = applying->step == 0 ? backgroundsLayout : elementsLayout;
+        (applying->step == 0 ? backgroundKeys : elementKeys).reset();
         if (applying->row) layout->addLayout(applying->row);
         for (QWidget* unused : std::as_const(applying->previous)) unused->deleteLater();
         applying.reset();
@@ -519,6 +537,8 @@ void AssetsPage::RefreshSection(Section section) {
     QWidget* gallery = isBackgrounds ? backgroundsGallery : elementsGallery;
     QVBoxLayout* layout = isBackgrounds ? backgroundsLayout : elementsLayout;
     QHash<QString, QWidget*>& cards = isBackgrounds ? backgroundCards : elementCards;
+    std::optional<QStringList>& shownKeys = isBackgrounds ? backgroundKeys : elementKeys;
+    shownKeys = QStringList();
     QHash<QString, QWidget*> previous = TakeCardRows(layout, cards);
     if (list.empty()) {
         auto* empty = new QLabel(texts.emptyText, gallery);
@@ -529,7 +549,7 @@ void AssetsPage::RefreshSection(Section section) {
         const int total = int(list.size());
         AddCardRows(layout, total, [&](int i) {
             if (loadProgress && assets::ReportsProgress(i + 1, total)) loadProgress(i + 1, total, texts.progressLabel);
-            return ReusedCard(previous, cards, *list[size_t(i)], caption, gallery);
+            return ReusedCard(previous, cards, *list[size_t(i)], caption, gallery, nullptr, &*shownKeys);
         });
     }
     for (QWidget* unused : std::as_const(previous)) unused->deleteLater();

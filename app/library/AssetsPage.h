@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,10 @@ private:
     QHash<QString, QWidget*> masterCards;
     QHash<QString, QWidget*> backgroundCards;
     QHash<QString, QWidget*> elementCards;
+    // The keys of the cards each gallery shows, in order; none before its
+    // first refresh. A reload that finds the same leaves the gallery alone.
+    std::optional<QStringList> backgroundKeys;
+    std::optional<QStringList> elementKeys;
     QWidget* backgroundsGallery = nullptr;
     QVBoxLayout* backgroundsLayout = nullptr;
     QWidget* elementsGallery = nullptr;

@@ -349,6 +349,9 @@ TEST_F(AssetsPageTest, AReloadDecodesOnWorkersAndOnlyTheFilesThatChanged) {
     ASSERT_TRUE(Reloaded(page));
     EXPECT_EQ(decodes.Take(), std::vector<std::string>{"Demo-bg-2.png"});
     EXPECT_EQ(LabelsWithText(page, "Demo-bg").size(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Shown(page).contains("picture 7x7")) << Shown(page).join(", ").toStdString();
+    EXPECT_FALSE(Shown(page).contains("picture 4x2"));
 }
 
 TEST_F(AssetsPageTest, ASupersededReloadShowsNothingOfWhatItRead) {
@@ -421,6 +424,10 @@ TEST_F(AssetsPageTest, AReloadShowsAndIndexesWhatTheLoadsOneByOneDo) {
     EXPECT_GT(Shown(page).size(), 10);
     EXPECT_EQ(qv::test::ReadFile(indexPath), expectedIndex);
     EXPECT_NE(expectedIndex.find("\"width\": 40"), std::string::npos) << expectedIndex;
+    // Again with nothing changed: the same.
+    ASSERT_TRUE(Reloaded(page));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Shown(page), Shown(oneByOne));
 }
 
 TEST_F(AssetsPageTest, ReviewSlicesNeedsAManifestAndItsSheet) {
