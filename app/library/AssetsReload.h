@@ -81,8 +81,6 @@ std::vector<AssetsPage::CustomElement>
 ListCustomElements(const qv::Path& folder, const std::function<std::vector<uint8_t>(const qv::Path&)>& read,
                    const std::function<void(int done, int total)>& progress);
 
-// The index of the library; size gives a file's picture size, by its kind
-// when byKind, else by its raster header.
 struct IndexPlaces {
     qv::Path library;
     qv::Path backgrounds;
@@ -91,11 +89,14 @@ struct IndexPlaces {
     std::string stem;
     QString displayName;
 };
+// The index of the library; size gives a file's picture size, by its kind
+// when byKind, else by its raster header.
 QByteArray IndexText(const IndexPlaces& places, const std::function<QSize(const qv::Path&, bool byKind)>& size);
 // A file's picture size as the index states it.
 QSize PictureSizeOf(const qv::Path& file, const std::vector<uint8_t>& bytes, bool byKind);
 
-// The thumbnail box's size, and a custom SVG element's card picture.
+// A custom SVG element's card picture, drawn to fit the thumbnail box; null
+// when the document is not valid SVG.
 QImage SvgCardPicture(const std::vector<uint8_t>& document);
 
 } // namespace qv::designer::assets
