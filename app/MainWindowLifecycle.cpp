@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileSystemWatcher>
 #include <QStandardPaths>
 
@@ -625,9 +626,14 @@ void MainWindow::ReloadAssetsFromDisk() {
     BeginLoading("Loading assets...");
     SyncAssetsContext();
     if (assetsPage) {
-        assetsPage->LoadBackgrounds();
-        assetsPage->LoadElements();
-        assetsPage->LoadCustomElements();
+        // The page reads on its workers; the loading dialog keeps the user's
+        // input out meanwhile while the window goes on painting.
+        QEventLoop wait;
+        connect(assetsPage, &AssetsPage::reloadFinished, &wait, [&] {
+            if (!assetsPage->ReloadRunning()) wait.quit();
+        });
+        assetsPage->Reload();
+        if (assetsPage->ReloadRunning()) wait.exec();
     }
     ReloadVariationImages();
     EndLoading();

@@ -8,14 +8,36 @@ namespace qv::designer {
 
 namespace {
 
-QImage Fit(const QImage& picture, QSize box, bool enlarge) {
+size_t CostOf(const QImage& image) { return static_cast<size_t>(image.sizeInBytes()); }
+
+} // namespace
+
+QImage PictureCache::Fit(const QImage& picture, QSize box, bool enlarge) {
     if (!enlarge && picture.width() <= box.width() && picture.height() <= box.height()) return picture;
     return picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-size_t CostOf(const QImage& image) { return static_cast<size_t>(image.sizeInBytes()); }
-
-} // namespace
+void PictureCache::Adopt(const std::vector<uint8_t>& bytes, Facts facts, QSize box, bool enlarge,
+                         const QImage& thumbnail) {
+    if (bytes.empty() || box.isEmpty()) return;
+    ++counters.decodes;
+    const Key key = KeyOf(bytes);
+    auto [it, added] = entries.try_emplace(key);
+    Entry& entry = it->second;
+    if (added) {
+        ages.push_back(key);
+        entry.age = std::prev(ages.end());
+    } else {
+        Touch(entry);
+    }
+    entry.facts = facts;
+    if (!facts.decodes || thumbnail.isNull()) return;
+    for (const Fitted& fitted : entry.thumbnails)
+        if (fitted.box == box && fitted.enlarge == enlarge) return;
+    thumbnailBytes += CostOf(thumbnail);
+    entry.thumbnails.push_back({box, enlarge, thumbnail});
+    Trim();
+}
 
 PictureCache::PictureCache(size_t thumbnailBudgetBytes) : budget(thumbnailBudgetBytes) {}
 

@@ -42,6 +42,12 @@ public:
     // Null when the picture does not decode.
     QImage Thumbnail(const std::vector<uint8_t>& bytes, QSize box, bool enlarge);
 
+    // The thumbnail Thumbnail() makes of a decoded picture; any thread.
+    static QImage Fit(const QImage& picture, QSize box, bool enlarge);
+    // Takes up a decode made on another thread, so that the views share it;
+    // it counts as one of the decodes made.
+    void Adopt(const std::vector<uint8_t>& bytes, Facts facts, QSize box, bool enlarge, const QImage& thumbnail);
+
     const Counters& Count() const { return counters; }
     void Clear();
 

@@ -1,8 +1,10 @@
 #include "app/library/AssetsPage.h"
 #include "app/library/SliceReviewDialog.h"
 
+#include <algorithm>
 #include <functional>
 
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,6 +21,7 @@
 #include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
 #include "app/library/AssetsPageInternal.h"
+#include "app/library/AssetsReload.h"
 #include "core/File.h"
 #include "core/Json.h"
 
@@ -32,6 +36,11 @@ constexpr int kReloadDelayMs = 400;
 // The numbering scans give up after this many missing numbers in a row.
 constexpr int kMissingRun = 5;
 constexpr int kHighestNumber = 99999;
+// How long the GUI thread applies a reload's results before it returns to
+// its event loop.
+constexpr int kApplySliceMs = 25;
+constexpr int kReloadWorkers = 2;
+constexpr int kDecoders = 4;
 
 constexpr const char* kSectionTitleStyle = "color:#6e6e6e; font-size:11px; font-weight:700;";
 constexpr const char* kEmptyStyle = "color:#8a8a8f; font-size:14px;";
@@ -71,7 +80,8 @@ QWidget* MakeGallery(QWidget* parent, QVBoxLayout*& layout) {
 
 // A card: the picture scaled down to fit the thumbnail box, or "no preview",
 // above its caption.
-QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, const QString& caption) {
+QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, const QString& caption,
+                        const QImage* made = nullptr) {
     auto* card = new QFrame(parent);
     card->setStyleSheet("QFrame { border:none; }");
     auto* layout = new QVBoxLayout(card);
@@ -79,8 +89,9 @@ QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, cons
     layout->setSpacing(6);
     auto* picture = new QLabel(card);
     picture->setAlignment(Qt::AlignCenter);
-    const QImage image = PictureCache::Shared().Thumbnail(
-        bytes, QSize(assets::kThumbnailWidth, assets::kThumbnailHeight), false);
+    const QImage image = made ? *made
+                              : PictureCache::Shared().Thumbnail(
+                                    bytes, QSize(assets::kThumbnailWidth, assets::kThumbnailHeight), false);
     if (image.isNull()) {
         picture->setText("no preview");
         picture->setStyleSheet("color:#8a8a8f; font-size:12px;");
@@ -117,12 +128,18 @@ QHash<QString, QWidget*> TakeCardRows(QLayout* layout, QHash<QString, QWidget*>&
 
 // The card of a picture and caption: the one the last refresh showed for
 // the same bytes and caption, else a new one.
+QString CardKey(const QString& caption, size_t size, uint hash) {
+    return QString("%1\n%2\n%3").arg(caption).arg(size).arg(hash);
+}
+
 QWidget* ReusedCard(QHash<QString, QWidget*>& previous, QHash<QString, QWidget*>& cards,
-                    const std::vector<uint8_t>& bytes, const QString& caption, QWidget* gallery) {
-    const QString key =
-        QString("%1\n%2\n%3").arg(caption).arg(bytes.size()).arg(qHashBits(bytes.data(), bytes.size()));
+                    const std::vector<uint8_t>& bytes, const QString& caption, QWidget* gallery,
+                    const assets::FileVersion* version = nullptr, QStringList* keys = nullptr) {
+    const uint hash = version ? version->cardHash : uint(qHashBits(bytes.data(), bytes.size()));
+    const QString key = CardKey(caption, bytes.size(), hash);
+    if (keys) keys->append(key);
     QWidget* card = previous.take(key);
-    if (!card) card = MakePictureCard(gallery, bytes, caption);
+    if (!card) card = MakePictureCard(gallery, bytes, caption, version ? &version->thumbnail : nullptr);
     cards.insert(key, card);
     return card;
 }
@@ -176,6 +193,15 @@ AssetsPage::AssetsPage(QWidget* parent) : QWidget(parent) {
     connect(watcher, &QFileSystemWatcher::directoryChanged, reloadTimer, qOverload<>(&QTimer::start));
     connect(reloadTimer, &QTimer::timeout, this, &AssetsPage::ReloadLibrariesFromDisk);
     UpdateWatchDirs();
+    workers.setMaxThreadCount(kReloadWorkers);
+    decoders.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kDecoders));
+}
+
+AssetsPage::~AssetsPage() {
+    // A worker still running posts to this page; it stops early and is
+    // waited for before the page goes.
+    ++*latestReload;
+    workers.waitForDone();
 }
 
 void AssetsPage::SetProjectContext(const qv::Path& file, const QString& name, const qv::Path& root) {
@@ -238,18 +264,174 @@ QString AssetsPage::DisplayName() const {
 
 void AssetsPage::ReloadLibrariesFromDisk() {
     if (loadProgressEnabled) return;
-    loadProgressEnabled = true;
+    StartReload(true);
+}
+
+void AssetsPage::Reload() {
+    StartReload(false);
+}
+
+struct AssetsPage::Applying {
+    int generation = 0;
+    std::shared_ptr<assets::ReloadResult> result;
+    // Backgrounds, elements, custom elements, the index, then done.
+    int step = 0;
+    // The next card of a gallery; -1 before the gallery is begun.
+    int next = -1;
+    QHash<QString, QWidget*> previous;
+    QHBoxLayout* row = nullptr;
+};
+
+void AssetsPage::StartReload(bool fromWatcher) {
+    SupersedeReload();
+    const int generation = ++*latestReload;
+    reloadRunning = true;
+    reloadFromWatcher = fromWatcher;
     indexWritten = true;
-    // One index for the whole reload, written once all three are read.
-    indexWritesHeld = true;
-    LoadBackgrounds();
-    LoadElements();
-    LoadCustomElements();
-    indexWritesHeld = false;
-    WriteAssetsIndex();
-    loadProgressEnabled = false;
-    // A failed index write has said so already; "updated" would hide it.
-    if (indexWritten) emit backgroundStatusMessage("Assets updated");
+    assets::ReloadInputs inputs;
+    inputs.library = UiGenerationDir();
+    inputs.backgrounds = UiBackgroundsDir();
+    inputs.elements = UiElementsDir();
+    inputs.custom = CustomUiElementsDir();
+    inputs.stem = ProjectStem();
+    inputs.displayName = DisplayName();
+    inputs.known = versions;
+    inputs.decoders = &decoders;
+    inputs.superseded = [latest = latestReload, generation] { return latest->load() != generation; };
+    inputs.progress = [this, generation](int done, int total, const char* label) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, done, total, text = QString(label)] {
+                if (generation == latestReload->load() && reloadRunning && loadProgress) loadProgress(done, total, text);
+            },
+            Qt::QueuedConnection);
+    };
+    inputs.decodeHook = decodeHook;
+    workers.start([this, generation, inputs = std::move(inputs)] {
+        auto result = std::make_shared<assets::ReloadResult>(assets::GatherAssets(inputs));
+        if (inputs.superseded()) return;
+        QMetaObject::invokeMethod(
+            this, [this, generation, result] { ApplyGathered(generation, result); }, Qt::QueuedConnection);
+    });    // Reading starts with the backgrounds; nothing is counted yet.
+    if (loadProgress) loadProgress(0, 1, kBackgroundTexts.progressLabel);
+}
+
+void AssetsPage::ApplyGathered(int generation, std::shared_ptr<assets::ReloadResult> result) {
+    if (generation != latestReload->load() || !reloadRunning || !result->complete) return;
+    versions = result->versions;
+    toAdopt.insert(toAdopt.end(), result->fresh.begin(), result->fresh.end());
+    result->fresh.clear();
+    applying = std::make_unique<Applying>();
+    applying->generation = generation;
+    applying->result = std::move(result);
+    ApplyStep();
+}
+
+void AssetsPage::ApplyStep() {
+    QElapsedTimer clock;
+    clock.start();
+    const auto current = [this, generation = applying ? applying->generation : -1] {
+        return applying && applying->generation == generation;
+    };
+    while (current() && clock.elapsed() < kApplySliceMs) {
+        Applying& a = *applying;
+        if (!toAdopt.empty()) {
+            const std::shared_ptr<const assets::FileVersion> version = std::move(toAdopt.back());
+            toAdopt.pop_back();
+            PictureCache::Shared().Adopt(*version->bytes, version->facts,
+                                         QSize(assets::kThumbnailWidth, assets::kThumbnailHeight), false,
+                                         version->thumbnail);
+            continue;
+        }
+        if (a.step <= 1) {
+            const bool isBackgrounds = a.step == 0;
+            const SectionTexts& texts = isBackgrounds ? kBackgroundTexts : kElementTexts;
+            const auto& found = isBackgrounds ? a.result->backgrounds : a.result->elements;
+            QWidget* gallery = isBackgrounds ? backgroundsGallery : elementsGallery;
+            QVBoxLayout* layout = isBackgrounds ? backgroundsLayout : elementsLayout;
+            QHash<QString, QWidget*>& cards = isBackgrounds ? backgroundCards : elementCards;
+            const int total = int(found.size());
+            std::optional<QStringList>& shownKeys = isBackgrounds ? backgroundKeys : elementKeys;
+            const QString caption = DisplayName() + (isBackgrounds ? "-bg" : "-el");
+            if (a.next < 0) {
+                std::vector<Bytes>& list = isBackgrounds ? backgrounds : elements;
+                list.clear();
+                QStringList keys;
+                for (const auto& version : found) {
+                    list.push_back(version->bytes);
+                    keys.append(CardKey(caption, version->bytes->size(), version->cardHash));
+                }
+                if (shownKeys == keys) {
+                    ++a.step;
+                    if (loadProgress && total > 0) loadProgress(total, total, texts.progressLabel);
+                    continue;
+                }
+                shownKeys = QStringList();
+                a.previous = TakeCardRows(layout, cards);
+                a.next = 0;
+                if (found.empty()) {
+                    auto* empty = new QLabel(texts.emptyText, gallery);
+                    empty->setStyleSheet(kEmptyStyle);
+                    layout->addWidget(empty);
+                }
+                continue;
+            }
+            if (a.next < total) {
+                const int i = a.next++;
+                const assets::FileVersion& version = *found[size_t(i)];
+                if (!a.row) {
+                    a.row = new QHBoxLayout;
+                    a.row->setSpacing(14);
+                }
+                a.row->addWidget(
+                    ReusedCard(a.previous, cards, *version.bytes, caption, gallery, &version, &*shownKeys));
+                if (a.row->count() == assets::kCardsPerRow) {
+                    layout->addLayout(a.row);
+                    a.row = nullptr;
+                }
+                if (loadProgress && assets::ReportsProgress(i + 1, total))
+                    loadProgress(i + 1, total, texts.progressLabel);
+                continue;
+            }
+            if (a.row) layout->addLayout(a.row);
+            a.row = nullptr;
+            for (QWidget* unused : std::as_const(a.previous)) unused->deleteLater();
+            a.previous.clear();
+            layout->addStretch();
+            a.next = -1;
+            ++a.step;
+        } else if (a.step == 2) {
+            ++a.step;
+            customElements = std::move(a.result->custom);
+            RefreshCustomElements();
+        } else if (a.step == 3) {
+            ++a.step;
+            WriteIndexText(a.result->indexText);
+        } else {
+            applying.reset();
+            reloadRunning = false;
+            // A failed index write has said so already; "updated" would hide it.
+            if (reloadFromWatcher && indexWritten) emit backgroundStatusMessage("Assets updated");
+            emit reloadFinished();
+            return;
+        }
+    }
+    if (current()) QTimer::singleShot(0, this, &AssetsPage::ApplyStep);
+}
+
+void AssetsPage::SupersedeReload() {
+    if (!reloadRunning) return;
+    ++*latestReload;
+    reloadRunning = false;
+    if (applying) {
+        // The gallery half applied keeps what it has until its next refresh.
+        QVBoxLayout* layout = applying->step == 0 ? backgroundsLayout : elementsLayout;
+        (applying->step == 0 ? backgroundKeys : elementKeys).reset();
+        if (applying->row) layout->addLayout(applying->row);
+        for (QWidget* unused : std::as_const(applying->previous)) unused->deleteLater();
+        applying.reset();
+    }
+    emit reloadFinished();
 }
 
 void AssetsPage::RefreshAssets(const std::vector<VariationCard>& cards) {
@@ -270,11 +452,11 @@ void AssetsPage::RefreshAssets(const std::vector<VariationCard>& cards) {
 }
 
 void AssetsPage::AddBackground(const std::vector<uint8_t>& bytes) {
-    backgrounds.push_back(bytes);
+    backgrounds.push_back(std::make_shared<const std::vector<uint8_t>>(bytes));
 }
 
 void AssetsPage::AddElements(const std::vector<uint8_t>& bytes) {
-    elements.push_back(bytes);
+    elements.push_back(std::make_shared<const std::vector<uint8_t>>(bytes));
 }
 
 bool AssetsPage::SaveBackground(const std::vector<uint8_t>& bytes) {
@@ -323,49 +505,40 @@ void AssetsPage::LoadElements() {
 }
 
 void AssetsPage::LoadNumbered(Section section) {
+    SupersedeReload();
     const SectionTexts& texts = section == Section::Backgrounds ? kBackgroundTexts : kElementTexts;
-    std::vector<std::vector<uint8_t>>& list = section == Section::Backgrounds ? backgrounds : elements;
+    std::vector<Bytes>& list = section == Section::Backgrounds ? backgrounds : elements;
     list.clear();
     const qv::Path folder = section == Section::Backgrounds ? UiBackgroundsDir() : UiElementsDir();
     if (folder.Text().empty()) return;
-    const std::string prefix = ProjectStem() + texts.infix;
-    std::vector<qv::Path> found;
-    int last = 0;
-    for (int n = 1; n <= kHighestNumber; ++n) {
-        const std::string name = prefix + std::to_string(n);
-        // A ".png" hides a ".jpg" of the same number.
-        qv::Path file = folder.Child(name + ".png");
-        if (!qv::File::Exists(file)) file = folder.Child(name + ".jpg");
-        if (qv::File::Exists(file)) {
-            found.push_back(file);
-            last = n;
-        } else if (n >= last + kMissingRun) {
-            break;
-        }
-    }
-    for (const qv::Path& file : found) {
+    for (const qv::Path& file : assets::NumberedFiles(folder, ProjectStem() + texts.infix)) {
         auto bytes = qv::File::ReadAllBytes(file);
-        if (bytes.ok && !bytes.value.empty()) list.push_back(std::move(bytes.value));
+        if (bytes.ok && !bytes.value.empty())
+            list.push_back(std::make_shared<const std::vector<uint8_t>>(std::move(bytes.value)));
     }
     RefreshSection(section);
-    if (!indexWritesHeld) WriteAssetsIndex();
+    WriteAssetsIndex();
 }
 
 void AssetsPage::RefreshBackgrounds() {
+    SupersedeReload();
     RefreshSection(Section::Backgrounds);
 }
 
 void AssetsPage::RefreshElements() {
+    SupersedeReload();
     RefreshSection(Section::Elements);
 }
 
 void AssetsPage::RefreshSection(Section section) {
     const bool isBackgrounds = section == Section::Backgrounds;
     const SectionTexts& texts = isBackgrounds ? kBackgroundTexts : kElementTexts;
-    const std::vector<std::vector<uint8_t>>& list = isBackgrounds ? backgrounds : elements;
+    const std::vector<Bytes>& list = isBackgrounds ? backgrounds : elements;
     QWidget* gallery = isBackgrounds ? backgroundsGallery : elementsGallery;
     QVBoxLayout* layout = isBackgrounds ? backgroundsLayout : elementsLayout;
     QHash<QString, QWidget*>& cards = isBackgrounds ? backgroundCards : elementCards;
+    std::optional<QStringList>& shownKeys = isBackgrounds ? backgroundKeys : elementKeys;
+    shownKeys = QStringList();
     QHash<QString, QWidget*> previous = TakeCardRows(layout, cards);
     if (list.empty()) {
         auto* empty = new QLabel(texts.emptyText, gallery);
@@ -376,7 +549,7 @@ void AssetsPage::RefreshSection(Section section) {
         const int total = int(list.size());
         AddCardRows(layout, total, [&](int i) {
             if (loadProgress && assets::ReportsProgress(i + 1, total)) loadProgress(i + 1, total, texts.progressLabel);
-            return ReusedCard(previous, cards, list[size_t(i)], caption, gallery);
+            return ReusedCard(previous, cards, *list[size_t(i)], caption, gallery, nullptr, &*shownKeys);
         });
     }
     for (QWidget* unused : std::as_const(previous)) unused->deleteLater();

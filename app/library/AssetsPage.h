@@ -1,22 +1,33 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QHash>
+#include <QImage>
 #include <QString>
 #include <QStringList>
-#include <QHash>
+#include <QThreadPool>
 #include <QWidget>
 
 #include "core/Path.h"
 
 class QFileSystemWatcher;
+class QHBoxLayout;
 class QTimer;
 class QVBoxLayout;
 
 namespace qv::designer {
+
+namespace assets {
+struct FileVersion;
+struct ReloadResult;
+} // namespace assets
 
 // The asset library page: the generated interfaces, the extracted
 // backgrounds and element sheets, and the user's own elements, all kept in
@@ -42,9 +53,23 @@ public:
         // The card's picture: the file, or a sequence's first frame.
         std::vector<uint8_t> data;
         qv::Path path;
+        // Set when a reload made the card's picture (null: "no preview").
+        bool thumbnailReady = false;
+        QImage thumbnail;
     };
 
     explicit AssetsPage(QWidget* parent = nullptr);
+    ~AssetsPage() override;
+
+    // Reads the galleries and the index again: the files are read, measured
+    // and decoded on worker threads, only those that changed since the last
+    // reload, and the cards are applied in short steps so that the window
+    // keeps answering. A newer reload, or one of the loads below, supersedes
+    // it. reloadFinished follows, also when superseded.
+    void Reload();
+    bool ReloadRunning() const { return reloadRunning; }
+    // Until no worker runs, also those of superseded reloads.
+    void WaitForWorkers() { workers.waitForDone(); }
 
     // Loads nothing; the folders of the new context are created and watched.
     void SetProjectContext(const qv::Path& projectFile, const QString& projectName,
@@ -75,6 +100,7 @@ signals:
     // About a reload the user did not ask for (a watched folder changed).
     void backgroundStatusMessage(const QString& text);
     void slicesImported(const QString& manifestPath, const QString& reportPath);
+    void reloadFinished();
 
 private:
     enum class Section { Backgrounds, Elements };
@@ -90,6 +116,11 @@ private:
     void ReloadLibrariesFromDisk();
     // False, after a status message, when the index could not be written.
     bool WriteAssetsIndex();
+    bool WriteIndexText(const QByteArray& text);
+    void StartReload(bool fromWatcher);
+    void ApplyGathered(int generation, std::shared_ptr<assets::ReloadResult> result);
+    void ApplyStep();
+    void SupersedeReload();
     void OpenSliceReview();
     void RefreshCustomElements();
     void UploadCustomElements();
@@ -111,20 +142,37 @@ private:
     QHash<QString, QWidget*> masterCards;
     QHash<QString, QWidget*> backgroundCards;
     QHash<QString, QWidget*> elementCards;
+    // The keys of the cards each gallery shows, in order; none before its
+    // first refresh. A reload that finds the same leaves the gallery alone.
+    std::optional<QStringList> backgroundKeys;
+    std::optional<QStringList> elementKeys;
     QWidget* backgroundsGallery = nullptr;
     QVBoxLayout* backgroundsLayout = nullptr;
     QWidget* elementsGallery = nullptr;
     QVBoxLayout* elementsLayout = nullptr;
     QWidget* customGallery = nullptr;
     QVBoxLayout* customLayout = nullptr;
-    std::vector<std::vector<uint8_t>> backgrounds;
-    std::vector<std::vector<uint8_t>> elements;
+    using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+    std::vector<Bytes> backgrounds;
+    std::vector<Bytes> elements;
     std::vector<CustomElement> customElements;
     QFileSystemWatcher* watcher = nullptr;
     QTimer* reloadTimer = nullptr;
     bool indexWritten = true;
-    // Raised while a reload reads all its sections, which write one index.
-    bool indexWritesHeld = false;
+
+    // The reload under way: its number, which the newest holds, what its
+    // worker found, and how far its cards are applied.
+    struct Applying;
+    QThreadPool workers;
+    QThreadPool decoders;
+    std::shared_ptr<std::atomic<int>> latestReload = std::make_shared<std::atomic<int>>(0);
+    bool reloadRunning = false;
+    bool reloadFromWatcher = false;
+    std::unique_ptr<Applying> applying;
+    std::shared_ptr<const QHash<QString, std::shared_ptr<const assets::FileVersion>>> versions;
+    // Decodes made off the GUI thread that the shared cache takes up a few
+    // at a time.
+    std::vector<std::shared_ptr<const assets::FileVersion>> toAdopt;
 
 public:
     // Installed by the shell while its loading dialog is open; the galleries
@@ -132,6 +180,8 @@ public:
     std::function<void(int current, int total, const QString& label)> loadProgress;
     // While set, a reload that the folder watcher asks for is dropped.
     bool loadProgressEnabled = false;
+    // Called on a worker thread before a reload decodes a picture.
+    std::function<void(const qv::Path& file)> decodeHook;
 };
 
 } // namespace qv::designer

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include "app/QtConvert.h"
 #include "app/library/AssetsPage.h"
 #include "app/library/AssetsPageInternal.h"
+#include "app/library/AssetsReload.h"
 #include "core/File.h"
 
 namespace qv::designer {
@@ -120,32 +122,22 @@ QString SequenceName(const FrameKey& first) {
     return Sanitised(name);
 }
 
-// The picture of a card, fitted into the thumbnail box; SVG files are drawn
-// at that size, so small ones are enlarged. Null when there is none.
+// The picture of a card, fitted into the thumbnail box: the one a reload
+// made already, else made here. Null when there is none.
 QPixmap CardPicture(const AssetsPage::CustomElement& element) {
+    if (element.thumbnailReady) return element.thumbnail.isNull() ? QPixmap() : QPixmap::fromImage(element.thumbnail);
     if (element.isSvg) {
-        const QByteArray document = ToQt(element.data);
-        const QSizeF size = assets::SvgSize(document);
-        if (!(size.width() > 0 && size.height() > 0)) return {};
-        const double scale =
-            std::min(assets::kThumbnailWidth / size.width(), assets::kThumbnailHeight / size.height());
-        const int w = std::max(1, int(std::floor(size.width() * scale + 0.5)));
-        const int h = std::max(1, int(std::floor(size.height() * scale + 0.5)));
-        QPixmap pixmap(w, h);
-        pixmap.fill(Qt::transparent);
-        QSvgRenderer renderer(document);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, QRectF(0, 0, w, h));
-        painter.end();
-        return pixmap;
+        const QImage picture = assets::SvgCardPicture(element.data);
+        return picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
     }
     const QImage image = PictureCache::Shared().Thumbnail(
         element.data, QSize(assets::kThumbnailWidth, assets::kThumbnailHeight), false);
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
-AssetsPage::CustomElement LoadSequence(const qv::Path& folder) {
+using Reader = std::function<std::vector<uint8_t>(const qv::Path&)>;
+
+AssetsPage::CustomElement LoadSequence(const qv::Path& folder, const Reader& read) {
     AssetsPage::CustomElement element;
     element.name = ToQt(folder.Filename());
     element.isSequence = true;
@@ -181,47 +173,82 @@ AssetsPage::CustomElement LoadSequence(const qv::Path& folder) {
         if (!images.isEmpty()) firstFrame = images.first();
         element.frameCount = int(images.size());
     }
-    if (!firstFrame.isEmpty()) {
-        if (auto bytes = qv::File::ReadAllBytes(folder.Child(ToQv(firstFrame))); bytes.ok)
-            element.data = std::move(bytes.value);
-    }
+    if (!firstFrame.isEmpty()) element.data = read(folder.Child(ToQv(firstFrame)));
     element.frameCount = std::max(element.frameCount, 1);
     return element;
 }
 
 } // namespace
 
-void AssetsPage::LoadCustomElements() {
-    customElements.clear();
-    const qv::Path folder = CustomUiElementsDir();
-    if (folder.Text().empty()) return;
+namespace assets {
+
+QImage SvgCardPicture(const std::vector<uint8_t>& data) {
+    const QByteArray document = ToQt(data);
+    const QSizeF size = SvgSize(document);
+    if (!(size.width() > 0 && size.height() > 0)) return {};
+    const double scale = std::min(kThumbnailWidth / size.width(), kThumbnailHeight / size.height());
+    const int w = std::max(1, int(std::floor(size.width() * scale + 0.5)));
+    const int h = std::max(1, int(std::floor(size.height() * scale + 0.5)));
+    QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QSvgRenderer renderer(document);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, w, h));
+    painter.end();
+    return picture;
+}
+
+std::vector<AssetsPage::CustomElement> ListCustomElements(const qv::Path& folder, const Reader& read,
+                                                          const std::function<void(int, int)>& progress) {
+    std::vector<AssetsPage::CustomElement> elements;
     auto listing = qv::File::ListDirectory(folder);
     const std::vector<qv::Path> entries = listing.ok ? std::move(listing.value) : std::vector<qv::Path>();
     const int total = int(entries.size());
     for (int i = 0; i < total; ++i) {
-        if (loadProgress && assets::ReportsProgress(i + 1, total)) loadProgress(i + 1, total, kProgressLabel);
+        if (progress) progress(i + 1, total);
         const qv::Path& entry = entries[size_t(i)];
         if (qv::File::IsDirectory(entry)) {
-            customElements.push_back(LoadSequence(entry));
+            elements.push_back(LoadSequence(entry, read));
             continue;
         }
         const QString extension = ToQt(entry.Extension());
-        const bool isSvg = assets::IsSvgExtension(extension);
-        if (!isSvg && !assets::IsRasterExtension(extension)) continue;
-        CustomElement element;
+        const bool isSvg = IsSvgExtension(extension);
+        if (!isSvg && !IsRasterExtension(extension)) continue;
+        AssetsPage::CustomElement element;
         element.name = ToQt(entry.Stem());
         element.isSvg = isSvg;
         element.fps = 0;
         element.frameCount = 1;
         element.path = entry;
-        if (auto bytes = qv::File::ReadAllBytes(entry); bytes.ok) element.data = std::move(bytes.value);
-        customElements.push_back(std::move(element));
+        element.data = read(entry);
+        elements.push_back(std::move(element));
     }
-    std::stable_sort(
-        customElements.begin(), customElements.end(),
-        [](const CustomElement& a, const CustomElement& b) { return assets::LowerNameLess(a.name, b.name); });
+    std::stable_sort(elements.begin(), elements.end(),
+                     [](const AssetsPage::CustomElement& a, const AssetsPage::CustomElement& b) {
+                         return LowerNameLess(a.name, b.name);
+                     });
+    return elements;
+}
+
+} // namespace assets
+
+void AssetsPage::LoadCustomElements() {
+    SupersedeReload();
+    customElements.clear();
+    const qv::Path folder = CustomUiElementsDir();
+    if (folder.Text().empty()) return;
+    customElements = assets::ListCustomElements(
+        folder,
+        [](const qv::Path& file) {
+            auto bytes = qv::File::ReadAllBytes(file);
+            return bytes.ok ? std::move(bytes.value) : std::vector<uint8_t>();
+        },
+        [this](int done, int total) {
+            if (loadProgress && assets::ReportsProgress(done, total)) loadProgress(done, total, kProgressLabel);
+        });
     RefreshCustomElements();
-    if (!indexWritesHeld) WriteAssetsIndex();
+    WriteAssetsIndex();
 }
 
 void AssetsPage::RefreshCustomElements() {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +9,7 @@
 #include "app/QtConvert.h"
 #include "app/library/AssetsPage.h"
 #include "app/library/AssetsPageInternal.h"
+#include "app/library/AssetsReload.h"
 #include "core/File.h"
 #include "core/gfx/Canvas.h"
 #include "core/gfx/ImageFormat.h"
@@ -51,32 +53,22 @@ QSize HeaderSize(const std::vector<uint8_t>& bytes) {
     return {int(width), int(height)};
 }
 
-// The picture size of a file: SVG by its document, anything else by its
-// header; 0 × 0 when it cannot be read or is not a picture.
-QSize PictureSize(const qv::Path& file) {
-    auto bytes = qv::File::ReadAllBytes(file);
-    if (!bytes.ok) return {0, 0};
-    if (assets::IsSvgExtension(ToQt(file.Extension()))) {
-        const QSizeF size = assets::SvgSize(ToQt(bytes.value));
-        return {int(size.width() + 0.5), int(size.height() + 0.5)};
-    }
-    return HeaderSize(bytes.value);
-}
-
 void AddSize(QJsonObject& entry, const QSize& size) {
     if (size.width() > 0) entry.insert("width", size.width());
     if (size.height() > 0) entry.insert("height", size.height());
 }
 
-QJsonObject FileEntry(const char* kind, const QString& folderName, const Entry& file) {
+using SizeOf = std::function<QSize(const qv::Path&, bool byKind)>;
+
+QJsonObject FileEntry(const char* kind, const QString& folderName, const Entry& file, const SizeOf& sizeOf) {
     QJsonObject entry;
     entry.insert("kind", kind);
     entry.insert("path", folderName + "/" + file.name);
-    AddSize(entry, PictureSize(file.path));
+    AddSize(entry, sizeOf(file.path, true));
     return entry;
 }
 
-QJsonObject SequenceEntry(const QString& folderName, const Entry& folder) {
+QJsonObject SequenceEntry(const QString& folderName, const Entry& folder, const SizeOf& sizeOf) {
     int fps = kDefaultFps;
     qsizetype frameCount = 0;
     QString firstFrame;
@@ -99,16 +91,48 @@ QJsonObject SequenceEntry(const QString& folderName, const Entry& folder) {
     entry.insert("path", folderName + "/" + folder.name);
     entry.insert("fps", fps);
     entry.insert("frames", frameCount);
-    if (!firstFrame.isEmpty()) {
-        QSize size(0, 0);
-        if (auto bytes = qv::File::ReadAllBytes(folder.path.Child(ToQv(firstFrame))); bytes.ok)
-            size = HeaderSize(bytes.value);
-        AddSize(entry, size);
-    }
+    if (!firstFrame.isEmpty()) AddSize(entry, sizeOf(folder.path.Child(ToQv(firstFrame)), false));
     return entry;
 }
 
 } // namespace
+
+namespace assets {
+
+QSize PictureSizeOf(const qv::Path& file, const std::vector<uint8_t>& bytes, bool byKind) {
+    if (byKind && IsSvgExtension(ToQt(file.Extension()))) {
+        const QSizeF size = SvgSize(ToQt(bytes));
+        return {int(size.width() + 0.5), int(size.height() + 0.5)};
+    }
+    return HeaderSize(bytes);
+}
+
+QByteArray IndexText(const IndexPlaces& places, const SizeOf& sizeOf) {
+    QJsonArray assetList;
+    const QString generatedName = ToQt(places.stem) + "DesigneUi";
+    for (const Entry& file : SortedEntries(places.library.Child(ToQv(generatedName)), false))
+        assetList.append(FileEntry("generated-plugin-ui", generatedName, file, sizeOf));
+    for (const Entry& file : SortedEntries(places.backgrounds, false))
+        assetList.append(FileEntry("background", "Ui Backgrounds", file, sizeOf));
+    for (const Entry& file : SortedEntries(places.elements, false))
+        assetList.append(FileEntry("ui-element", "Ui Elements", file, sizeOf));
+    for (const Entry& entry : SortedEntries(places.custom, true)) {
+        if (entry.isFolder)
+            assetList.append(SequenceEntry("Custom Ui Elements", entry, sizeOf));
+        else if (IsSvgExtension(ToQt(entry.path.Extension())))
+            assetList.append(FileEntry("custom-svg", "Custom Ui Elements", entry, sizeOf));
+        else
+            assetList.append(FileEntry("custom-image", "Custom Ui Elements", entry, sizeOf));
+    }
+
+    QJsonObject root;
+    root.insert("generator", "Quorvel Designer");
+    root.insert("project", places.displayName);
+    root.insert("assets", assetList);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+} // namespace assets
 
 bool AssetsPage::WriteAssetsIndex() {
     const qv::Path library = UiGenerationDir();
@@ -117,29 +141,22 @@ bool AssetsPage::WriteAssetsIndex() {
         emit statusMessage("Could not write the asset index: " + ToQt(created.error.message));
         return false;
     }
-    QJsonArray assetList;
-    const QString generatedName = ToQt(ProjectStem()) + "DesigneUi";
-    for (const Entry& file : SortedEntries(library.Child(ToQv(generatedName)), false))
-        assetList.append(FileEntry("generated-plugin-ui", generatedName, file));
-    for (const Entry& file : SortedEntries(UiBackgroundsDir(), false))
-        assetList.append(FileEntry("background", "Ui Backgrounds", file));
-    for (const Entry& file : SortedEntries(UiElementsDir(), false))
-        assetList.append(FileEntry("ui-element", "Ui Elements", file));
-    for (const Entry& entry : SortedEntries(CustomUiElementsDir(), true)) {
-        if (entry.isFolder)
-            assetList.append(SequenceEntry("Custom Ui Elements", entry));
-        else if (assets::IsSvgExtension(ToQt(entry.path.Extension())))
-            assetList.append(FileEntry("custom-svg", "Custom Ui Elements", entry));
-        else
-            assetList.append(FileEntry("custom-image", "Custom Ui Elements", entry));
-    }
+    const assets::IndexPlaces places{library, UiBackgroundsDir(), UiElementsDir(), CustomUiElementsDir(),
+                                     ProjectStem(), DisplayName()};
+    return WriteIndexText(assets::IndexText(places, [](const qv::Path& file, bool byKind) {
+        auto bytes = qv::File::ReadAllBytes(file);
+        return bytes.ok ? assets::PictureSizeOf(file, bytes.value, byKind) : QSize(0, 0);
+    }));
+}
 
-    QJsonObject root;
-    root.insert("generator", "Quorvel Designer");
-    root.insert("project", DisplayName());
-    root.insert("assets", assetList);
+bool AssetsPage::WriteIndexText(const QByteArray& text) {
+    const qv::Path library = UiGenerationDir();
+    if (auto created = qv::File::CreateDirectories(library); !created.ok) {
+        indexWritten = false;
+        emit statusMessage("Could not write the asset index: " + ToQt(created.error.message));
+        return false;
+    }
     const qv::Path indexPath = library.Child("assets-index.json");
-    const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
     // An index that is up to date is left alone: opening a project writes
     // nothing there.
     if (auto existing = qv::File::ReadAllBytes(indexPath);

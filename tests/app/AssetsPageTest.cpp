@@ -1,14 +1,19 @@
 #include "app/library/AssetsPage.h"
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 
 #include <QFileSystemWatcher>
 #include <QFrame>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -278,6 +283,151 @@ TEST_F(AssetsPageTest, AReloadThatFallsDueWhileTheShellLoadsIsDropped) {
     ASSERT_TRUE(fired.wait(5000));
     EXPECT_EQ(status.count(), 0);
     EXPECT_TRUE(LabelsWithText(page, "Demo-bg").isEmpty());
+}
+
+// What a page shows, in the order it made it: each label's text, or its
+// picture's size.
+QStringList Shown(const AssetsPage& page) {
+    QStringList shown;
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull())
+            shown << QString("picture %1x%2").arg(label->pixmap().width()).arg(label->pixmap().height());
+        else
+            shown << label->text();
+    }
+    return shown;
+}
+
+// The page's own reload, with those of its folder watcher held off.
+bool Reloaded(AssetsPage& page) {
+    page.loadProgressEnabled = true;
+    QSignalSpy finished(&page, &AssetsPage::reloadFinished);
+    page.Reload();
+    while (page.ReloadRunning())
+        if (!finished.wait(30000)) return false;
+    return true;
+}
+
+// The decodes a reload made, each with its thread; the hook runs on workers.
+struct Decodes {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::thread::id>> made;
+    void Install(AssetsPage& page) {
+        page.decodeHook = [this](const qv::Path& file) {
+            std::lock_guard lock(mutex);
+            made.emplace_back(file.Filename(), std::this_thread::get_id());
+        };
+    }
+    std::vector<std::string> Take() {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> names;
+        for (const auto& [name, thread] : made) {
+            EXPECT_NE(thread, std::this_thread::get_id()) << name << " was decoded on the GUI thread";
+            names.push_back(name);
+        }
+        made.clear();
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(AssetsPageTest, AReloadDecodesOnWorkersAndOnlyTheFilesThatChanged) {
+    Decodes decodes;
+    decodes.Install(page);
+    temp.Write("UI Generation/Ui Backgrounds/Demo-bg-1.png", Picture(3, 2));
+    temp.Write("UI Generation/Ui Backgrounds/Demo-bg-2.png", Picture(4, 2));
+    temp.Write("UI Generation/Ui Elements/Demo-el-1.png", Picture(5, 2));
+    temp.Write("UI Generation/Custom Ui Elements/knob.png", Picture(6, 2));
+    ASSERT_TRUE(Reloaded(page));
+    EXPECT_EQ(decodes.Take(), (std::vector<std::string>{"Demo-bg-1.png", "Demo-bg-2.png", "Demo-el-1.png", "knob.png"}));
+    EXPECT_EQ(LabelsWithText(page, "Demo-bg").size(), 2);
+
+    ASSERT_TRUE(Reloaded(page));
+    EXPECT_EQ(decodes.Take(), std::vector<std::string>{});
+    // A file of another size is another version.
+    temp.Write("UI Generation/Ui Backgrounds/Demo-bg-2.png", Picture(7, 7));
+    ASSERT_TRUE(Reloaded(page));
+    EXPECT_EQ(decodes.Take(), std::vector<std::string>{"Demo-bg-2.png"});
+    EXPECT_EQ(LabelsWithText(page, "Demo-bg").size(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Shown(page).contains("picture 7x7")) << Shown(page).join(", ").toStdString();
+    EXPECT_FALSE(Shown(page).contains("picture 4x2"));
+}
+
+TEST_F(AssetsPageTest, ASupersededReloadShowsNothingOfWhatItRead) {
+    temp.Write("UI Generation/Ui Backgrounds/Demo-bg-1.png", Picture(3, 2));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool blocked = false;
+    bool released = false;
+    // The first reload's decoder waits until the second has finished.
+    page.decodeHook = [&](const qv::Path&) {
+        std::unique_lock lock(mutex);
+        blocked = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    };
+    page.loadProgressEnabled = true;
+    QSignalSpy finished(&page, &AssetsPage::reloadFinished);
+    page.Reload();
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return blocked; });
+    }
+    // The window answers meanwhile.
+    bool ticked = false;
+    QTimer::singleShot(0, &page, [&] { ticked = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ticked, 5000);
+
+    fs::remove(Backgrounds() + "/Demo-bg-1.png");
+    ASSERT_TRUE(Reloaded(page));
+    EXPECT_EQ(LabelsWithText(page, "Demo-bg").size(), 0);
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    page.WaitForWorkers();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LabelsWithText(page, "Demo-bg").size(), 0) << "the first reload's card";
+    EXPECT_EQ(finished.count(), 2) << "the superseded one's end, then the second's";
+    const std::string index = qv::test::ReadFile(temp / "UI Generation/assets-index.json");
+    EXPECT_EQ(index.find("Demo-bg-1"), std::string::npos) << index;
+}
+
+TEST_F(AssetsPageTest, AReloadShowsAndIndexesWhatTheLoadsOneByOneDo) {
+    temp.Write("UI Generation/Ui Backgrounds/Demo-bg-1.png", Picture(300, 100));
+    temp.Write("UI Generation/Ui Backgrounds/Demo-bg-2.jpg", Picture(4, 3, 0xff00ff00, "JPEG"));
+    temp.Write("UI Generation/Ui Backgrounds/Demo-bg-4.png", "not a picture");
+    temp.Write("UI Generation/Ui Elements/Demo-el-1.png", Picture(5, 9));
+    temp.Write("UI Generation/Ui Elements/Demo-el-1.manifest.json", "{}");
+    temp.Write("UI Generation/DemoDesigneUi/variation-1.png", Picture(8, 6));
+    temp.Write("UI Generation/Custom Ui Elements/Knob.png", Picture(6, 2));
+    temp.Write("UI Generation/Custom Ui Elements/arrow.svg", test::Svg("viewBox=\"0 0 40 20\""));
+    temp.Write("UI Generation/Custom Ui Elements/meter/f1.png", Picture(2, 7));
+    temp.Write("UI Generation/Custom Ui Elements/meter/f2.png", Picture(2, 7));
+    temp.Write("UI Generation/Custom Ui Elements/meter/sequence.json",
+               R"({"name": "Meter", "fps": 12, "frames": ["f1.png", "f2.png"]})");
+    const std::string indexPath = temp / "UI Generation/assets-index.json";
+
+    AssetsPage oneByOne;
+    oneByOne.SetProjectContext(qv::Path(), "Demo", Root());
+    oneByOne.LoadBackgrounds();
+    oneByOne.LoadElements();
+    oneByOne.LoadCustomElements();
+    const std::string expectedIndex = qv::test::ReadFile(indexPath);
+    fs::remove(indexPath);
+
+    ASSERT_TRUE(Reloaded(page));
+    EXPECT_EQ(Shown(page), Shown(oneByOne));
+    EXPECT_GT(Shown(page).size(), 10);
+    EXPECT_EQ(qv::test::ReadFile(indexPath), expectedIndex);
+    EXPECT_NE(expectedIndex.find("\"width\": 40"), std::string::npos) << expectedIndex;
+    // Again with nothing changed: the same.
+    ASSERT_TRUE(Reloaded(page));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Shown(page), Shown(oneByOne));
 }
 
 TEST_F(AssetsPageTest, ReviewSlicesNeedsAManifestAndItsSheet) {
