@@ -45,7 +45,9 @@ void MainWindowExportHost::UpdateWindowTitle() {
 }
 
 void MainWindowExportHost::RefreshValidation() {
-    if (window.setupPage) window.setupPage->RefreshValidation(window.controller.Project().description, window.controller.Qvu());
+    if (window.setupPage)
+        window.setupPage->RefreshValidation(window.controller.Project().description,
+                                            window.controller.ParameterRangeIssues());
 }
 
 void MainWindowExportHost::ShowProjectFolder(const QString& folder) {

@@ -132,7 +132,11 @@ void MainWindow::SelectVariation(int row) {
         dirty = true;
         UpdateWindowTitle();
     }
-    if (setupPage) setupPage->SetParameters(controller.Qvu());
+    if (setupPage) {
+        setupPage->SetParameters(controller.Qvu());
+        // The table just read holds what the design holds.
+        appliedParameterRevision = setupPage->ParameterRevision();
+    }
     if (DesignerPage::IsValidRatioPreset(variation.ratioPreset))
         designerPage->OnRatioSelected(variation.ratioPreset);
     const std::vector<uint8_t>& bytes = VariationImage(id);

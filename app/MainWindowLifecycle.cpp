@@ -291,7 +291,9 @@ void MainWindow::RefreshSetup() {
     if (!setupPage) return;
     const qv::Project& project = controller.Project();
     setupPage->LoadFromProject(project);
-    setupPage->SetParameters(controller.Qvu());
+    setupPage->SetParameters(std::as_const(controller).Qvu());
+    // The table just read holds what the design holds: nothing to apply.
+    appliedParameterRevision = setupPage->ParameterRevision();
     if (exporterPage) {
         if (!project.build.activeIde.empty()) {
             const int index = exporterPage->IndexOfIde(ToQt(project.build.activeIde));
@@ -300,7 +302,7 @@ void MainWindow::RefreshSetup() {
         exporterPage->RefreshIdeLauncher(ToQt(project.build.projectFolder));
     }
     RefreshProjectIdeLabel();
-    setupPage->RefreshValidation(project.description, controller.Qvu());
+    setupPage->RefreshValidation(project.description, controller.ParameterRangeIssues());
 }
 
 void MainWindow::UpdateProjectFileWatcher() {
@@ -473,7 +475,7 @@ void MainWindow::OnSettingsChanged() {
     if (SetupEditWaitsForJob(WaitingEdit::Fields)) return;
     CopySetupIntoProject();
     ScheduleSetupSave();
-    setupPage->RefreshValidation(controller.Project().description, controller.Qvu());
+    setupPage->RefreshValidation(controller.Project().description, controller.ParameterRangeIssues());
 }
 
 void MainWindow::ScheduleSetupSave() {
@@ -671,7 +673,10 @@ void MainWindow::ImportSlices(const QString& manifestPath, const QString& report
         return;
     }
     const uint32_t count = imported.value;
-    if (setupPage) setupPage->SetParameters(controller.Qvu());
+    if (setupPage) {
+        setupPage->SetParameters(std::as_const(controller).Qvu());
+        appliedParameterRevision = setupPage->ParameterRevision();
+    }
     if (HasFile(projectPath) && controller.SaveProject(projectPath).ok) {
         dirty = false;
         appMenuBar->AddRecentProject(projectPath);

@@ -62,6 +62,7 @@ void DesignerController::NewProject(const String& name) {
     if (description.bundleId.empty()) description.bundleId = plugin::DefaultBundleId(name);
     description.uniqueId = "QvPl";
     qvu.root = DefaultRootPanel();
+    ++qvuRevision;
     viewModelDirty = true;
 }
 
@@ -86,6 +87,7 @@ Result<void> DesignerController::LoadProject(const Path& path) {
     DropWidgetTree();
     project = std::move(loaded.value);
     qvu.root = std::move(root);
+    ++qvuRevision;
     viewModelDirty = true;
     return {};
 }
@@ -103,6 +105,7 @@ void DesignerController::SetQvu(const QvuTree& tree) {
     QvuNode copy = tree.root;
     DropWidgetTree();
     qvu.root = std::move(copy);
+    ++qvuRevision;
     viewModelDirty = true;
 }
 
@@ -114,8 +117,18 @@ bool DesignerController::EnsureStarterParameter() {
     // child can move; the tree must go like after any other change.
     DropWidgetTree();
     qvu.root.children.push_back(StarterKnob());
+    ++qvuRevision;
     viewModelDirty = true;
     return true;
+}
+
+const std::vector<plugin::ExportIssue>& DesignerController::ParameterRangeIssues() {
+    if (rangeRevision != qvuRevision) {
+        rangeIssues = plugin::ParameterRangeIssues(qvu.root);
+        rangeRevision = qvuRevision;
+        ++rangeChecks;
+    }
+    return rangeIssues;
 }
 
 const DesignerViewModel& DesignerController::BuildViewModel() {

@@ -9,6 +9,7 @@
 #include "core/String.h"
 #include "core/gui/Widget.h"
 #include "project/DesignerViewModel.h"
+#include "project/ExportValidation.h"
 #include "project/Project.h"
 #include "project/QvuNode.h"
 
@@ -42,8 +43,19 @@ public:
 
     qv::Project& Project() { return project; }
     const qv::Project& Project() const { return project; }
-    QvuTree& Qvu() { return qvu; }
+    // Whoever takes the tree to change may change it, so that counts as a change.
+    QvuTree& Qvu() {
+        ++qvuRevision;
+        return qvu;
+    }
     const QvuTree& Qvu() const { return qvu; }
+    // Goes up with every change of the tree.
+    uint64_t QvuRevision() const { return qvuRevision; }
+    // The tree's parameter-range findings, worked out once per revision: the
+    // setup page shows them after every keystroke in a field.
+    const std::vector<plugin::ExportIssue>& ParameterRangeIssues();
+    // How often the findings were worked out, for tests.
+    uint64_t RangeChecks() const { return rangeChecks; }
 
     const std::vector<std::unique_ptr<gui::ValueParameter>>& Parameters() const { return parameters; }
     const gui::Widget* RootWidget() const { return rootWidget.get(); }
@@ -61,6 +73,10 @@ private:
     uint32_t boundCount = 0;
     DesignerViewModel viewModel;
     bool viewModelDirty = true;
+    uint64_t qvuRevision = 1;
+    uint64_t rangeRevision = 0;
+    uint64_t rangeChecks = 0;
+    std::vector<plugin::ExportIssue> rangeIssues;
 };
 
 } // namespace qv::designer

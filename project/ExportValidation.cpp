@@ -77,10 +77,10 @@ bool IsBundleIdLabelChar(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) ||
 
 // A knob whose range is one value stays at it; only an inverted range, or
 // one that is not a number, has no value to export.
-void CheckParameterRanges(const QvuNode& node, ExportValidation& result) {
+void CheckParameterRanges(const QvuNode& node, std::vector<ExportIssue>& issues) {
     if ((node.kind == QvuNode::Slider || node.kind == QvuNode::Knob) && !(node.minValue <= node.maxValue))
-        result.issues.push_back(ExportIssue::BadParameterRange);
-    for (const QvuNode& child : node.children) CheckParameterRanges(child, result);
+        issues.push_back(ExportIssue::BadParameterRange);
+    for (const QvuNode& child : node.children) CheckParameterRanges(child, issues);
 }
 
 bool IsWellFormedVersion(const String& version) {
@@ -200,13 +200,24 @@ ExportValidation ValidateExport(const PluginDescription& description,
     return result;
 }
 
-ExportValidation ValidateDesignForExport(const PluginDescription& description, const QvuNode& root) {
+std::vector<ExportIssue> ParameterRangeIssues(const QvuNode& root) {
+    std::vector<ExportIssue> issues;
+    CheckParameterRanges(root, issues);
+    return issues;
+}
+
+ExportValidation ValidateDesignForExport(const PluginDescription& description,
+                                         const std::vector<ExportIssue>& rangeIssues) {
     PluginDescription derived = description;
     EnsureDerivedIds(derived);
     ExportValidation result = ValidateExport(derived);
-    CheckParameterRanges(root, result);
+    result.issues.insert(result.issues.end(), rangeIssues.begin(), rangeIssues.end());
     result.ok = result.issues.empty();
     return result;
+}
+
+ExportValidation ValidateDesignForExport(const PluginDescription& description, const QvuNode& root) {
+    return ValidateDesignForExport(description, ParameterRangeIssues(root));
 }
 
 const char* ToString(ExportIssue issue) {

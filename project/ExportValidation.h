@@ -69,6 +69,11 @@ ExportValidation ValidateExport(const PluginDescription& description,
 // slider and knob under `root` in pre-order (BadParameterRange for a minimum
 // above the maximum, or one that is not a number).
 ExportValidation ValidateDesignForExport(const PluginDescription& description, const QvuNode& root);
+// The range part of the above alone, and the whole check from range findings
+// worked out earlier, so a change of the description need not walk the tree.
+std::vector<ExportIssue> ParameterRangeIssues(const QvuNode& root);
+ExportValidation ValidateDesignForExport(const PluginDescription& description,
+                                         const std::vector<ExportIssue>& rangeIssues);
 
 const char* ToString(ExportIssue issue);
 bool CanBuildVst3();

@@ -84,6 +84,7 @@ Result<uint32_t> DesignerController::ImportSliceManifest(const Path& manifestPat
 
     // The widget tree points into the children about to be destroyed.
     DropWidgetTree();
+    ++qvuRevision;
     QvuNode& root = qvu.root;
     root.kind = QvuNode::Panel;
     root.children.clear();

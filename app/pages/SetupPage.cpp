@@ -901,7 +901,12 @@ void SetupPage::FollowParameterScroll() {
 std::vector<SetupPage::ParameterEdit> SetupPage::ParameterEdits() const { return parameterValues; }
 
 void SetupPage::RefreshValidation(const qv::plugin::PluginDescription& description, const qv::QvuTree& tree) {
-    const qv::plugin::ExportValidation result = qv::plugin::ValidateDesignForExport(description, tree.root);
+    RefreshValidation(description, qv::plugin::ParameterRangeIssues(tree.root));
+}
+
+void SetupPage::RefreshValidation(const qv::plugin::PluginDescription& description,
+                                  const std::vector<qv::plugin::ExportIssue>& rangeIssues) {
+    const qv::plugin::ExportValidation result = qv::plugin::ValidateDesignForExport(description, rangeIssues);
     if (result.ok && result.issues.empty()) {
         validationLabel->setText(QString::fromUtf8("\u2714 Ready to export - all required fields are valid"));
         validationLabel->setStyleSheet(kValidStyle);

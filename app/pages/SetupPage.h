@@ -24,6 +24,7 @@ struct Project;
 struct QvuTree;
 namespace plugin {
 struct PluginDescription;
+enum class ExportIssue : int32_t;
 }
 } // namespace qv
 
@@ -61,6 +62,9 @@ public:
     uint64_t ParameterRevision() const { return parameterRevision; }
     // What an export of this description and tree would report.
     void RefreshValidation(const qv::plugin::PluginDescription& description, const qv::QvuTree& tree);
+    // The same, from the tree's range findings worked out before.
+    void RefreshValidation(const qv::plugin::PluginDescription& description,
+                           const std::vector<qv::plugin::ExportIssue>& rangeIssues);
 
     QString Name() const;
     QString Vendor() const;

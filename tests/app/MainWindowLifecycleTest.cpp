@@ -444,6 +444,42 @@ TEST_F(LifecycleTest, AnInvertedRangeIsReportedBeforeAnExportAndKeepsItsDefault)
     EXPECT_FALSE(prompt->titles.contains("Choose Export Folder"));
 }
 
+// A keystroke outside the parameter table neither applies the table to the
+// design nor walks it for its ranges: the findings shown are those of the
+// design's last change.
+TEST_F(LifecycleTest, AKeystrokeShowsTheDesignsRangeFindingsWithoutWalkingIt) {
+    window.LoadProjectPath(ToQvPath(WriteFixture()));
+    auto* label = Child<QLabel>(*page, "validationLabel");
+    auto* vendor = Child<QLineEdit>(*page, "vendorNameEdit");
+    DesignerController& controller = window.Controller();
+    // A change the table has not read, so that a reading of it would show.
+    controller.Qvu().root.children.at(0).text = "Renamed";
+    const uint64_t revision = controller.QvuRevision();
+    vendor->setText("Acme");
+    vendor->setText("Acme!");
+    EXPECT_EQ(std::as_const(controller).Qvu().root.children.at(0).text, "Renamed");
+    EXPECT_EQ(controller.QvuRevision(), revision);
+
+    qv::QvuTree tree = std::as_const(controller).Qvu();
+    tree.root.children.at(0).minValue = 5000;
+    controller.SetQvu(tree);
+    page->SetParameters(tree);
+    const uint64_t checks = controller.RangeChecks();
+    vendor->setText("Acme");
+    EXPECT_TRUE(label->text().contains("BadParameterRange")) << label->text().toStdString();
+    vendor->setText("Acme!");
+    vendor->setText("");
+    EXPECT_TRUE(label->text().contains("MissingVendor")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains("BadParameterRange")) << label->text().toStdString();
+    EXPECT_EQ(controller.RangeChecks(), checks + 1);
+
+    tree.root.children.at(0).minValue = 20;
+    controller.SetQvu(tree);
+    page->SetParameters(tree);
+    vendor->setText("Acme");
+    EXPECT_FALSE(label->text().contains("BadParameterRange")) << label->text().toStdString();
+}
+
 TEST_F(LifecycleTest, AProjectFolderEditIsAdoptedOnceItsEditFinishes) {
     const QString file = WriteFixture();
     // The asset library beside the project file comes along to a new folder.

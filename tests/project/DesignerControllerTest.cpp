@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,34 @@ TEST(DesignerControllerTest, ViewModelIsRebuiltOnlyWhenStale) {
     EXPECT_EQ(controller.BuildViewModel().items.size(), 1u);
     controller.SetQvu(controller.Qvu());
     EXPECT_EQ(controller.BuildViewModel().items.size(), 2u);
+}
+
+// The range findings follow every way the tree changes and are worked out
+// again only then.
+TEST(DesignerControllerTest, RangeFindingsAreWorkedOutOncePerChange) {
+    QvuNode inverted = Child(QvuNode::Knob, 0, "Time");
+    inverted.minValue = 5;
+    inverted.maxValue = 1;
+    const std::vector<plugin::ExportIssue> bad{plugin::ExportIssue::BadParameterRange};
+    DesignerController controller;
+    controller.NewProject("Synth");
+    EXPECT_TRUE(controller.ParameterRangeIssues().empty());
+    const uint64_t checks = controller.RangeChecks();
+    EXPECT_TRUE(controller.ParameterRangeIssues().empty());
+    EXPECT_EQ(std::as_const(controller).Qvu().root.children.size(), 0u);
+    EXPECT_EQ(controller.RangeChecks(), checks) << "nothing changed";
+
+    controller.SetQvu(TreeWith({inverted}));
+    EXPECT_EQ(controller.ParameterRangeIssues(), bad);
+    controller.Qvu().root.children[0].maxValue = 9;
+    EXPECT_TRUE(controller.ParameterRangeIssues().empty()) << "an edit in place";
+    controller.Qvu().root.children.clear();
+    ASSERT_TRUE(controller.EnsureStarterParameter());
+    controller.ParameterRangeIssues();
+    EXPECT_EQ(controller.RangeChecks(), checks + 3);
+    controller.NewProject("Again");
+    controller.ParameterRangeIssues();
+    EXPECT_EQ(controller.RangeChecks(), checks + 4);
 }
 
 } // namespace
