@@ -21,22 +21,10 @@ void PictureCache::Adopt(const std::vector<uint8_t>& bytes, Facts facts, QSize b
                          const QImage& thumbnail) {
     if (bytes.empty() || box.isEmpty()) return;
     ++counters.decodes;
-    const Key key = KeyOf(bytes);
-    auto [it, added] = entries.try_emplace(key);
-    Entry& entry = it->second;
-    if (added) {
-        ages.push_back(key);
-        entry.age = std::prev(ages.end());
-    } else {
-        Touch(entry);
-    }
+    Entry& entry = Place(KeyOf(bytes));
     entry.facts = facts;
-    if (!facts.decodes || thumbnail.isNull()) return;
-    for (const Fitted& fitted : entry.thumbnails)
-        if (fitted.box == box && fitted.enlarge == enlarge) return;
-    thumbnailBytes += CostOf(thumbnail);
-    entry.thumbnails.push_back({box, enlarge, thumbnail});
-    Trim();
+    if (!facts.decodes || thumbnail.isNull() || Find(entry, box, enlarge)) return;
+    Keep(entry, {box, enlarge, thumbnail});
 }
 
 PictureCache::PictureCache(size_t thumbnailBudgetBytes) : budget(thumbnailBudgetBytes) {}
@@ -64,24 +52,28 @@ PictureCache::Facts PictureCache::FactsOf(const std::vector<uint8_t>& bytes) {
 QImage PictureCache::Thumbnail(const std::vector<uint8_t>& bytes, QSize box, bool enlarge) {
     if (bytes.empty() || box.isEmpty()) return {};
     const Key key = KeyOf(bytes);
-    const Fitted wanted{box, enlarge, {}};
-    auto it = entries.find(key);
-    if (it != entries.end()) {
+    if (auto it = entries.find(key); it != entries.end()) {
         Entry& entry = it->second;
         Touch(entry);
         if (!entry.facts.decodes) return {};
-        for (const Fitted& fitted : entry.thumbnails)
-            if (fitted.box == box && fitted.enlarge == enlarge) return fitted.image;
+        if (const QImage* image = Find(entry, box, enlarge)) return *image;
     }
-    Entry& entry = Decode(key, bytes, &wanted);
-    for (const Fitted& fitted : entry.thumbnails)
-        if (fitted.box == box && fitted.enlarge == enlarge) return fitted.image;
-    return {};
+    const Fitted wanted{box, enlarge, {}};
+    const QImage* image = Find(Decode(key, bytes, &wanted), box, enlarge);
+    return image ? *image : QImage();
 }
 
 PictureCache::Entry& PictureCache::Decode(const Key& key, const std::vector<uint8_t>& bytes, const Fitted* wanted) {
     ++counters.decodes;
     const QImage picture = DecodePicture(bytes);
+    Entry& entry = Place(key);
+    entry.facts = picture.isNull() ? Facts{} : Facts{true, picture.width(), picture.height()};
+    if (wanted && !picture.isNull())
+        Keep(entry, {wanted->box, wanted->enlarge, Fit(picture, wanted->box, wanted->enlarge)});
+    return entry;
+}
+
+PictureCache::Entry& PictureCache::Place(const Key& key) {
     auto [it, added] = entries.try_emplace(key);
     Entry& entry = it->second;
     if (added) {
@@ -90,14 +82,20 @@ PictureCache::Entry& PictureCache::Decode(const Key& key, const std::vector<uint
     } else {
         Touch(entry);
     }
-    entry.facts = picture.isNull() ? Facts{} : Facts{true, picture.width(), picture.height()};
-    if (wanted && !picture.isNull()) {
-        Fitted fitted{wanted->box, wanted->enlarge, Fit(picture, wanted->box, wanted->enlarge)};
-        thumbnailBytes += CostOf(fitted.image);
-        entry.thumbnails.push_back(std::move(fitted));
-        Trim();
-    }
-    return entries.find(key)->second;
+    return entry;
+}
+
+const QImage* PictureCache::Find(const Entry& entry, QSize box, bool enlarge) {
+    for (const Fitted& fitted : entry.thumbnails)
+        if (fitted.box == box && fitted.enlarge == enlarge) return &fitted.image;
+    return nullptr;
+}
+
+// The entry is the newest, so Trim leaves it its thumbnails.
+void PictureCache::Keep(Entry& entry, Fitted fitted) {
+    thumbnailBytes += CostOf(fitted.image);
+    entry.thumbnails.push_back(std::move(fitted));
+    Trim();
 }
 
 void PictureCache::Touch(Entry& entry) { ages.splice(ages.end(), ages, entry.age); }

@@ -76,6 +76,10 @@ private:
 
     static Key KeyOf(const std::vector<uint8_t>& bytes);
     Entry& Decode(const Key& key, const std::vector<uint8_t>& bytes, const Fitted* wanted);
+    // The entry of `key`, made when missing, as the newest.
+    Entry& Place(const Key& key);
+    static const QImage* Find(const Entry& entry, QSize box, bool enlarge);
+    void Keep(Entry& entry, Fitted fitted);
     void Touch(Entry& entry);
     void Trim();
 

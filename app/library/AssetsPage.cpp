@@ -289,12 +289,8 @@ void AssetsPage::StartReload(bool fromWatcher) {
     reloadFromWatcher = fromWatcher;
     indexWritten = true;
     assets::ReloadInputs inputs;
-    inputs.library = UiGenerationDir();
-    inputs.backgrounds = UiBackgroundsDir();
-    inputs.elements = UiElementsDir();
-    inputs.custom = CustomUiElementsDir();
-    inputs.stem = ProjectStem();
-    inputs.displayName = DisplayName();
+    inputs.places = {UiGenerationDir(), UiBackgroundsDir(), UiElementsDir(), CustomUiElementsDir(),
+                     ProjectStem(),     DisplayName()};
     inputs.known = versions;
     inputs.decoders = &decoders;
     inputs.superseded = [latest = latestReload, generation] { return latest->load() != generation; };

@@ -124,7 +124,7 @@ ReloadResult GatherAssets(const ReloadInputs& inputs) {
     const auto gallery = [&](const qv::Path& folder, const char* infix, const char* label,
                              std::vector<std::shared_ptr<const FileVersion>>& list) {
         if (folder.Text().empty()) return true;
-        const std::vector<qv::Path> files = NumberedFiles(folder, inputs.stem + infix);
+        const std::vector<qv::Path> files = NumberedFiles(folder, inputs.places.stem + infix);
         const int total = int(files.size());
         std::vector<std::shared_ptr<FileVersion>> toDecode;
         std::vector<qv::Path> toDecodeFiles;
@@ -150,14 +150,14 @@ ReloadResult GatherAssets(const ReloadInputs& inputs) {
         result.fresh.insert(result.fresh.end(), toDecode.begin(), toDecode.end());
         return true;
     };
-    if (!gallery(inputs.backgrounds, "-bg-", kBackgroundsLabel, result.backgrounds)) return result;
-    if (!gallery(inputs.elements, "-el-", kElementsLabel, result.elements)) return result;
-    if (!inputs.custom.Text().empty()) {
+    if (!gallery(inputs.places.backgrounds, "-bg-", kBackgroundsLabel, result.backgrounds)) return result;
+    if (!gallery(inputs.places.elements, "-el-", kElementsLabel, result.elements)) return result;
+    if (!inputs.places.custom.Text().empty()) {
         // The elements are sorted after reading, so their versions are found
         // again by content.
         QHash<QPair<qint64, uint>, std::shared_ptr<const FileVersion>> byContent;
         result.custom = ListCustomElements(
-            inputs.custom,
+            inputs.places.custom,
             [&](const qv::Path& file) {
                 auto version = versions.Of(file, true);
                 if (!version || !version->bytes) return std::vector<uint8_t>();
@@ -185,9 +185,7 @@ ReloadResult GatherAssets(const ReloadInputs& inputs) {
         }
     }
     if (inputs.superseded()) return result;
-    const IndexPlaces places{inputs.library, inputs.backgrounds, inputs.elements,
-                             inputs.custom,  inputs.stem,        inputs.displayName};
-    result.indexText = IndexText(places, [&](const qv::Path& file, bool byKind) {
+    result.indexText = IndexText(inputs.places, [&](const qv::Path& file, bool byKind) {
         auto version = versions.Of(file, false);
         if (!version) return QSize(0, 0);
         return byKind ? version->pictureSize : version->headerSize;

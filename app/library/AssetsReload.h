@@ -41,13 +41,17 @@ struct FileVersion {
 
 using VersionMap = QHash<QString, std::shared_ptr<const FileVersion>>;
 
-struct ReloadInputs {
+struct IndexPlaces {
     qv::Path library;
     qv::Path backgrounds;
     qv::Path elements;
     qv::Path custom;
     std::string stem;
     QString displayName;
+};
+
+struct ReloadInputs {
+    IndexPlaces places;
     std::shared_ptr<const VersionMap> known;
     // Where the pictures are decoded side by side; null: one by one.
     QThreadPool* decoders = nullptr;
@@ -81,14 +85,6 @@ std::vector<AssetsPage::CustomElement>
 ListCustomElements(const qv::Path& folder, const std::function<std::vector<uint8_t>(const qv::Path&)>& read,
                    const std::function<void(int done, int total)>& progress);
 
-struct IndexPlaces {
-    qv::Path library;
-    qv::Path backgrounds;
-    qv::Path elements;
-    qv::Path custom;
-    std::string stem;
-    QString displayName;
-};
 // The index of the library; size gives a file's picture size, by its kind
 // when byKind, else by its raster header.
 QByteArray IndexText(const IndexPlaces& places, const std::function<QSize(const qv::Path&, bool byKind)>& size);
