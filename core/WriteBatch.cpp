@@ -37,7 +37,10 @@ Result<void, Error> WriteBatch::Add(const Path& path, std::string_view text) {
     static std::atomic<uint64_t> counter{0};
     auto p = std::make_unique<Pending>();
     p->target = resolved.value;
-    p->temporary = TemporarySibling(p->target, "b" + std::to_string(counter.fetch_add(1)));
+    // Appended rather than `"b" + ...`, which g++ 12 warns about wrongly at -O2.
+    std::string tag(1, 'b');
+    tag += std::to_string(counter.fetch_add(1));
+    p->temporary = TemporarySibling(p->target, tag);
 #ifdef _WIN32
     p->file = _wfopen(NativePath(p->temporary).c_str(), L"wbx");
 #else

@@ -1,5 +1,6 @@
 #include "export/ExportBundle.h"
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -8,6 +9,7 @@
 
 #include "core/File.h"
 #include "core/Json.h"
+#include "core/Parallel.h"
 #include "core/Path.h"
 #include "core/WriteBatch.h"
 #include "export/ExportGenerators.h"
@@ -68,6 +70,7 @@ bool CopyDirectoryRecursive(const Path& from, const Path& to, const Path& out, s
     fs::recursive_directory_iterator it(source, fs::directory_options::none, error);
     if (error) return false;
     const fs::recursive_directory_iterator end;
+    std::vector<std::pair<fs::path, fs::path>> files;
     while (it != end) {
         const fs::directory_entry& entry = *it;
         const fs::path relative = entry.path().lexically_relative(source);
@@ -89,13 +92,21 @@ bool CopyDirectoryRecursive(const Path& from, const Path& to, const Path& out, s
             std::error_code ignored;
             fs::create_directories(destination.parent_path(), ignored);
             if (!File::KeepWithin(out, Path(FromNative(destination))).ok) return false;
-            fs::copy_file(entry.path(), destination, fs::copy_options::overwrite_existing, error);
-            if (error) return false;
+            files.emplace_back(entry.path(), destination);
         }
         it.increment(error);
         if (error) return false;
     }
-    return true;
+    // A library is hundreds of files; copied side by side they take a
+    // fraction of the time one after the other takes.
+    std::atomic<bool> failed{false};
+    ForEachInParallel(files.size(), [&](size_t i) {
+        if (failed) return;
+        std::error_code copyError;
+        fs::copy_file(files[i].first, files[i].second, fs::copy_options::overwrite_existing, copyError);
+        if (copyError) failed = true;
+    });
+    return !failed;
 }
 
 // Writes a generated text in place of the file without ever leaving it

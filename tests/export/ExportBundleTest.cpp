@@ -495,6 +495,30 @@ TEST(ExportBundle, FailedFolderCopyNamesItsSource) {
     EXPECT_EQ(result.value.clapHeadersDir, "");
 }
 
+// The library's files are copied side by side; each one must arrive whole,
+// and one that cannot be copied must fail the export.
+TEST(ExportBundle, CopiesEveryFileOfALibraryAndFailsOnAnyOneThatCannotBeCopied) {
+    TempFolder temp;
+    constexpr int kFiles = 64;
+    for (int i = 0; i < kFiles; ++i)
+        temp.Write("lib/Ui Elements/el_" + std::to_string(i) + ".png", std::string(size_t(i) * 997, char('a' + i % 26)));
+    ExportRequest request = SampleRequest(temp / "out");
+    request.uiAssetsDir = temp / "lib";
+
+    auto result = ExportBundle::Export(request);
+    ASSERT_TRUE(result.ok) << result.error.message;
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(ReadFile(temp / ("out/UI Generation/Ui Elements/el_" + std::to_string(i) + ".png")),
+                  std::string(size_t(i) * 997, char('a' + i % 26)));
+
+    const fs::path blocked = temp.Root() / "out/UI Generation/Ui Elements/el_37.png";
+    fs::remove(blocked);
+    temp.Write("out/UI Generation/Ui Elements/el_37.png/inside", "a folder where a file goes");
+    result = ExportBundle::Export(request);
+    ASSERT_FALSE(result.ok);
+    EXPECT_EQ(result.error.message, "failed to copy UI assets from " + request.uiAssetsDir);
+}
+
 TEST(ExportBundle, SkipsAnAssetLibraryThatIsNoFolder) {
     TempFolder temp;
     temp.Write("lib.png", "png");

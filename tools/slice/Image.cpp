@@ -17,7 +17,7 @@
 #include <zlib.h>
 
 #include "core/gfx/BmpDecode.h"
-#include "tools/slice/Parallel.h"
+#include "core/Parallel.h"
 
 namespace qv::slice {
 

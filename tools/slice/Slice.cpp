@@ -19,7 +19,7 @@
 #include "core/NumberConversion.h"
 #include "tools/slice/Components.h"
 #include "tools/slice/Image.h"
-#include "tools/slice/Parallel.h"
+#include "core/Parallel.h"
 
 namespace qv::slice {
 

@@ -1,4 +1,4 @@
-#include "tools/slice/Parallel.h"
+#include "core/Parallel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace qv::slice {
+namespace qv {
 
 void ForEachInParallel(size_t count, const std::function<void(size_t)>& each) {
     const size_t workers = std::min<size_t>(count, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace qv::slice {
+namespace qv {
 
 // Calls `each` once for every index below `count`, spread over up to eight
 // threads; each index goes to one thread, in rising order of start.
