@@ -31,6 +31,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/DesignerStart.h"
 #include "app/LocalStubProvider.h"
 #include "app/PictureDecoder.h"
 #include "app/ProjectPrompt.h"
@@ -155,7 +156,7 @@ private:
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent, HiddenPages hiddenPages) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent, HiddenPages hiddenPages, FontPreload* fonts) : QMainWindow(parent) {
     if (QSvgRenderer(QStringLiteral(":/assets/QVX_CORE.svg")).isValid()) setWindowIcon(QIcon(new WindowIconEngine));
 
     controller.NewProject("Untitled");
@@ -172,7 +173,10 @@ MainWindow::MainWindow(QWidget* parent, HiddenPages hiddenPages) : QMainWindow(p
     UpdateWindowTitle();
     BuildSidebar();
     pageStack = new QStackedWidget(this);
+    // Nothing above measures text; the designer page's first field does.
+    if (fonts) fonts->Wait();
     BuildDesignerPage();
+    BuildStatusBar();
     if (hiddenPages == HiddenPages::WithTheWindow) {
         MakeHiddenPages();
     } else {
@@ -408,6 +412,10 @@ void MainWindow::BuildSidebar() {
     sidebar = new SidebarWidget(this);
     connect(sidebar, &SidebarWidget::pageSelected, this, [this](int index) { ShowPage(index); });
     connect(sidebar, &SidebarWidget::launchIdeRequested, this, &MainWindow::OnLaunchIde);
+}
+
+// After the designer page, as the status bar measures its text when made.
+void MainWindow::BuildStatusBar() {
     statusBar()->setStyleSheet("QStatusBar { background:transparent; color:#8a8a8f; }");
 }
 

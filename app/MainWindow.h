@@ -31,6 +31,7 @@ class AppMenuBar;
 class AssetsPage;
 class DesignerPage;
 class ExporterPage;
+class FontPreload;
 class ProjectPrompt;
 class ProviderPage;
 class SetupPage;
@@ -50,7 +51,9 @@ public:
     // right after its first frame (or when one of them is asked for first),
     // which lets a start show the window sooner.
     enum class HiddenPages { WithTheWindow, AfterFirstFrame };
-    explicit MainWindow(QWidget* parent = nullptr, HiddenPages hiddenPages = HiddenPages::WithTheWindow);
+    // `fonts`, when given, is waited for before the window's first text.
+    explicit MainWindow(QWidget* parent = nullptr, HiddenPages hiddenPages = HiddenPages::WithTheWindow,
+                        FontPreload* fonts = nullptr);
     ~MainWindow() override;
 
     void SetStatus(const QString& text);
@@ -170,6 +173,7 @@ private:
     void BuildMenuBar();
     void BuildSidebar();
     void BuildDesignerPage();
+    void BuildStatusBar();
     void BuildSetupPage();
     void BuildAssetsPage();
     void BuildProviderPage();

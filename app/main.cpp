@@ -1,15 +1,12 @@
 #include <QApplication>
-#include <QScreen>
 
+#include "app/DesignerStart.h"
 #include "app/MainWindow.h"
 
 int main(int argc, char** argv) {
+    // Before the application, so fontconfig is read while Qt starts.
+    qv::designer::FontPreload fonts;
     QApplication app(argc, argv);
-    qv::designer::MainWindow window(nullptr, qv::designer::MainWindow::HiddenPages::AfterFirstFrame);
-    // Without a window manager (a bare X server) maximising does nothing, so
-    // the window starts at the screen's size there too.
-    if (QScreen* screen = window.screen()) window.resize(screen->availableGeometry().size());
-    window.setWindowState(Qt::WindowMaximized);
-    window.show();
+    const auto window = qv::designer::StartMainWindow(fonts);
     return app.exec();
 }

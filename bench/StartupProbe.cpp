@@ -9,15 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTimer>
 
+#include "app/DesignerStart.h"
 #include "app/MainWindow.h"
 
 namespace {
@@ -58,19 +59,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     FirstPaint probe(std::atoll(argv[2]));
+    std::optional<qv::designer::FontPreload> fonts;
+    if (designer) fonts.emplace();
     QApplication app(argc, argv);
     std::unique_ptr<QMainWindow> window;
     if (designer) {
-        window = std::make_unique<qv::designer::MainWindow>(nullptr,
-                                                            qv::designer::MainWindow::HiddenPages::AfterFirstFrame);
+        window = qv::designer::StartMainWindow(*fonts, &probe);
     } else {
         window = std::make_unique<QMainWindow>();
         window->setCentralWidget(new QLabel("Quorvel"));
         if (menubar) window->menuBar()->addMenu("File");
+        window->installEventFilter(&probe);
+        qv::designer::ShowOnScreen(*window);
     }
-    window->installEventFilter(&probe);
-    if (QScreen* screen = window->screen()) window->resize(screen->availableGeometry().size());
-    window->setWindowState(Qt::WindowMaximized);
-    window->show();
     return app.exec();
 }
