@@ -455,6 +455,44 @@ TEST(VariationImagesTest, AHistoryTheSessionNeverReadIsNeverOverwritten) {
     EXPECT_EQ(qv::File::ReadAllText(kept).value, complete);
 }
 
+// A Generate click reloads the history's pictures: only the files that are
+// new or changed since they were read are read again.
+TEST(VariationImagesTest, AReloadReadsOnlyNewAndChangedPictureFiles) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    SessionRig rig;
+    for (int i = 0; i < 3; ++i) rig.Add(EncodedPicture(8, 8, "PNG"));
+    VariationImages images;
+    ASSERT_TRUE(images.Save(rig.session, base.Child("S.aigen"), base, "S").Complete());
+    images.Reload(rig.session, base, "S");
+    EXPECT_EQ(images.Count().reads, 3u);
+
+    images.Reload(rig.session, base, "S");
+    EXPECT_EQ(images.Count().reads, 3u) << "unchanged files were read again";
+    EXPECT_EQ(images.CachedCount(), 3u);
+
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    ASSERT_TRUE(images.Save(rig.session, base.Child("S.aigen"), base, "S").Complete());
+    images.Reload(rig.session, base, "S");
+    EXPECT_EQ(images.Count().reads, 4u);
+
+    // Another program's picture in a variation's place is read and shown.
+    const auto replaced = EncodedPicture(40, 24, "PNG", Qt::blue);
+    ASSERT_NE(replaced.size(), ReadBytes(Picture(base, "S", "S-2.png")).size());
+    ASSERT_TRUE(qv::File::WriteAllBytes(Picture(base, "S", "S-2.png"), replaced).ok);
+    images.Reload(rig.session, base, "S");
+    EXPECT_EQ(images.Count().reads, 5u);
+    EXPECT_EQ(images.Image(rig.session, 2), replaced);
+    EXPECT_EQ(images.CachedCount(), 4u);
+
+    // A removed variation's picture leaves the cache.
+    ASSERT_TRUE(rig.session.Remove(1));
+    images.Reload(rig.session, base, "S");
+    EXPECT_EQ(images.Count().reads, 5u);
+    EXPECT_EQ(images.CachedCount(), 3u);
+    EXPECT_EQ(images.Cached(1), nullptr);
+}
+
 TEST(VariationImagesTest, LoadEmptiesTheCacheAndReportsWhatItFound) {
     QTemporaryDir dir;
     const qv::Path base = PathIn(dir);
