@@ -127,7 +127,7 @@ HistoryWriter& VariationImages::Writer() {
 VariationImages::SaveReport VariationImages::Save(const qv::ai::GenerationSession& session,
                                                   const qv::Path& historyPath, const qv::Path& assetsBase,
                                                   std::string_view pluginName) {
-    Writer().Write(historyPath, session.Snapshot(), {});
+    Writer().Write(historyPath, session.SharedSnapshot(), {});
     SaveReport report = SavePictures(session, assetsBase, pluginName);
     report.historyWritten = Writer().Wait();
     return report;
@@ -138,9 +138,9 @@ VariationImages::SaveReport VariationImages::SaveInBackground(const qv::ai::Gene
                                                               const qv::Path& assetsBase,
                                                               std::string_view pluginName,
                                                               HistoryFailed failed) {
-    // Copied here: the session is the GUI thread's; the document, its dump
-    // and the flush are the writer's.
-    std::vector<qv::ai::Variation> variations = session.Snapshot();
+    // Copied here, each variation once: the session is the GUI thread's; the
+    // document, its dump and the flush are the writer's.
+    std::vector<std::shared_ptr<const qv::ai::Variation>> variations = session.SharedSnapshot();
     SaveReport report = SavePictures(session, assetsBase, pluginName);
     Writer().Write(historyPath, std::move(variations), [report, failed = std::move(failed)] {
         SaveReport whole = report;
