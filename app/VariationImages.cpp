@@ -250,6 +250,8 @@ void VariationImages::Reload(const qv::ai::GenerationSession& session, const qv:
     for (int i = 0; i < count; ++i) {
         if (progress) progress(i + 1, count);
         const uint32_t id = variations[static_cast<size_t>(i)].id;
+        // A hand-edited history may list an id twice; its file is one.
+        if (cache.count(id) != 0) continue;
         auto kept = previous.find(id);
         if (moved) {
             if (kept != previous.end()) {
