@@ -93,6 +93,25 @@ qv::Json VariationToJson(const Variation& variation) {
     return object;
 }
 
+qv::Json HistoryDocument(qv::Json list) {
+    qv::Json root = qv::Json::Object();
+    root.Set("schema", qv::Json(1.0));
+    root.Set("variations", std::move(list));
+    return root;
+}
+
+Variation WithoutPicture(const Variation& variation) {
+    Variation kept;
+    kept.id = variation.id;
+    kept.prompt = variation.prompt;
+    kept.model = variation.model;
+    kept.tree = variation.tree;
+    kept.width = variation.width;
+    kept.height = variation.height;
+    kept.ratioPreset = variation.ratioPreset;
+    return kept;
+}
+
 // A hand-edited history may hold ids that the plain counter would reach
 // again (-1 wraps to 0); a reused id would overwrite another variation's
 // picture file, so taken ids are skipped.
@@ -157,6 +176,8 @@ Variation* GenerationSession::Select(uint32_t id) {
     auto index = IndexOf(id);
     if (!index) return nullptr;
     selected = index;
+    // The caller may change the variation it is handed.
+    if (*index < copies.size()) copies[*index].reset();
     return &variations[*index];
 }
 
@@ -171,6 +192,7 @@ bool GenerationSession::Remove(uint32_t id) {
         }
     }
     variations.erase(variations.begin() + static_cast<std::ptrdiff_t>(*index));
+    if (*index < copies.size()) copies.erase(copies.begin() + static_cast<std::ptrdiff_t>(*index));
     return true;
 }
 
@@ -181,26 +203,29 @@ const Variation* GenerationSession::Selected() const {
 std::vector<Variation> GenerationSession::Snapshot() const {
     std::vector<Variation> copy;
     copy.reserve(variations.size());
-    for (const Variation& variation : variations) {
-        Variation& kept = copy.emplace_back();
-        kept.id = variation.id;
-        kept.prompt = variation.prompt;
-        kept.model = variation.model;
-        kept.tree = variation.tree;
-        kept.width = variation.width;
-        kept.height = variation.height;
-        kept.ratioPreset = variation.ratioPreset;
-    }
+    for (const Variation& variation : variations) copy.push_back(WithoutPicture(variation));
     return copy;
 }
 
+std::vector<std::shared_ptr<const Variation>> GenerationSession::SharedSnapshot() const {
+    // Only appends leave copies shorter than the list.
+    copies.resize(variations.size());
+    for (size_t i = 0; i < variations.size(); ++i) {
+        if (!copies[i]) copies[i] = std::make_shared<const Variation>(WithoutPicture(variations[i]));
+    }
+    return copies;
+}
+
 qv::Json GenerationSession::ToJson(const std::vector<Variation>& variations) {
-    qv::Json root = qv::Json::Object();
-    root.Set("schema", qv::Json(1.0));
     qv::Json list = qv::Json::Array();
     for (const Variation& variation : variations) list.PushBack(VariationToJson(variation));
-    root.Set("variations", std::move(list));
-    return root;
+    return HistoryDocument(std::move(list));
+}
+
+qv::Json GenerationSession::ToJson(const std::vector<std::shared_ptr<const Variation>>& variations) {
+    qv::Json list = qv::Json::Array();
+    for (const auto& variation : variations) list.PushBack(VariationToJson(*variation));
+    return HistoryDocument(std::move(list));
 }
 
 qv::Result<void> GenerationSession::Save(const qv::Path& path) const {
@@ -231,6 +256,7 @@ qv::Result<void> GenerationSession::Load(const qv::Path& path) {
 
     nextId = FirstFreeId(loaded, highest + 1);
     variations = std::move(loaded);
+    copies.clear();
     selected.reset();
     return {};
 }

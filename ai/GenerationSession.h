@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -44,8 +45,12 @@ class GenerationSession {
     // The variations without their pictures, which the history file never
     // holds: a copy for writing the history elsewhere.
     std::vector<Variation> Snapshot() const;
+    // The same copies, each made once and handed out again for as long as
+    // its variation stays as it is, so that a save copies only what is new.
+    std::vector<std::shared_ptr<const Variation>> SharedSnapshot() const;
     // The history file's document of such a list, which Save writes.
     static qv::Json ToJson(const std::vector<Variation>& variations);
+    static qv::Json ToJson(const std::vector<std::shared_ptr<const Variation>>& variations);
     qv::Result<void> Save(const qv::Path& path) const;
     qv::Result<void> Load(const qv::Path& path);
 
@@ -57,6 +62,9 @@ class GenerationSession {
 
     AiPipeline& pipeline;
     std::vector<Variation> variations;
+    // The copies SharedSnapshot made, by position in variations; shorter
+    // than it, or null, where none is made yet.
+    mutable std::vector<std::shared_ptr<const Variation>> copies;
     std::optional<size_t> selected; // position in variations
     uint32_t nextId = 1;
 };

@@ -26,7 +26,8 @@ HistoryWriter::~HistoryWriter() {
     if (thread.joinable()) thread.join();
 }
 
-void HistoryWriter::Write(const qv::Path& path, std::vector<qv::ai::Variation> variations, Failed failed) {
+void HistoryWriter::Write(const qv::Path& path, std::vector<std::shared_ptr<const qv::ai::Variation>> variations,
+                          Failed failed) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         waiting = Job{path, std::move(variations), std::move(failed)};

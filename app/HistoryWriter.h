@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -35,7 +36,8 @@ public:
     // An existing file other than the one last read or written here is kept
     // as "<file name>.bak" first, so a history the session never read is
     // never overwritten.
-    void Write(const qv::Path& path, std::vector<qv::ai::Variation> variations, Failed failed);
+    void Write(const qv::Path& path, std::vector<std::shared_ptr<const qv::ai::Variation>> variations,
+               Failed failed);
     // Returns once nothing is waiting or being written, after running the
     // failure reports due; false when the last write failed.
     bool Wait();
@@ -47,7 +49,7 @@ public:
 private:
     struct Job {
         qv::Path path;
-        std::vector<qv::ai::Variation> variations;
+        std::vector<std::shared_ptr<const qv::ai::Variation>> variations;
         Failed failed;
     };
     struct Known {

@@ -3,7 +3,8 @@
 #include <chrono>
 #include <stdexcept>
 
-#include <QCoreApplication>
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include "app/ShellEnvironment.h"
@@ -102,8 +103,16 @@ void JobRunner::Job::RunOnOwnThread(const std::function<void()>& work) {
     std::unique_ptr<QThread> thread(QThread::create(work));
     thread->start();
     const ShellEnvironment& environment = ShellEnvironment::Current();
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     while (!thread->isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMs);
+        // The slice ends with the job: a window whose events never run dry
+        // (a running timer, an animation) would otherwise hold the result
+        // back for the whole slice.
+        QElapsedTimer slice;
+        slice.start();
+        while (dispatcher && dispatcher->processEvents(QEventLoop::AllEvents) && !thread->isFinished() &&
+               slice.elapsed() < kEventSliceMs) {
+        }
         if (thread->isFinished()) break;
         environment.SleepFor(kPause);
     }

@@ -69,9 +69,10 @@ public:
     ~Job();
 
     // Runs body on a new thread and returns its result once it has ended;
-    // meanwhile the GUI thread processes events for at most 50 ms at a time
-    // and then sleeps 16 ms (through the shell environment). An exception
-    // leaving the body becomes an error result.
+    // meanwhile the GUI thread processes events for at most 50 ms at a time,
+    // no longer once the body has ended, and then sleeps 16 ms (through the
+    // shell environment). An exception leaving the body becomes an error
+    // result.
     template <typename T>
     qv::Result<T> Run(std::function<qv::Result<T>()> body);
 

@@ -1,7 +1,5 @@
 #include "app/VariationImages.h"
 
-#include <optional>
-
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -19,13 +17,6 @@ constexpr const char* kHistorySuffix = ".aigen";
 constexpr const char* kFolderSuffix = "DesigneUi";
 constexpr const char* kKeptSuffix = ".bak";
 constexpr const char* kExtensions[] = {"png", "jpg"};
-
-// The size of a regular file; nothing for anything else.
-std::optional<uint64_t> RegularFileSize(const qv::Path& path) {
-    auto info = qv::File::Info(path);
-    if (!info.ok || !info.value.exists || info.value.kind != 1) return std::nullopt;
-    return info.value.size;
-}
 
 // A regular file at path whose bytes differ from bytes is renamed to
 // "<file name>.bak" (replacing an older one). False when something is in the
@@ -136,7 +127,7 @@ HistoryWriter& VariationImages::Writer() {
 VariationImages::SaveReport VariationImages::Save(const qv::ai::GenerationSession& session,
                                                   const qv::Path& historyPath, const qv::Path& assetsBase,
                                                   std::string_view pluginName) {
-    Writer().Write(historyPath, session.Snapshot(), {});
+    Writer().Write(historyPath, session.SharedSnapshot(), {});
     SaveReport report = SavePictures(session, assetsBase, pluginName);
     report.historyWritten = Writer().Wait();
     return report;
@@ -147,9 +138,9 @@ VariationImages::SaveReport VariationImages::SaveInBackground(const qv::ai::Gene
                                                               const qv::Path& assetsBase,
                                                               std::string_view pluginName,
                                                               HistoryFailed failed) {
-    // Copied here: the session is the GUI thread's; the document, its dump
-    // and the flush are the writer's.
-    std::vector<qv::ai::Variation> variations = session.Snapshot();
+    // Copied here, each variation once: the session is the GUI thread's; the
+    // document, its dump and the flush are the writer's.
+    std::vector<std::shared_ptr<const qv::ai::Variation>> variations = session.SharedSnapshot();
     SaveReport report = SavePictures(session, assetsBase, pluginName);
     Writer().Write(historyPath, std::move(variations), [report, failed = std::move(failed)] {
         SaveReport whole = report;
@@ -170,6 +161,7 @@ void VariationImages::SetBeforeHistoryWrite(HistoryWriter::BeforeWrite hook) {
 void VariationImages::Reset() {
     WaitForHistory();
     cache.clear();
+    stamps.clear();
     written.clear();
     cacheFolder = {};
     if (writer) writer->Know({});
@@ -204,7 +196,8 @@ bool VariationImages::WritePicture(uint32_t id, const qv::Path& folder, const qv
     const char* extension = Extension(bytes);
     const qv::Path path = folder.Child(FileName(stem, id, extension));
     if (auto known = written.find(id); known != written.end() && known->second.file == path) {
-        if (RegularFileSize(path) == known->second.size) return true;
+        auto stamp = qv::File::Stamp(path);
+        if (stamp.ok && stamp.value.size == known->second.size) return true;
     }
 
     bool identical = false;
@@ -246,6 +239,8 @@ void VariationImages::Reload(const qv::ai::GenerationSession& session, const qv:
 
     std::unordered_map<uint32_t, std::vector<uint8_t>> previous;
     previous.swap(cache);
+    std::unordered_map<uint32_t, Stamp> previousStamps;
+    previousStamps.swap(stamps);
     cacheFolder = folder;
     if (folder.Text().empty()) return;
 
@@ -255,19 +250,37 @@ void VariationImages::Reload(const qv::ai::GenerationSession& session, const qv:
     for (int i = 0; i < count; ++i) {
         if (progress) progress(i + 1, count);
         const uint32_t id = variations[static_cast<size_t>(i)].id;
+        // A hand-edited history may list an id twice; its file is one.
+        if (cache.count(id) != 0) continue;
+        auto kept = previous.find(id);
         if (moved) {
-            if (auto kept = previous.find(id); kept != previous.end()) {
+            if (kept != previous.end()) {
                 cache[id] = std::move(kept->second);
                 continue;
             }
         }
         for (const char* extension : kExtensions) {
             const qv::Path path = folder.Child(FileName(stem, id, extension));
-            if (!qv::File::Exists(path)) continue;
+            auto stamp = qv::File::Stamp(path);
+            if (!stamp.ok) {
+                if (!qv::File::Exists(path)) continue;
+                break;
+            }
+            // Every click reloads the whole history; a file as it was read
+            // before is not read again.
+            const Stamp read{path, stamp.value};
+            if (auto known = previousStamps.find(id);
+                kept != previous.end() && known != previousStamps.end() && known->second == read) {
+                cache[id] = std::move(kept->second);
+                stamps[id] = read;
+                break;
+            }
             auto bytes = qv::File::ReadAllBytes(path);
+            ++counters.reads;
             if (bytes.ok && !bytes.value.empty()) {
                 written[id] = Written{path, bytes.value.size()};
                 cache[id] = std::move(bytes.value);
+                stamps[id] = read;
             }
             break;
         }

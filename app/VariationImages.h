@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "app/HistoryWriter.h"
+#include "core/File.h"
 #include "core/Path.h"
 #include "core/String.h"
 
@@ -70,6 +71,13 @@ public:
     const std::vector<uint8_t>* Cached(uint32_t id) const;
     size_t CachedCount() const { return cache.size(); }
 
+    // Counts the picture files read, so that tests and benchmarks can see
+    // how often a file was read.
+    struct Counters {
+        uint64_t reads = 0;
+    };
+    const Counters& Count() const { return counters; }
+
     // Runs on this thread with the whole report of a save whose history
     // could not be written.
     using HistoryFailed = std::function<void(const SaveReport&)>;
@@ -102,10 +110,11 @@ public:
     LoadOutcome Load(qv::ai::GenerationSession& session, const qv::Path& historyPath);
 
     // Refills the cache from the picture files ("png" first, then "jpg";
-    // a "png" that exists hides the "jpg"). After the project moved to
-    // another folder or name, or when its folder cannot be created, the
-    // pictures still held are kept, so the next save writes them into the
-    // new folder.
+    // a "png" that exists hides the "jpg"); a file with the path, size and
+    // modification time it had when read is not read again. After the
+    // project moved to another folder or name, or when its folder cannot be
+    // created, the pictures still held are kept, so the next save writes
+    // them into the new folder.
     void Reload(const qv::ai::GenerationSession& session, const qv::Path& assetsBase,
                 std::string_view pluginName, const Progress& progress = {});
 
@@ -113,6 +122,13 @@ private:
     struct Written {
         qv::Path file;
         uint64_t size = 0;
+    };
+    // A picture file as it was when it was read.
+    struct Stamp {
+        qv::Path file;
+        qv::FileStamp version;
+
+        bool operator==(const Stamp&) const = default;
     };
 
     SaveReport SavePictures(const qv::ai::GenerationSession& session, const qv::Path& assetsBase,
@@ -122,6 +138,7 @@ private:
                       const std::vector<uint8_t>& bytes);
 
     std::unordered_map<uint32_t, std::vector<uint8_t>> cache;
+    std::unordered_map<uint32_t, Stamp> stamps;
     // The folder the cache was filled from; empty after a load.
     qv::Path cacheFolder;
     // The file known to hold each variation's picture, so that the saves
@@ -130,6 +147,7 @@ private:
     std::unordered_map<uint32_t, Written> written;
     // Made at the first use; it keeps the history file last read or written.
     std::unique_ptr<HistoryWriter> writer;
+    Counters counters;
 };
 
 } // namespace qv::designer

@@ -197,6 +197,17 @@ Result<FileInfo, Error> File::Info(const Path& path) {
     return info;
 }
 
+Result<FileStamp, Error> File::Stamp(const Path& path) {
+    std::error_code error;
+    const auto native = Native(path);
+    const auto modified = fs::last_write_time(native, error);
+    if (error) return MakeError("last_write_time", error);
+    // Fails for anything but a regular file.
+    const auto size = fs::file_size(native, error);
+    if (error) return MakeError("file_size", error);
+    return FileStamp{size, static_cast<int64_t>(modified.time_since_epoch().count())};
+}
+
 Result<void, Error> File::CreateDirectories(const Path& path) {
     std::error_code error;
     fs::create_directories(Native(path), error);

@@ -17,12 +17,23 @@ struct FileInfo {
     bool exists = false;
 };
 
+// What tells one version of a file from another without reading it.
+struct FileStamp {
+    uint64_t size = 0;
+    int64_t modified = 0; // in the file system clock's ticks
+
+    bool operator==(const FileStamp&) const = default;
+};
+
 // File-system operations that report failures as values and never throw.
 class File {
 public:
     static bool Exists(const Path& path);
     static bool IsDirectory(const Path& path);
     static Result<FileInfo, Error> Info(const Path& path);
+    // A regular file's size and modification time; an error for anything
+    // else, or nothing at all, at path.
+    static Result<FileStamp, Error> Stamp(const Path& path);
 
     static Result<void, Error> CreateDirectories(const Path& path);
     static Result<void, Error> Remove(const Path& path);

@@ -694,68 +694,88 @@ void SetupPage::LoadFromProject(const qv::Project& project) {
 }
 
 void SetupPage::SetParameters(const qv::QvuTree& tree) {
-    const bool wasLoading = loading;
-    loading = true;
-    parameterRows.clear();
-    parameterValues.clear();
-    ++parameterRevision;
-    parameterRowsHead = nullptr;
-    parameterRowsTail = nullptr;
-    parameterHeader = nullptr;
-    while (QLayoutItem* item = parameterRowsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    emptyParametersLabel = nullptr;
-
     std::vector<const qv::QvuNode*> nodes;
     CollectParameterNodes(tree.root, nodes);
-    if (nodes.empty()) {
-        emptyParametersLabel = new QLabel(kEmptyParametersText);
+    std::vector<ParameterEdit> values;
+    values.reserve(nodes.size());
+    for (const qv::QvuNode* node : nodes) {
+        const float shownDefault = std::fma(node->maxValue - node->minValue, node->defaultValue, node->minValue);
+        values.push_back({ToQt(node->text), Shown(node->minValue), Shown(node->maxValue),
+                          Shown(static_cast<double>(shownDefault)), ToQt(node->unit)});
+    }
+    // Selecting a variation hands the table the same parameters again and
+    // again; nothing was edited since they were shown, so the rows stay.
+    if (parameterRevision == parametersSetRevision && values == parametersSet) return;
+
+    const bool wasLoading = loading;
+    loading = true;
+    ++parameterRevision;
+    if (values.empty() || !parameterRowsTail) {
+        parameterRows.clear();
+        parameterValues.clear();
+        parameterRowsHead = nullptr;
+        parameterRowsTail = nullptr;
+        parameterHeader = nullptr;
+        while (QLayoutItem* item = parameterRowsLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        emptyParametersLabel = nullptr;
+    }
+    QWidget* table = parameterRowsLayout->parentWidget();
+    if (values.empty()) {
+        emptyParametersLabel = new QLabel(kEmptyParametersText, table);
         emptyParametersLabel->setObjectName("emptyParametersLabel");
         emptyParametersLabel->setStyleSheet(kEmptyParametersStyle);
         parameterRowsLayout->addWidget(emptyParametersLabel);
     } else {
-        auto* header = new QWidget;
-        header->setObjectName("parameterHeader");
-        auto* headerLayout = MakeRow(8);
-        header->setLayout(headerLayout);
-        struct Column {
-            const char* text;
-            int width;
-        };
-        static constexpr Column kColumns[] = {{"Name", 0}, {"Min", 110}, {"Max", 110}, {"Default", 110}, {"Unit", 70}};
-        for (const Column& column : kColumns) {
-            auto* label = new QLabel(column.text);
-            label->setStyleSheet(kHeaderStyle);
-            if (column.width > 0) {
-                label->setFixedWidth(column.width);
-                headerLayout->addWidget(label);
-            } else {
-                headerLayout->addWidget(label, 1);
+        if (!parameterRowsTail) {
+            // Made inside the table, so that each widget takes the page's
+            // style once rather than again when it moves in.
+            auto* header = new QWidget(table);
+            header->setObjectName("parameterHeader");
+            auto* headerLayout = MakeRow(8);
+            header->setLayout(headerLayout);
+            struct Column {
+                const char* text;
+                int width;
+            };
+            static constexpr Column kColumns[] = {
+                {"Name", 0}, {"Min", 110}, {"Max", 110}, {"Default", 110}, {"Unit", 70}};
+            for (const Column& column : kColumns) {
+                auto* label = new QLabel(column.text, header);
+                label->setStyleSheet(kHeaderStyle);
+                if (column.width > 0) {
+                    label->setFixedWidth(column.width);
+                    headerLayout->addWidget(label);
+                } else {
+                    headerLayout->addWidget(label, 1);
+                }
             }
+            parameterRowsLayout->addWidget(header);
+            // A long table shows a window of rows over its values: the rows
+            // above and below the window are empty space of their height.
+            parameterRowsHead = new QWidget(table);
+            parameterRowsHead->setObjectName("parameterRowsHead");
+            parameterRowsLayout->addWidget(parameterRowsHead);
+            parameterRowsTail = new QWidget(table);
+            parameterRowsTail->setObjectName("parameterRowsTail");
+            parameterRowsLayout->addWidget(parameterRowsTail);
+            parameterHeader = header;
         }
-        parameterRowsLayout->addWidget(header);
-
-        parameterValues.reserve(nodes.size());
-        for (const qv::QvuNode* node : nodes) {
-            const float shownDefault =
-                std::fma(node->maxValue - node->minValue, node->defaultValue, node->minValue);
-            parameterValues.push_back({ToQt(node->text), Shown(node->minValue), Shown(node->maxValue),
-                                       Shown(static_cast<double>(shownDefault)), ToQt(node->unit)});
+        parameterValues = values;
+        // The rows made stay and show the new values; those past the new
+        // end of the table go.
+        while (parameterRows.size() > parameterValues.size()) {
+            delete parameterRows.back().widget;
+            parameterRows.pop_back();
         }
-        // A long table shows a window of rows over its values: the rows
-        // above and below the window are empty space of their height.
-        parameterRowsHead = new QWidget;
-        parameterRowsHead->setObjectName("parameterRowsHead");
-        parameterRowsLayout->addWidget(parameterRowsHead);
-        parameterRowsTail = new QWidget;
-        parameterRowsTail->setObjectName("parameterRowsTail");
-        parameterRowsLayout->addWidget(parameterRowsTail);
-        parameterHeader = header;
+        for (ParameterRow& row : parameterRows) row.bound = false;
         ShowParameterRows(0);
     }
-    WheelNeedsFocus::Apply(this);
+    parametersSet = std::move(values);
+    // The rows' own signals while they were filled count as part of this.
+    parametersSetRevision = parameterRevision;
     loading = wasLoading;
 }
 
@@ -766,8 +786,12 @@ double SetupPage::Shown(double value) {
 }
 
 QWidget* SetupPage::MakeParameterRow() {
-    const auto makeNumberBox = [this] {
-        auto* box = new QDoubleSpinBox;
+    const size_t slot = parameterRows.size();
+    // Made inside the table, so that each widget takes the page's style once
+    // rather than again when it moves in.
+    auto* rowWidget = new QWidget(parameterRowsLayout->parentWidget());
+    const auto makeNumberBox = [this, rowWidget] {
+        auto* box = new QDoubleSpinBox(rowWidget);
         box->setRange(-kParameterLimit, kParameterLimit);
         box->setDecimals(4);
         box->setSingleStep(0.1);
@@ -775,18 +799,16 @@ QWidget* SetupPage::MakeParameterRow() {
         box->setStyleSheet(parameterNumberStyle);
         return box;
     };
-    const size_t slot = parameterRows.size();
-    auto* rowWidget = new QWidget;
     auto* rowLayout = MakeRow(8);
     rowWidget->setLayout(rowLayout);
     ParameterRow row;
     row.widget = rowWidget;
-    row.nameEdit = new QLineEdit;
+    row.nameEdit = new QLineEdit(rowWidget);
     row.nameEdit->setStyleSheet(kRowEditStyle);
     row.minBox = makeNumberBox();
     row.maxBox = makeNumberBox();
     row.defaultBox = makeNumberBox();
-    row.unitEdit = new QLineEdit;
+    row.unitEdit = new QLineEdit(rowWidget);
     row.unitEdit->setPlaceholderText("Hz");
     row.unitEdit->setFixedWidth(70);
     row.unitEdit->setStyleSheet(kRowEditStyle);
@@ -828,7 +850,9 @@ void SetupPage::ShowParameterRows(size_t first) {
     const bool wasLoading = loading;
     loading = true;
     const size_t total = parameterValues.size();
-    const size_t shown = std::min(total, std::max(kParameterRowsAtOnce, ParameterRowsInView() + 20));
+    // Rows made for a taller view stay in use.
+    const size_t shown =
+        std::min(total, std::max({kParameterRowsAtOnce, ParameterRowsInView() + 20, parameterRows.size()}));
     first = std::min(first, total - shown);
     const size_t made = parameterRows.size();
     while (parameterRows.size() < shown) {

@@ -45,6 +45,8 @@ public:
         double maxValue = 0;
         double defaultValue = 0;
         QString unit;
+
+        bool operator==(const ParameterEdit&) const = default;
     };
 
     explicit SetupPage(QWidget* parent = nullptr);
@@ -216,6 +218,10 @@ private:
     QScrollArea* scrollArea = nullptr;
     QString parameterNumberStyle;
     uint64_t parameterRevision = 0;
+    // The values the tree last given held, before the boxes rounded them,
+    // and the revision right after they were shown.
+    std::vector<ParameterEdit> parametersSet;
+    uint64_t parametersSetRevision = 0;
 
     // A private folder of this process, removed with the page, so no other
     // user of the shared temporary folder can plant or swap the icons.

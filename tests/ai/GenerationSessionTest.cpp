@@ -144,6 +144,9 @@ TEST_F(GenerationSessionTest, SavesTheGoldenHistoryAndReadsItBack) {
     const std::vector<qv::ai::Variation> snapshot = session.Snapshot();
     EXPECT_EQ(qv::ai::GenerationSession::ToJson(snapshot).Dump(true), golden);
     for (const auto& variation : snapshot) EXPECT_TRUE(variation.png.empty());
+    const auto shared = session.SharedSnapshot();
+    EXPECT_EQ(qv::ai::GenerationSession::ToJson(shared).Dump(true), golden);
+    for (const auto& variation : shared) EXPECT_TRUE(variation->png.empty());
 
     qv::ai::GenerationSession loaded(pipeline);
     ASSERT_TRUE(loaded.Load(qv::Path(std::string(QV_AI_TEST_DATA) + "/history.aigen")).ok);
@@ -165,6 +168,38 @@ TEST_F(GenerationSessionTest, SavesTheGoldenHistoryAndReadsItBack) {
     EXPECT_EQ(loaded.NextId(), 3u);
     ASSERT_TRUE(loaded.Save(PathOf("again.aigen")).ok);
     EXPECT_EQ(ReadFile(dir / "again.aigen"), golden);
+}
+
+// A save's copy of the history is made once per variation: what stays as
+// it was is handed out again, what may have changed is copied anew.
+TEST_F(GenerationSessionTest, SharedSnapshotsCopyEachVariationOnce) {
+    Generate("one");
+    Generate("two");
+    Generate("three");
+    const auto first = session.SharedSnapshot();
+    ASSERT_EQ(first.size(), 3u);
+    Generate("four");
+    const auto second = session.SharedSnapshot();
+    ASSERT_EQ(second.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(second[i], first[i]) << i;
+    EXPECT_EQ(second[3]->prompt, "four");
+
+    // Selecting hands out the variation to change; removing shifts the rest.
+    ASSERT_NE(session.Select(2), nullptr);
+    ASSERT_TRUE(session.Remove(1));
+    const auto third = session.SharedSnapshot();
+    ASSERT_EQ(third.size(), 3u);
+    EXPECT_NE(third[0], second[1]);
+    EXPECT_EQ(third[0]->prompt, "two");
+    EXPECT_EQ(third[1], second[2]);
+    EXPECT_EQ(third[2], second[3]);
+
+    ASSERT_TRUE(session.Save(PathOf("history.aigen")).ok);
+    ASSERT_TRUE(session.Load(PathOf("history.aigen")).ok);
+    const auto loaded = session.SharedSnapshot();
+    ASSERT_EQ(loaded.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NE(loaded[i], third[i]) << i;
+    EXPECT_EQ(qv::ai::GenerationSession::ToJson(loaded).Dump(true), ReadFile(dir / "history.aigen"));
 }
 
 TEST_F(GenerationSessionTest, ReadsNumbersByTruncationAndKeepsIdsUnique) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -118,6 +119,34 @@ TEST(JobRunnerTest, CommandsWhileAJobRunsAreRefusedOrDeferred) {
     EXPECT_EQ(events.size(), 2);
     EXPECT_TRUE(runner.BusyText().isEmpty());
     EXPECT_TRUE(runner.Begin(JobKind::ElementsExtraction, {}, {}));
+}
+
+// A window whose events never run dry (a running timer) gets the result once
+// the job has ended, not at the end of the slice of events.
+TEST(JobRunnerTest, TheResultComesBackOnceTheJobEndsWhileEventsKeepComing) {
+    JobRunner runner;
+    auto job = runner.Begin(JobKind::Generation, {}, {});
+    std::atomic<bool> ticked{false};
+    std::atomic<QThread*> worker{nullptr};
+    int ticksAfterTheEnd = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ticked = true;
+        if (QThread* thread = worker.load()) {
+            thread->wait();
+            ++ticksAfterTheEnd;
+        }
+    });
+    ticker.start();
+    auto result = job->Run<int>([&]() -> qv::Result<int> {
+        while (!ticked) std::this_thread::yield();
+        worker = QThread::currentThread();
+        return 5;
+    });
+    ticker.stop();
+    EXPECT_EQ(result.value, 5);
+    EXPECT_EQ(ticksAfterTheEnd, 1);
 }
 
 // Records the waits of the loop and lets the job end after the first.

@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -331,6 +332,57 @@ TEST(SetupPageTest, ParameterRowsFollowTheTreeInPreOrder) {
     ASSERT_NE(page.findChild<QLabel*>("emptyParametersLabel"), nullptr);
     EXPECT_EQ(page.findChild<QLabel*>("emptyParametersLabel")->text(),
               "No parameters yet - generate or slice a UI with knobs/sliders.");
+}
+
+// A table handed its parameters again, as selecting a variation does, keeps
+// its rows; new parameters are shown in the rows already made.
+TEST(SetupPageTest, ParameterRowsStayForTheSameParametersAndShowNewOnes) {
+    const auto knobs = [](std::initializer_list<const char*> names, float maxValue) {
+        qv::QvuTree tree;
+        for (const char* name : names) tree.root.children.push_back(Node(qv::QvuNode::Knob, name, 0, maxValue));
+        return tree;
+    };
+    struct Case {
+        const char* name;
+        qv::QvuTree tree;
+        std::vector<const char*> shown;
+        double maxValue;
+        bool changes;
+    };
+    const Case kCases[] = {
+        {"the same parameters", knobs({"Drive", "Tone", "Mix"}, 10), {"Drive", "Tone", "Mix"}, 10, false},
+        {"another range", knobs({"Drive", "Tone", "Mix"}, 20), {"Drive", "Tone", "Mix"}, 20, true},
+        {"more parameters", knobs({"Gain", "Tone", "Mix", "Width"}, 10), {"Gain", "Tone", "Mix", "Width"}, 10, true},
+        {"fewer parameters", knobs({"Drive", "Tone"}, 10), {"Drive", "Tone"}, 10, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SetupPage page;
+        page.SetParameters(knobs({"Drive", "Tone", "Mix"}, 10));
+        std::vector<QPointer<QLineEdit>> names;
+        for (int row = 0; row < 2; ++row)
+            names.emplace_back(page.findChild<QWidget*>(QString("parameterRow%1").arg(row))->findChild<QLineEdit*>());
+        QSignalSpy changed(&page, &SetupPage::settingsChanged);
+        const uint64_t revision = page.ParameterRevision();
+
+        page.SetParameters(c.tree);
+        if (!c.changes) {
+            EXPECT_TRUE(changed.isEmpty());
+        }
+        EXPECT_EQ(page.ParameterRevision() == revision, !c.changes);
+        for (const QPointer<QLineEdit>& name : names) EXPECT_FALSE(name.isNull()) << "the row was made again";
+        const std::vector<SetupPage::ParameterEdit> edits = page.ParameterEdits();
+        ASSERT_EQ(edits.size(), c.shown.size());
+        for (size_t i = 0; i < c.shown.size(); ++i) {
+            SCOPED_TRACE(i);
+            QWidget* row = page.findChild<QWidget*>(QString("parameterRow%1").arg(i));
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->findChild<QLineEdit*>()->text(), c.shown[i]);
+            EXPECT_DOUBLE_EQ(row->findChildren<QDoubleSpinBox*>().at(1)->value(), c.maxValue);
+            EXPECT_EQ(edits[i].name, c.shown[i]);
+        }
+        EXPECT_EQ(page.findChild<QWidget*>(QString("parameterRow%1").arg(c.shown.size())), nullptr);
+    }
 }
 
 TEST(SetupPageTest, ParameterRowsLeaveOutControlsTheWidgetTreeLeavesUnbound) {

@@ -455,6 +455,83 @@ TEST(VariationImagesTest, AHistoryTheSessionNeverReadIsNeverOverwritten) {
     EXPECT_EQ(qv::File::ReadAllText(kept).value, complete);
 }
 
+// A Generate click reloads the history's pictures: only the files that are
+// new or changed since they were read are read again.
+TEST(VariationImagesTest, AReloadReadsOnlyNewAndChangedPictureFiles) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    SessionRig rig;
+    for (int i = 0; i < 3; ++i) rig.Add(EncodedPicture(8, 8, "PNG"));
+    VariationImages images;
+    ASSERT_TRUE(images.Save(rig.session, base.Child("S.aigen"), base, "S").Complete());
+    images.Reload(rig.session, base, "S");
+    EXPECT_EQ(images.Count().reads, 3u);
+
+    images.Reload(rig.session, base, "S");
+    EXPECT_EQ(images.Count().reads, 3u) << "unchanged files were read again";
+    EXPECT_EQ(images.CachedCount(), 3u);
+
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    ASSERT_TRUE(images.Save(rig.session, base.Child("S.aigen"), base, "S").Complete());
+    images.Reload(rig.session, base, "S");
+    EXPECT_EQ(images.Count().reads, 4u);
+
+    // Another program's picture in a variation's place is read and shown.
+    const auto replaced = EncodedPicture(40, 24, "PNG", Qt::blue);
+    ASSERT_NE(replaced.size(), ReadBytes(Picture(base, "S", "S-2.png")).size());
+    ASSERT_TRUE(qv::File::WriteAllBytes(Picture(base, "S", "S-2.png"), replaced).ok);
+    images.Reload(rig.session, base, "S");
+    EXPECT_EQ(images.Count().reads, 5u);
+    EXPECT_EQ(images.Image(rig.session, 2), replaced);
+    EXPECT_EQ(images.CachedCount(), 4u);
+
+    // A removed variation's picture leaves the cache.
+    ASSERT_TRUE(rig.session.Remove(1));
+    images.Reload(rig.session, base, "S");
+    EXPECT_EQ(images.Count().reads, 5u);
+    EXPECT_EQ(images.CachedCount(), 3u);
+    EXPECT_EQ(images.Cached(1), nullptr);
+}
+
+// A hand-edited history may list an id twice: both stand for the one file,
+// however often it is reloaded.
+TEST(VariationImagesTest, AnIdListedTwiceKeepsItsPictureThroughReloads) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    const qv::Path history = base.Child("S.aigen");
+    const auto picture = EncodedPicture(8, 8, "PNG");
+    {
+        SessionRig made;
+        made.Add(picture);
+        VariationImages images;
+        ASSERT_TRUE(images.Save(made.session, history, base, "S").Complete());
+    }
+    auto text = qv::File::ReadAllText(history);
+    ASSERT_TRUE(text.ok);
+    auto document = qv::Json::Parse(text.value);
+    ASSERT_TRUE(document.ok);
+    const qv::Json* list = document.value.Find("variations");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->items.size(), 1u);
+    qv::Json twice = qv::Json::Array();
+    twice.PushBack(list->items.front());
+    twice.PushBack(list->items.front());
+    qv::Json edited = qv::Json::Object();
+    edited.Set("schema", qv::Json(1.0));
+    edited.Set("variations", std::move(twice));
+    ASSERT_TRUE(qv::File::WriteAllText(history, edited.Dump(true)).ok);
+
+    SessionRig rig;
+    VariationImages images;
+    ASSERT_EQ(images.Load(rig.session, history), VariationImages::LoadOutcome::Loaded);
+    ASSERT_EQ(rig.session.Variations().size(), 2u);
+    for (int reload = 0; reload < 3; ++reload) {
+        SCOPED_TRACE(reload);
+        images.Reload(rig.session, base, "S");
+        EXPECT_EQ(images.Image(rig.session, 1), picture);
+    }
+}
+
 TEST(VariationImagesTest, LoadEmptiesTheCacheAndReportsWhatItFound) {
     QTemporaryDir dir;
     const qv::Path base = PathIn(dir);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -83,6 +84,37 @@ TEST_F(FileTest, ExistsInfoAndDirectoryTests) {
     EXPECT_EQ(missing.error.message, "path does not exist");
     EXPECT_EQ(missing.error.code, 2);
     EXPECT_FALSE(missing.value.exists);
+}
+
+TEST_F(FileTest, StampsTellAFilesVersionsApart) {
+    Write("ten", "0123456789");
+    fs::create_directory(root_ / "dir");
+    fs::create_symlink(root_ / "missing", root_ / "dangling");
+
+    auto first = qv::File::Stamp(At("ten"));
+    ASSERT_TRUE(first.ok) << first.error.message;
+    EXPECT_EQ(first.value.size, 10u);
+    auto again = qv::File::Stamp(At("ten"));
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(again.value, first.value);
+
+    Write("ten", "01234");
+    auto shorter = qv::File::Stamp(At("ten"));
+    ASSERT_TRUE(shorter.ok);
+    EXPECT_EQ(shorter.value.size, 5u);
+    EXPECT_NE(shorter.value, first.value);
+    // The same size, written at another time.
+    const auto later = fs::last_write_time(root_ / "ten") + std::chrono::seconds(5);
+    fs::last_write_time(root_ / "ten", later);
+    auto touched = qv::File::Stamp(At("ten"));
+    ASSERT_TRUE(touched.ok);
+    EXPECT_EQ(touched.value.size, 5u);
+    EXPECT_NE(touched.value, shorter.value);
+
+    for (const char* name : {"dir", "dangling", "nothing"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(qv::File::Stamp(At(name)).ok);
+    }
 }
 
 TEST_F(FileTest, CreateAndRemove) {
