@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -22,8 +23,10 @@
 #include <QSet>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/GuiSteps.h"
 #include "app/PictureCache.h"
 #include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
@@ -61,6 +64,8 @@ constexpr int kNanoCount = 11;
 constexpr int kNanoBase = 100;
 constexpr int kAttachLimit = 1280;
 constexpr int kSlotWidth = 120;
+// The strip is at most 770 pixels wide: six slots and part of a seventh.
+constexpr int kSlotsInSight = 7;
 constexpr const char* kNanoPrefix = "google/nano-banana-3";
 
 struct Choice {
@@ -178,6 +183,15 @@ QPushButton* MakeHoverButton(const QString& text, const char* name, const char* 
     const QSize hint = button->sizeHint();
     button->resize(hint.width(), std::max(hint.height(), 22));
     return button;
+}
+
+// What a slot shows, so that a rebuild keeps the slot of an unchanged card.
+QString SlotKey(const DesignerPage::VariationCard& card) {
+    return QString("%1\n%2\n%3\n%4\n%5")
+        .arg(card.row)
+        .arg(card.fileName, card.prompt)
+        .arg(card.image.size())
+        .arg(qHashBits(card.image.data(), card.image.size()));
 }
 
 } // namespace
@@ -677,10 +691,13 @@ void DesignerPage::PositionAttachPreview() {
     attachBar->raise();
 }
 
-void DesignerPage::RebuildVariationList(const std::vector<VariationCard>& cards, bool /*selectFirst*/) {
+void DesignerPage::RebuildVariationList(std::vector<VariationCard> cards, bool /*selectFirst*/) {
     if (!stripContentLayout) return;
+    // The slots placed so far and those an unfinished rebuild had not taken
+    // up yet are all there to keep.
     QHash<QString, QWidget*> previous;
     previous.swap(stripSlots);
+    previous.insert(spareSlots);
     QSet<QWidget*> kept;
     for (QWidget* slot : std::as_const(previous)) kept.insert(slot);
     while (QLayoutItem* item = stripContentLayout->takeAt(0)) {
@@ -692,43 +709,69 @@ void DesignerPage::RebuildVariationList(const std::vector<VariationCard>& cards,
         }
         delete item;
     }
-    for (const VariationCard& card : cards) {
-        const QByteArrayView bytes(card.image.data(), qsizetype(card.image.size()));
-        const QString key = QString("%1\n%2\n%3\n%4\n%5")
-                                .arg(card.row)
-                                .arg(card.fileName, card.prompt)
-                                .arg(card.image.size())
-                                .arg(qHashBits(bytes.data(), size_t(bytes.size())));
-        QWidget* slot = previous.take(key);
+    spareSlots = std::move(previous);
+    stripCards = std::move(cards);
+    nextStripCard = 0;
+    stripExtent = QSize(0, 0);
+    if (stripCards.empty())
+        for (int i = 0; i < 5; ++i) AddToStrip(MakeSlot(QString(), QString(), -1, {}));
+    PlaceSlots(kSlotsInSight);
+}
+
+void DesignerPage::PlaceSlots(int count) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int placed = 0;
+         nextStripCard < stripCards.size() && (count > 0 ? placed < count : clock.elapsed() < kGuiStepMs);
+         ++placed) {
+        const VariationCard& card = stripCards[nextStripCard++];
+        const QString key = SlotKey(card);
+        QWidget* slot = spareSlots.take(key);
         if (slot) {
             for (QPushButton* button : slot->findChildren<QPushButton*>()) button->hide();
         } else {
             slot = MakeSlot(card.fileName, card.prompt, card.row, card.image);
         }
         stripSlots.insert(key, slot);
-        stripContentLayout->addWidget(slot);
+        AddToStrip(slot);
     }
-    for (QWidget* unused : std::as_const(previous)) {
-        unused->hide();
-        unused->deleteLater();
+    if (nextStripCard < stripCards.size()) {
+        // A kept slot waiting for its place would show where it was.
+        for (QWidget* spare : std::as_const(spareSlots)) spare->hide();
+        if (!slotStepQueued) {
+            slotStepQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                slotStepQueued = false;
+                PlaceSlots(0);
+            });
+        }
+    } else {
+        stripCards.clear();
+        nextStripCard = 0;
+        for (QWidget* unused : std::as_const(spareSlots)) {
+            unused->hide();
+            unused->deleteLater();
+        }
+        spareSlots.clear();
     }
-    if (cards.empty())
-        for (int i = 0; i < 5; ++i) stripContentLayout->addWidget(MakeSlot(QString(), QString(), -1, {}));
+    FitStrip();
+}
+
+void DesignerPage::AddToStrip(QWidget* slot) {
+    stripContentLayout->addWidget(slot);
     // A slot made while the page is on screen stays hidden until shown, and
     // its layout item then counts as empty: the row would measure 0 wide.
-    for (int i = 0; i < stripContentLayout->count(); ++i)
-        if (QWidget* slot = stripContentLayout->itemAt(i)->widget()) slot->show();
-    int width = 0;
-    int height = 0;
-    for (int i = 0; i < stripContentLayout->count(); ++i) {
-        // The layout item's hint honours the slot's fixed size.
-        const QSize hint = stripContentLayout->itemAt(i)->sizeHint();
-        width += hint.width() + (i > 0 ? 10 : 0);
-        height = std::max(height, hint.height());
-    }
-    stripContent->setFixedSize(std::max(1, width), std::max(1, height));
+    slot->show();
+    // The layout item's hint honours the slot's fixed size.
+    const QSize hint = stripContentLayout->itemAt(stripContentLayout->count() - 1)->sizeHint();
+    stripExtent.setWidth(stripExtent.width() + hint.width() + (stripContentLayout->count() > 1 ? 10 : 0));
+    stripExtent.setHeight(std::max(stripExtent.height(), hint.height()));
+}
+
+void DesignerPage::FitStrip() {
+    stripContent->setFixedSize(std::max(1, stripExtent.width()), std::max(1, stripExtent.height()));
     const QMargins m = strip->contentsMargins();
-    strip->setFixedHeight(m.top() + m.bottom() + std::max(68, height) + 16);
+    strip->setFixedHeight(m.top() + m.bottom() + std::max(68, stripExtent.height()) + 16);
     strip->updateGeometry();
 }
 

@@ -69,7 +69,10 @@ public:
     void ClearAttachment();
     void PositionAttachPreview();
     void ApplyConceptPreview();
-    void RebuildVariationList(const std::vector<VariationCard>& cards, bool selectFirst);
+    // The strip shows the cards in order. The slots in sight are made at
+    // once, the others a few at a time between the window's events; a card
+    // whose variation is shown unchanged keeps its slot.
+    void RebuildVariationList(std::vector<VariationCard> cards, bool selectFirst);
     // Back to what the page shows for a new untitled project: no reference,
     // prompt or chat, the first model and quality, and size preset 1.
     void ShowUntitled();
@@ -92,6 +95,11 @@ private:
     void UpdateCustomSizeHint();
     void RebuildPresetGrid();
     QWidget* MakeSlot(const QString& caption, const QString& tooltip, int row, const std::vector<uint8_t>& image);
+    // Places the slots of the next count cards, made or kept; with count 0,
+    // of as many as one step's time allows.
+    void PlaceSlots(int count);
+    void AddToStrip(QWidget* slot);
+    void FitStrip();
     void UpdateHoverButtons(QWidget* slot);
 
     PreviewCanvas* canvas = nullptr;
@@ -110,6 +118,13 @@ private:
     // The strip's variation slots by what they show, so that a rebuild makes
     // only the slots of new or changed variations.
     QHash<QString, QWidget*> stripSlots;
+    // The cards whose slots are still to be placed, from nextStripCard on,
+    // and the slots of earlier lists that none of them has taken up yet.
+    std::vector<VariationCard> stripCards;
+    size_t nextStripCard = 0;
+    QHash<QString, QWidget*> spareSlots;
+    QSize stripExtent{0, 0};
+    bool slotStepQueued = false;
     VariationStrip* strip = nullptr;
     QButtonGroup* presetGroup = nullptr;
     QFrame* presetGrid = nullptr;
