@@ -79,12 +79,25 @@ QWidget* MakeGallery(QWidget* parent, QVBoxLayout*& layout) {
     return gallery;
 }
 
+// The looks of the picture cards, in their gallery's one sheet: a sheet of
+// its own would be parsed again for each widget of each card.
+constexpr const char* kPictureCardStyle =
+    "QFrame#pictureCard, QFrame#pictureCard QFrame { border:none; }"
+    "QLabel#noPreview { color:#8a8a8f; font-size:12px; }"
+    "QLabel#cardCaption { color:#202123; font-size:12px; }";
+
+QWidget* MakePictureGallery(QWidget* parent, QVBoxLayout*& layout) {
+    QWidget* gallery = MakeGallery(parent, layout);
+    gallery->setStyleSheet(kPictureCardStyle);
+    return gallery;
+}
+
 // A card: the picture scaled down to fit the thumbnail box, or "no preview",
 // above its caption.
 QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, const QString& caption,
                         const QImage* made = nullptr) {
     auto* card = new QFrame(parent);
-    card->setStyleSheet("QFrame { border:none; }");
+    card->setObjectName("pictureCard");
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(6);
@@ -94,15 +107,15 @@ QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, cons
                               : PictureCache::Shared().Thumbnail(
                                     bytes, QSize(assets::kThumbnailWidth, assets::kThumbnailHeight), false);
     if (image.isNull()) {
+        picture->setObjectName("noPreview");
         picture->setText("no preview");
-        picture->setStyleSheet("color:#8a8a8f; font-size:12px;");
     } else {
         picture->setPixmap(QPixmap::fromImage(image));
     }
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     auto* label = new QLabel(caption, card);
+    label->setObjectName("cardCaption");
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet("color:#202123; font-size:12px;");
     label->setAlignment(Qt::AlignHCenter);
     layout->addWidget(label);
     return card;
@@ -161,13 +174,13 @@ AssetsPage::AssetsPage(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(18);
 
     layout->addWidget(MakeSectionTitle("MASTER PLUGIN UI", this), 0, Qt::AlignLeft);
-    masterGallery = MakeGallery(this, masterLayout);
+    masterGallery = MakePictureGallery(this, masterLayout);
     layout->addWidget(masterGallery, 1);
     layout->addWidget(MakeSectionTitle("UI BACKGROUNDS", this), 0, Qt::AlignLeft);
-    backgroundsGallery = MakeGallery(this, backgroundsLayout);
+    backgroundsGallery = MakePictureGallery(this, backgroundsLayout);
     layout->addWidget(backgroundsGallery, 1);
     layout->addWidget(MakeSectionTitle("UI ELEMENTS", this), 0, Qt::AlignLeft);
-    elementsGallery = MakeGallery(this, elementsLayout);
+    elementsGallery = MakePictureGallery(this, elementsLayout);
     layout->addWidget(elementsGallery, 1);
 
     auto* customTitleRow = new QHBoxLayout;

@@ -155,15 +155,23 @@ QIcon PlusIcon() {
     return icon;
 }
 
-QPushButton* MakeHoverButton(const QString& text, const char* name, const char* property, int row,
-                             QWidget* slot) {
-    auto* button = new QPushButton(text, slot);
-    button->setObjectName(name);
-    button->setProperty(property, row);
-    button->setCursor(Qt::PointingHandCursor);
+// The looks of a slot's parts, all in the strip's one sheet: a sheet of
+// its own would be parsed again for each widget of each slot.
+constexpr const char* kSlotStyle =
+    "QLabel#emptySlot, QLabel#captionedSlot { background:#f7f7f8; border:1px solid #c8c8ce; border-radius:6px; }"
+    "QLabel#captionedSlot { color:#9a9a9f; font-size:11px; }"
+    "QLabel#slotThumb { border:none; }"
+    "QLabel#slotCaption { color:#9a9a9f; font-size:10px; border:none; }";
+
+constexpr const char* kExtractBackgroundText = "Extract Background";
+constexpr const char* kExtractElementsText = "Extract Ui Elements";
+
+// The pill look of the hover button of this name and text, for the font the
+// button has before its look applies.
+QString HoverButtonStyle(const char* name, const QString& text, const QFont& plain) {
     // A slot clips its children, so a label that would not fit the slot with
     // the usual padding (wide fonts) gets less padding, then a smaller size.
-    QFont font = button->font();
+    QFont font = plain;
     font.setPixelSize(10);
     font.setWeight(QFont::Bold);
     const int textWidth = QFontMetrics(font).horizontalAdvance(text);
@@ -172,16 +180,20 @@ QPushButton* MakeHoverButton(const QString& text, const char* name, const char* 
     int pixelSize = 10;
     if (textWidth + 2 * padding > room) padding = std::max(4, (room - textWidth) / 2);
     if (textWidth + 2 * padding > room) pixelSize = std::max(8, 10 * (room - 2 * padding) / textWidth);
-    button->setStyleSheet(
-        QString("QPushButton { background:rgba(32,33,35,0.85); color:#ffffff; font-size:%1px; font-weight:700; "
-                "border:none; border-radius:11px; padding:4px %2px; }"
-                "QPushButton:hover { background:rgba(14,142,109,0.95); }")
-            .arg(pixelSize)
-            .arg(padding));
-    // Qt draws a corner radius above half the height as a square corner, so
-    // the pill needs at least twice its radius of height.
-    const QSize hint = button->sizeHint();
-    button->resize(hint.width(), std::max(hint.height(), 22));
+    return QString("QPushButton#%1 { background:rgba(32,33,35,0.85); color:#ffffff; font-size:%2px; "
+                   "font-weight:700; border:none; border-radius:11px; padding:4px %3px; }"
+                   "QPushButton#%1:hover { background:rgba(14,142,109,0.95); }")
+        .arg(QLatin1String(name))
+        .arg(pixelSize)
+        .arg(padding);
+}
+
+QPushButton* MakeHoverButton(const QString& text, const char* name, const char* property, int row,
+                             QWidget* slot) {
+    auto* button = new QPushButton(text, slot);
+    button->setObjectName(name);
+    button->setProperty(property, row);
+    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
@@ -239,6 +251,8 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     strip = new VariationStrip(column);
     stripContent = strip->Content();
     stripContentLayout = strip->ContentLayout();
+    stripStyle = stripContent->styleSheet() + kSlotStyle;
+    stripContent->setStyleSheet(stripStyle);
     previewColumn->addWidget(strip, 0, Qt::AlignHCenter);
     topRow->addLayout(previewColumn, 1);
 
@@ -780,17 +794,13 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
     const QImage thumbnail = PictureCache::Shared().Thumbnail(image, QSize(kSlotWidth, kSlotWidth), true);
     if (thumbnail.isNull()) {
         auto* box = new QLabel(stripContent);
+        // An empty slot shows no text, so it asks for no font of its own:
+        // each font size costs a font match at start.
+        box->setObjectName(caption.isEmpty() ? "emptySlot" : "captionedSlot");
         box->setTextFormat(Qt::PlainText);
         box->setText(caption);
         box->setFixedSize(kSlotWidth, 68);
         box->setAlignment(Qt::AlignCenter);
-        // An empty slot shows no text, so it asks for no font of its own:
-        // each font size costs a font match at start.
-        box->setStyleSheet(
-            caption.isEmpty()
-                ? QString("QLabel { background:#f7f7f8; border:1px solid #c8c8ce; border-radius:6px; }")
-                : QString("QLabel { background:#f7f7f8; border:1px solid #c8c8ce; border-radius:6px; color:#9a9a9f; "
-                          "font-size:11px; }"));
         if (!tooltip.isEmpty()) box->setToolTip(PlainToolTip(tooltip));
         if (row >= 0) {
             box->setCursor(Qt::PointingHandCursor);
@@ -802,22 +812,21 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
         return box;
     }
     auto* slot = new QWidget(stripContent);
-    slot->setStyleSheet("background:transparent;");
     auto* layout = new QVBoxLayout(slot);
     layout->setContentsMargins(0, 64, 0, 0);
     layout->setSpacing(4);
     layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     auto* thumb = new QLabel(slot);
+    thumb->setObjectName("slotThumb");
     thumb->setPixmap(QPixmap::fromImage(thumbnail));
     thumb->setFixedSize(thumbnail.size());
     thumb->setAlignment(Qt::AlignCenter);
-    thumb->setStyleSheet("QLabel { background:transparent; border:none; }");
     layout->addWidget(thumb, 0, Qt::AlignHCenter);
     auto* captionLabel = new QLabel(slot);
+    captionLabel->setObjectName("slotCaption");
     captionLabel->setTextFormat(Qt::PlainText);
     captionLabel->setText(caption);
     captionLabel->setAlignment(Qt::AlignCenter);
-    captionLabel->setStyleSheet("QLabel { color:#9a9a9f; font-size:10px; background:transparent; border:none; }");
     captionLabel->hide();
     layout->addWidget(captionLabel);
     slot->setFixedSize(kSlotWidth, thumbnail.height() + 68);
@@ -830,13 +839,16 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
         part->installEventFilter(this);
     }
     thumb->setAccessibleDescription(tooltip);
-    QPushButton* background = MakeHoverButton("Extract Background", "extractBtn", "extractRow", row, slot);
+    QPushButton* background = MakeHoverButton(kExtractBackgroundText, "extractBtn", "extractRow", row, slot);
+    QPushButton* elements = MakeHoverButton(kExtractElementsText, "elementsBtn", "elementsRow", row, slot);
+    StyleHoverButtons(background->font());
+    FitHoverButton(background, extractButtonSize);
+    FitHoverButton(elements, elementsButtonSize);
     background->move((kSlotWidth - background->width()) / 2, 56 - background->height());
     background->raise();
     background->hide();
     background->installEventFilter(this);
     connect(background, &QPushButton::clicked, this, [this, row]() { emit extractBackgroundRequested(row); });
-    QPushButton* elements = MakeHoverButton("Extract Ui Elements", "elementsBtn", "elementsRow", row, slot);
     elements->move((kSlotWidth - elements->width()) / 2, background->y() - elements->height() - 4);
     elements->raise();
     elements->hide();
@@ -845,6 +857,25 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
     MakeClickableAccessible(thumb, caption, {background, elements});
     slot->installEventFilter(this);
     return slot;
+}
+
+void DesignerPage::StyleHoverButtons(const QFont& plain) {
+    if (hoverButtonsStyled && plain == hoverButtonFont) return;
+    hoverButtonsStyled = true;
+    hoverButtonFont = plain;
+    extractButtonSize = elementsButtonSize = QSize();
+    stripContent->setStyleSheet(stripStyle + HoverButtonStyle("extractBtn", kExtractBackgroundText, plain) +
+                                HoverButtonStyle("elementsBtn", kExtractElementsText, plain));
+}
+
+void DesignerPage::FitHoverButton(QPushButton* button, QSize& size) {
+    // Qt draws a corner radius above half the height as a square corner, so
+    // the pill needs at least twice its radius of height.
+    if (!size.isValid()) {
+        const QSize hint = button->sizeHint();
+        size = QSize(hint.width(), std::max(hint.height(), 22));
+    }
+    button->resize(size);
 }
 
 void DesignerPage::UpdateHoverButtons(QWidget* slot) {

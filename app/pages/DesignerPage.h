@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <QFont>
 #include <QHash>
 #include <QString>
 #include <QWidget>
@@ -100,6 +101,11 @@ private:
     void PlaceSlots(int count);
     void AddToStrip(QWidget* slot);
     void FitStrip();
+    // Gives the strip's sheet the hover buttons' looks for the font they
+    // have before their looks apply, once for each font.
+    void StyleHoverButtons(const QFont& plain);
+    // The size of every button of a kind is that of the first, measured once.
+    void FitHoverButton(QPushButton* button, QSize& size);
     void UpdateHoverButtons(QWidget* slot);
 
     PreviewCanvas* canvas = nullptr;
@@ -118,6 +124,11 @@ private:
     // The strip's variation slots by what they show, so that a rebuild makes
     // only the slots of new or changed variations.
     QHash<QString, QWidget*> stripSlots;
+    QString stripStyle;
+    QFont hoverButtonFont;
+    bool hoverButtonsStyled = false;
+    QSize extractButtonSize;
+    QSize elementsButtonSize;
     // The cards whose slots are still to be placed, from nextStripCard on,
     // and the slots of earlier lists that none of them has taken up yet.
     std::vector<VariationCard> stripCards;
