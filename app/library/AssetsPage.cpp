@@ -131,7 +131,14 @@ QHash<QString, QWidget*> TakeCardRows(QLayout* layout, QHash<QString, QWidget*>&
     for (QWidget* card : std::as_const(previous)) kept.insert(card);
     std::function<void(QLayout*)> clear = [&](QLayout* from) {
         while (QLayoutItem* item = from->takeAt(0)) {
-            if (QWidget* widget = item->widget(); widget && !kept.contains(widget)) widget->deleteLater();
+            if (QWidget* widget = item->widget()) {
+                // Qt never clears the mark itself; with it, adding the card
+                // again would search the whole gallery for it first.
+                if (kept.contains(widget))
+                    widget->setAttribute(Qt::WA_LaidOut, false);
+                else
+                    widget->deleteLater();
+            }
             if (QLayout* nested = item->layout()) clear(nested);
             delete item;
         }

@@ -716,7 +716,12 @@ void DesignerPage::RebuildVariationList(std::vector<VariationCard> cards, bool /
     for (QWidget* slot : std::as_const(previous)) kept.insert(slot);
     while (QLayoutItem* item = stripContentLayout->takeAt(0)) {
         QWidget* widget = item->widget();
-        if (kept.contains(widget)) widget = nullptr;
+        if (kept.contains(widget)) {
+            // Qt never clears the mark itself; with it, adding the slot again
+            // would search the whole row for it first.
+            widget->setAttribute(Qt::WA_LaidOut, false);
+            widget = nullptr;
+        }
         if (widget) {
             widget->hide();
             widget->deleteLater();
@@ -735,6 +740,9 @@ void DesignerPage::RebuildVariationList(std::vector<VariationCard> cards, bool /
 void DesignerPage::PlaceSlots(int count) {
     QElapsedTimer clock;
     clock.start();
+    // Showing a slot of the strip on screen would lay the whole row out
+    // again; the row is laid out once, after the step.
+    stripContentLayout->setEnabled(false);
     for (int placed = 0;
          nextStripCard < stripCards.size() && (count > 0 ? placed < count : clock.elapsed() < kGuiStepMs);
          ++placed) {
@@ -749,6 +757,7 @@ void DesignerPage::PlaceSlots(int count) {
         stripSlots.insert(key, slot);
         AddToStrip(slot);
     }
+    stripContentLayout->setEnabled(true);
     if (nextStripCard < stripCards.size()) {
         // A kept slot waiting for its place would show where it was.
         for (QWidget* spare : std::as_const(spareSlots)) spare->hide();
@@ -769,6 +778,7 @@ void DesignerPage::PlaceSlots(int count) {
         spareSlots.clear();
     }
     FitStrip();
+    stripContentLayout->activate();
 }
 
 void DesignerPage::AddToStrip(QWidget* slot) {

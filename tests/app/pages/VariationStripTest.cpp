@@ -231,6 +231,7 @@ TEST_F(VariationStripTest, ALongListShowsTheSlotsInSightAtOnceAndTheOthersInOrde
     EXPECT_LT(atOnce, cards.size()) << "the others wait for the event loop";
     QTRY_COMPARE(Slots().size(), cards.size());
     EXPECT_EQ(Shown(), Expected(cards));
+    for (size_t i = 0; i < cards.size(); ++i) EXPECT_EQ(Slots()[i]->x(), int(i) * 130);
     EXPECT_EQ(strip->Content()->size(), QSize(40 * 120 + 39 * 10, 108));
     EXPECT_EQ(strip->height(), 60 + 108 + 16);
 }
