@@ -477,10 +477,9 @@ void AssetsPage::RefreshAssets(std::vector<VariationCard> cards) {
 void AssetsPage::PlaceVariationCards(int count) {
     if (!masterRefresh) return;
     MasterRefresh& m = *masterRefresh;
-    QElapsedTimer clock;
-    clock.start();
-    for (int placed = 0; m.next < m.cards.size() && (count > 0 ? placed < count : clock.elapsed() < kGuiStepMs);
-         ++placed) {
+    const QDeadlineTimer deadline = count > 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : GuiStepDeadline();
+    for (int placed = 0;
+         m.next < m.cards.size() && (count > 0 ? placed < count : placed == 0 || !deadline.hasExpired()); ++placed) {
         const VariationCard& card = m.cards[m.next++];
         QWidget* made = ReusedCard(m.previous, masterCards, card.image, card.label, masterGallery);
         // Polished now, in its step, rather than all at once when the page

@@ -124,7 +124,7 @@ private:
     void ApplyGathered(int generation, std::shared_ptr<assets::ReloadResult> result);
     void ApplyStep();
     // Places the next count generated interfaces' cards, made or kept; with
-    // count 0, as many as one step's time allows.
+    // count 0, as many as the step's time allows, at least one.
     void PlaceVariationCards(int count);
     void SupersedeReload();
     void OpenSliceReview();

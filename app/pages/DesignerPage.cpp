@@ -6,7 +6,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -738,13 +737,12 @@ void DesignerPage::RebuildVariationList(std::vector<VariationCard> cards, bool /
 }
 
 void DesignerPage::PlaceSlots(int count) {
-    QElapsedTimer clock;
-    clock.start();
+    const QDeadlineTimer deadline = count > 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : GuiStepDeadline();
     // Showing a slot of the strip on screen would lay the whole row out
     // again; the row is laid out once, after the step.
     stripContentLayout->setEnabled(false);
     for (int placed = 0;
-         nextStripCard < stripCards.size() && (count > 0 ? placed < count : clock.elapsed() < kGuiStepMs);
+         nextStripCard < stripCards.size() && (count > 0 ? placed < count : placed == 0 || !deadline.hasExpired());
          ++placed) {
         const VariationCard& card = stripCards[nextStripCard++];
         const QString key = SlotKey(card);

@@ -97,7 +97,7 @@ private:
     void RebuildPresetGrid();
     QWidget* MakeSlot(const QString& caption, const QString& tooltip, int row, const std::vector<uint8_t>& image);
     // Places the slots of the next count cards, made or kept; with count 0,
-    // of as many as one step's time allows.
+    // of as many as the step's time allows, at least one.
     void PlaceSlots(int count);
     void AddToStrip(QWidget* slot);
     void FitStrip();
