@@ -97,7 +97,7 @@ private:
     void RebuildPresetGrid();
     QWidget* MakeSlot(const QString& caption, const QString& tooltip, int row, const std::vector<uint8_t>& image);
     // Places the slots of the next count cards, made or kept; with count 0,
-    // of as many as the step's time allows, at least one.
+    // as many as the step's time allows, at least one.
     void PlaceSlots(int count);
     void AddToStrip(QWidget* slot);
     void FitStrip();
@@ -124,6 +124,8 @@ private:
     // The strip's variation slots by what they show, so that a rebuild makes
     // only the slots of new or changed variations.
     QHash<QString, QWidget*> stripSlots;
+    // The strip's sheet before the hover buttons' looks, which follow the
+    // font of the first buttons made.
     QString stripStyle;
     QFont hoverButtonFont;
     bool hoverButtonsStyled = false;
