@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,8 +25,10 @@
 #include "app/MainWindow.h"
 #include "app/PictureCache.h"
 #include "app/PictureDecoder.h"
+#include "app/library/AssetsPage.h"
 #include "app/pages/DesignerPage.h"
 #include "app/pages/SetupPage.h"
+#include "app/pages/VariationStrip.h"
 #include "project/QvuNode.h"
 
 namespace {
@@ -41,7 +44,9 @@ struct Measured {
     double stall = 0;
 };
 
-Measured Measure(const std::function<void()>& work) {
+// Done once finished() holds after the work, checked at each tick, so that
+// work the GUI thread does in steps after it counts too.
+Measured Measure(const std::function<void()>& work, const std::function<bool()>& finished = {}) {
     Measured out;
     Clock::time_point last = Clock::now();
     double longest = 0;
@@ -53,16 +58,22 @@ Measured Measure(const std::function<void()>& work) {
         last = now;
     });
     bool done = false;
+    bool worked = false;
     Clock::time_point start;
+    const auto finish = [&] {
+        out.total = Ms(Clock::now() - start);
+        done = true;
+    };
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (worked && !done && finished && finished()) finish();
+    });
     QTimer::singleShot(0, [&] {
         start = Clock::now();
         last = start;
         work();
+        worked = true;
         // Whatever the work left queued runs before it counts as done.
-        QTimer::singleShot(0, [&] {
-            out.total = Ms(Clock::now() - start);
-            done = true;
-        });
+        if (!finished) QTimer::singleShot(0, finish);
     });
     ticker.start();
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -82,6 +93,18 @@ void Report(const char* work, int size, const Measured& m) {
     std::fflush(stdout);
 }
 
+// Whether the strip and the asset library's gallery show a card for each of
+// n variations.
+bool ShowsEveryCard(qv::designer::MainWindow& window, int n) {
+    if (window.findChild<qv::designer::VariationStrip*>()->ContentLayout()->count() != n) return false;
+    auto* assets = window.findChild<qv::designer::AssetsPage*>();
+    if (!assets) return false;
+    int cards = 0;
+    for (const QLabel* label : assets->findChildren<QLabel*>())
+        if (label->text().startsWith("Untitled-") && label->text().endsWith(')')) ++cards;
+    return cards == n;
+}
+
 // One Generate click and the selection of its card, with n variations before.
 void GenerateClick(int n) {
     QTemporaryDir folder;
@@ -90,10 +113,12 @@ void GenerateClick(int n) {
     window.show();
     for (int i = 0; i < n; ++i) Generate(window, i);
     auto* page = window.findChild<qv::designer::DesignerPage*>();
-    const Measured m = Measure([&] {
-        Generate(window, n);
-        emit page->variationSelected(n);
-    });
+    const Measured m = Measure(
+        [&] {
+            Generate(window, n);
+            emit page->variationSelected(n);
+        },
+        [&] { return ShowsEveryCard(window, n + 1); });
     Report("generate + select", n, m);
 }
 
@@ -106,10 +131,12 @@ void Reopen(int n) {
         for (int i = 0; i < n; ++i) Generate(window, i);
     }
     std::unique_ptr<qv::designer::MainWindow> window;
-    const Measured m = Measure([&] {
-        window = std::make_unique<qv::designer::MainWindow>();
-        window->show();
-    });
+    const Measured m = Measure(
+        [&] {
+            window = std::make_unique<qv::designer::MainWindow>();
+            window->show();
+        },
+        [&] { return ShowsEveryCard(*window, n); });
     Report("reopen", n, m);
 }
 

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/GuiSteps.h"
 #include "app/PictureCache.h"
 #include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
@@ -28,6 +29,7 @@
 namespace qv::designer {
 
 using assets::AddCardRows;
+using assets::AddToCardRows;
 using assets::ClearLayoutItems;
 
 namespace {
@@ -36,9 +38,8 @@ constexpr int kReloadDelayMs = 400;
 // The numbering scans give up after this many missing numbers in a row.
 constexpr int kMissingRun = 5;
 constexpr int kHighestNumber = 99999;
-// How long the GUI thread applies a reload's results before it returns to
-// its event loop.
-constexpr int kApplySliceMs = 25;
+// Three rows of four: what the page shows of its first gallery.
+constexpr int kCardsInSight = 12;
 constexpr int kReloadWorkers = 2;
 constexpr int kDecoders = 4;
 
@@ -78,12 +79,25 @@ QWidget* MakeGallery(QWidget* parent, QVBoxLayout*& layout) {
     return gallery;
 }
 
+// The looks of the picture cards, in their gallery's one sheet: a sheet of
+// its own would be parsed again for each widget of each card.
+constexpr const char* kPictureCardStyle =
+    "QFrame#pictureCard, QFrame#pictureCard QFrame { border:none; }"
+    "QLabel#noPreview { color:#8a8a8f; font-size:12px; }"
+    "QLabel#cardCaption { color:#202123; font-size:12px; }";
+
+QWidget* MakePictureGallery(QWidget* parent, QVBoxLayout*& layout) {
+    QWidget* gallery = MakeGallery(parent, layout);
+    gallery->setStyleSheet(kPictureCardStyle);
+    return gallery;
+}
+
 // A card: the picture scaled down to fit the thumbnail box, or "no preview",
 // above its caption.
 QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, const QString& caption,
                         const QImage* made = nullptr) {
     auto* card = new QFrame(parent);
-    card->setStyleSheet("QFrame { border:none; }");
+    card->setObjectName("pictureCard");
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(6);
@@ -93,15 +107,15 @@ QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, cons
                               : PictureCache::Shared().Thumbnail(
                                     bytes, QSize(assets::kThumbnailWidth, assets::kThumbnailHeight), false);
     if (image.isNull()) {
+        picture->setObjectName("noPreview");
         picture->setText("no preview");
-        picture->setStyleSheet("color:#8a8a8f; font-size:12px;");
     } else {
         picture->setPixmap(QPixmap::fromImage(image));
     }
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     auto* label = new QLabel(caption, card);
+    label->setObjectName("cardCaption");
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet("color:#202123; font-size:12px;");
     label->setAlignment(Qt::AlignHCenter);
     layout->addWidget(label);
     return card;
@@ -117,7 +131,14 @@ QHash<QString, QWidget*> TakeCardRows(QLayout* layout, QHash<QString, QWidget*>&
     for (QWidget* card : std::as_const(previous)) kept.insert(card);
     std::function<void(QLayout*)> clear = [&](QLayout* from) {
         while (QLayoutItem* item = from->takeAt(0)) {
-            if (QWidget* widget = item->widget(); widget && !kept.contains(widget)) widget->deleteLater();
+            if (QWidget* widget = item->widget()) {
+                // Qt never clears the mark itself; with it, adding the card
+                // again would search the whole gallery for it first.
+                if (kept.contains(widget))
+                    widget->setAttribute(Qt::WA_LaidOut, false);
+                else
+                    widget->deleteLater();
+            }
             if (QLayout* nested = item->layout()) clear(nested);
             delete item;
         }
@@ -160,13 +181,13 @@ AssetsPage::AssetsPage(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(18);
 
     layout->addWidget(MakeSectionTitle("MASTER PLUGIN UI", this), 0, Qt::AlignLeft);
-    masterGallery = MakeGallery(this, masterLayout);
+    masterGallery = MakePictureGallery(this, masterLayout);
     layout->addWidget(masterGallery, 1);
     layout->addWidget(MakeSectionTitle("UI BACKGROUNDS", this), 0, Qt::AlignLeft);
-    backgroundsGallery = MakeGallery(this, backgroundsLayout);
+    backgroundsGallery = MakePictureGallery(this, backgroundsLayout);
     layout->addWidget(backgroundsGallery, 1);
     layout->addWidget(MakeSectionTitle("UI ELEMENTS", this), 0, Qt::AlignLeft);
-    elementsGallery = MakeGallery(this, elementsLayout);
+    elementsGallery = MakePictureGallery(this, elementsLayout);
     layout->addWidget(elementsGallery, 1);
 
     auto* customTitleRow = new QHBoxLayout;
@@ -329,7 +350,7 @@ void AssetsPage::ApplyStep() {
     const auto current = [this, generation = applying ? applying->generation : -1] {
         return applying && applying->generation == generation;
     };
-    while (current() && clock.elapsed() < kApplySliceMs) {
+    while (current() && clock.elapsed() < kGuiStepMs) {
         Applying& a = *applying;
         if (!toAdopt.empty()) {
             const std::shared_ptr<const assets::FileVersion> version = std::move(toAdopt.back());
@@ -375,16 +396,8 @@ void AssetsPage::ApplyStep() {
             if (a.next < total) {
                 const int i = a.next++;
                 const assets::FileVersion& version = *found[size_t(i)];
-                if (!a.row) {
-                    a.row = new QHBoxLayout;
-                    a.row->setSpacing(14);
-                }
-                a.row->addWidget(
-                    ReusedCard(a.previous, cards, *version.bytes, caption, gallery, &version, &*shownKeys));
-                if (a.row->count() == assets::kCardsPerRow) {
-                    layout->addLayout(a.row);
-                    a.row = nullptr;
-                }
+                AddToCardRows(layout, a.row,
+                              ReusedCard(a.previous, cards, *version.bytes, caption, gallery, &version, &*shownKeys));
                 if (loadProgress && assets::ReportsProgress(i + 1, total))
                     loadProgress(i + 1, total, texts.progressLabel);
                 continue;
@@ -430,21 +443,67 @@ void AssetsPage::SupersedeReload() {
     emit reloadFinished();
 }
 
-void AssetsPage::RefreshAssets(const std::vector<VariationCard>& cards) {
+struct AssetsPage::MasterRefresh {
+    std::vector<VariationCard> cards;
+    size_t next = 0;
+    // The cards of earlier refreshes not taken up yet.
+    QHash<QString, QWidget*> previous;
+    QHBoxLayout* row = nullptr;
+};
+
+void AssetsPage::RefreshAssets(std::vector<VariationCard> cards) {
     QHash<QString, QWidget*> previous = TakeCardRows(masterLayout, masterCards);
+    if (masterRefresh) {
+        // Its cards are in previous now; the row it was filling goes.
+        previous.insert(masterRefresh->previous);
+        delete masterRefresh->row;
+        masterRefresh.reset();
+    }
     if (cards.empty()) {
         auto* empty = new QLabel("No Plugin UIs yet - generate one in the Designer", masterGallery);
         empty->setStyleSheet(kEmptyStyle);
         empty->setAlignment(Qt::AlignHCenter);
         masterLayout->addWidget(empty);
-    } else {
-        AddCardRows(masterLayout, int(cards.size()), [&](int i) {
-            const VariationCard& card = cards[size_t(i)];
-            return ReusedCard(previous, masterCards, card.image, card.label, masterGallery);
-        });
+        for (QWidget* unused : std::as_const(previous)) unused->deleteLater();
+        masterLayout->addStretch();
+        return;
     }
-    for (QWidget* unused : std::as_const(previous)) unused->deleteLater();
+    masterRefresh = std::make_unique<MasterRefresh>();
+    masterRefresh->cards = std::move(cards);
+    masterRefresh->previous = std::move(previous);
+    PlaceVariationCards(kCardsInSight);
+}
+
+void AssetsPage::PlaceVariationCards(int count) {
+    if (!masterRefresh) return;
+    MasterRefresh& m = *masterRefresh;
+    const QDeadlineTimer deadline = count > 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : GuiStepDeadline();
+    for (int placed = 0;
+         m.next < m.cards.size() && (count > 0 ? placed < count : placed == 0 || !deadline.hasExpired()); ++placed) {
+        const VariationCard& card = m.cards[m.next++];
+        QWidget* made = ReusedCard(m.previous, masterCards, card.image, card.label, masterGallery);
+        // Polished now, in its step, rather than all at once when the page
+        // is first shown; a kept card was hidden while it waited.
+        made->ensurePolished();
+        made->show();
+        AddToCardRows(masterLayout, m.row, made);
+    }
+    if (m.next < m.cards.size()) {
+        // A kept card waiting for its place would show where it was.
+        for (QWidget* spare : std::as_const(m.previous)) spare->hide();
+        if (!masterStepQueued) {
+            masterStepQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                masterStepQueued = false;
+                PlaceVariationCards(0);
+            });
+        }
+        return;
+    }
+    if (m.row) masterLayout->addLayout(m.row);
+    for (QWidget* unused : std::as_const(m.previous)) unused->deleteLater();
     masterLayout->addStretch();
+    masterRefresh.reset();
 }
 
 void AssetsPage::AddBackground(const std::vector<uint8_t>& bytes) {

@@ -74,7 +74,10 @@ public:
     // Loads nothing; the folders of the new context are created and watched.
     void SetProjectContext(const qv::Path& projectFile, const QString& projectName,
                            const qv::Path& assetsRoot);
-    void RefreshAssets(const std::vector<VariationCard>& cards);
+    // The generated interfaces' gallery shows the cards in order: the cards
+    // in sight are made at once, the others a few at a time between the
+    // window's events; a card shown unchanged is kept.
+    void RefreshAssets(std::vector<VariationCard> cards);
     void AddBackground(const std::vector<uint8_t>& bytes);
     void AddElements(const std::vector<uint8_t>& bytes);
     // Write the bytes as the next numbered file. False, after a status
@@ -120,6 +123,9 @@ private:
     void StartReload(bool fromWatcher);
     void ApplyGathered(int generation, std::shared_ptr<assets::ReloadResult> result);
     void ApplyStep();
+    // Places the next count generated interfaces' cards, made or kept; with
+    // count 0, as many as the step's time allows, at least one.
+    void PlaceVariationCards(int count);
     void SupersedeReload();
     void OpenSliceReview();
     void RefreshCustomElements();
@@ -140,6 +146,10 @@ private:
     // The generated interfaces' cards by what they show, kept across
     // refreshes so that only new or changed ones are made.
     QHash<QString, QWidget*> masterCards;
+    // A refresh of the generated interfaces not finished yet.
+    struct MasterRefresh;
+    std::unique_ptr<MasterRefresh> masterRefresh;
+    bool masterStepQueued = false;
     QHash<QString, QWidget*> backgroundCards;
     QHash<QString, QWidget*> elementCards;
     // The keys of the cards each gallery shows, in order; none before its

@@ -18,18 +18,20 @@ namespace qv::designer::assets {
 
 void AddCardRows(QBoxLayout* layout, int count, const std::function<QWidget*(int index)>& makeCard) {
     QHBoxLayout* row = nullptr;
-    for (int i = 0; i < count; ++i) {
-        if (!row) {
-            row = new QHBoxLayout;
-            row->setSpacing(14);
-        }
-        row->addWidget(makeCard(i));
-        if (row->count() == kCardsPerRow) {
-            layout->addLayout(row);
-            row = nullptr;
-        }
-    }
+    for (int i = 0; i < count; ++i) AddToCardRows(layout, row, makeCard(i));
     if (row) layout->addLayout(row);
+}
+
+void AddToCardRows(QBoxLayout* layout, QHBoxLayout*& row, QWidget* card) {
+    if (!row) {
+        row = new QHBoxLayout;
+        row->setSpacing(14);
+    }
+    row->addWidget(card);
+    if (row->count() == kCardsPerRow) {
+        layout->addLayout(row);
+        row = nullptr;
+    }
 }
 
 QPixmap Thumbnail(QImage image) {

@@ -30,6 +30,9 @@ inline constexpr int kThumbnailHeight = 200;
 // Lays count cards out in rows of four, the last row shorter, each row
 // added to layout as it fills.
 void AddCardRows(QBoxLayout* layout, int count, const std::function<QWidget*(int index)>& makeCard);
+// Adds card to row, begun when null; a row of four goes into layout and row
+// is null again. The caller adds a last, shorter row itself.
+void AddToCardRows(QBoxLayout* layout, QHBoxLayout*& row, QWidget* card);
 
 // Whether the done-th of total steps reports its progress: about a hundred
 // reports in all, each of which runs the event loop and lays out the page.

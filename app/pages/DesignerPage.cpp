@@ -22,8 +22,10 @@
 #include <QSet>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/GuiSteps.h"
 #include "app/PictureCache.h"
 #include "app/PictureDecoder.h"
 #include "app/QtConvert.h"
@@ -61,6 +63,8 @@ constexpr int kNanoCount = 11;
 constexpr int kNanoBase = 100;
 constexpr int kAttachLimit = 1280;
 constexpr int kSlotWidth = 120;
+// The strip is at most 770 pixels wide: six slots and part of a seventh.
+constexpr int kSlotsInSight = 7;
 constexpr const char* kNanoPrefix = "google/nano-banana-3";
 
 struct Choice {
@@ -150,15 +154,23 @@ QIcon PlusIcon() {
     return icon;
 }
 
-QPushButton* MakeHoverButton(const QString& text, const char* name, const char* property, int row,
-                             QWidget* slot) {
-    auto* button = new QPushButton(text, slot);
-    button->setObjectName(name);
-    button->setProperty(property, row);
-    button->setCursor(Qt::PointingHandCursor);
+// The looks of a slot's parts, all in the strip's one sheet: a sheet of
+// its own would be parsed again for each widget of each slot.
+constexpr const char* kSlotStyle =
+    "QLabel#emptySlot, QLabel#captionedSlot { background:#f7f7f8; border:1px solid #c8c8ce; border-radius:6px; }"
+    "QLabel#captionedSlot { color:#9a9a9f; font-size:11px; }"
+    "QLabel#slotThumb { border:none; }"
+    "QLabel#slotCaption { color:#9a9a9f; font-size:10px; border:none; }";
+
+constexpr const char* kExtractBackgroundText = "Extract Background";
+constexpr const char* kExtractElementsText = "Extract Ui Elements";
+
+// The pill look of the hover button of this name and text, for the font the
+// button has before its look applies.
+QString HoverButtonStyle(const char* name, const QString& text, const QFont& plain) {
     // A slot clips its children, so a label that would not fit the slot with
     // the usual padding (wide fonts) gets less padding, then a smaller size.
-    QFont font = button->font();
+    QFont font = plain;
     font.setPixelSize(10);
     font.setWeight(QFont::Bold);
     const int textWidth = QFontMetrics(font).horizontalAdvance(text);
@@ -167,17 +179,30 @@ QPushButton* MakeHoverButton(const QString& text, const char* name, const char* 
     int pixelSize = 10;
     if (textWidth + 2 * padding > room) padding = std::max(4, (room - textWidth) / 2);
     if (textWidth + 2 * padding > room) pixelSize = std::max(8, 10 * (room - 2 * padding) / textWidth);
-    button->setStyleSheet(
-        QString("QPushButton { background:rgba(32,33,35,0.85); color:#ffffff; font-size:%1px; font-weight:700; "
-                "border:none; border-radius:11px; padding:4px %2px; }"
-                "QPushButton:hover { background:rgba(14,142,109,0.95); }")
-            .arg(pixelSize)
-            .arg(padding));
-    // Qt draws a corner radius above half the height as a square corner, so
-    // the pill needs at least twice its radius of height.
-    const QSize hint = button->sizeHint();
-    button->resize(hint.width(), std::max(hint.height(), 22));
+    return QString("QPushButton#%1 { background:rgba(32,33,35,0.85); color:#ffffff; font-size:%2px; "
+                   "font-weight:700; border:none; border-radius:11px; padding:4px %3px; }"
+                   "QPushButton#%1:hover { background:rgba(14,142,109,0.95); }")
+        .arg(QLatin1String(name))
+        .arg(pixelSize)
+        .arg(padding);
+}
+
+QPushButton* MakeHoverButton(const QString& text, const char* name, const char* property, int row,
+                             QWidget* slot) {
+    auto* button = new QPushButton(text, slot);
+    button->setObjectName(name);
+    button->setProperty(property, row);
+    button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+// What a slot shows, so that a rebuild keeps the slot of an unchanged card.
+QString SlotKey(const DesignerPage::VariationCard& card) {
+    return QString("%1\n%2\n%3\n%4\n%5")
+        .arg(card.row)
+        .arg(card.fileName, card.prompt)
+        .arg(card.image.size())
+        .arg(qHashBits(card.image.data(), card.image.size()));
 }
 
 } // namespace
@@ -225,6 +250,8 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     strip = new VariationStrip(column);
     stripContent = strip->Content();
     stripContentLayout = strip->ContentLayout();
+    stripStyle = stripContent->styleSheet() + kSlotStyle;
+    stripContent->setStyleSheet(stripStyle);
     previewColumn->addWidget(strip, 0, Qt::AlignHCenter);
     topRow->addLayout(previewColumn, 1);
 
@@ -677,58 +704,96 @@ void DesignerPage::PositionAttachPreview() {
     attachBar->raise();
 }
 
-void DesignerPage::RebuildVariationList(const std::vector<VariationCard>& cards, bool /*selectFirst*/) {
+void DesignerPage::RebuildVariationList(std::vector<VariationCard> cards, bool /*selectFirst*/) {
     if (!stripContentLayout) return;
+    // The slots placed so far and those an unfinished rebuild had not taken
+    // up yet are all there to keep.
     QHash<QString, QWidget*> previous;
     previous.swap(stripSlots);
+    previous.insert(spareSlots);
     QSet<QWidget*> kept;
     for (QWidget* slot : std::as_const(previous)) kept.insert(slot);
     while (QLayoutItem* item = stripContentLayout->takeAt(0)) {
         QWidget* widget = item->widget();
-        if (kept.contains(widget)) widget = nullptr;
+        if (kept.contains(widget)) {
+            // Qt never clears the mark itself; with it, adding the slot again
+            // would search the whole row for it first.
+            widget->setAttribute(Qt::WA_LaidOut, false);
+            widget = nullptr;
+        }
         if (widget) {
             widget->hide();
             widget->deleteLater();
         }
         delete item;
     }
-    for (const VariationCard& card : cards) {
-        const QByteArrayView bytes(card.image.data(), qsizetype(card.image.size()));
-        const QString key = QString("%1\n%2\n%3\n%4\n%5")
-                                .arg(card.row)
-                                .arg(card.fileName, card.prompt)
-                                .arg(card.image.size())
-                                .arg(qHashBits(bytes.data(), size_t(bytes.size())));
-        QWidget* slot = previous.take(key);
+    spareSlots = std::move(previous);
+    stripCards = std::move(cards);
+    nextStripCard = 0;
+    stripExtent = QSize(0, 0);
+    if (stripCards.empty())
+        for (int i = 0; i < 5; ++i) AddToStrip(MakeSlot(QString(), QString(), -1, {}));
+    PlaceSlots(kSlotsInSight);
+}
+
+void DesignerPage::PlaceSlots(int count) {
+    const QDeadlineTimer deadline = count > 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : GuiStepDeadline();
+    // Showing a slot of the strip on screen would lay the whole row out
+    // again; the row is laid out once, after the step.
+    stripContentLayout->setEnabled(false);
+    for (int placed = 0;
+         nextStripCard < stripCards.size() && (count > 0 ? placed < count : placed == 0 || !deadline.hasExpired());
+         ++placed) {
+        const VariationCard& card = stripCards[nextStripCard++];
+        const QString key = SlotKey(card);
+        QWidget* slot = spareSlots.take(key);
         if (slot) {
             for (QPushButton* button : slot->findChildren<QPushButton*>()) button->hide();
         } else {
             slot = MakeSlot(card.fileName, card.prompt, card.row, card.image);
         }
         stripSlots.insert(key, slot);
-        stripContentLayout->addWidget(slot);
+        AddToStrip(slot);
     }
-    for (QWidget* unused : std::as_const(previous)) {
-        unused->hide();
-        unused->deleteLater();
+    stripContentLayout->setEnabled(true);
+    if (nextStripCard < stripCards.size()) {
+        // A kept slot waiting for its place would show where it was.
+        for (QWidget* spare : std::as_const(spareSlots)) spare->hide();
+        if (!slotStepQueued) {
+            slotStepQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                slotStepQueued = false;
+                PlaceSlots(0);
+            });
+        }
+    } else {
+        stripCards.clear();
+        nextStripCard = 0;
+        for (QWidget* unused : std::as_const(spareSlots)) {
+            unused->hide();
+            unused->deleteLater();
+        }
+        spareSlots.clear();
     }
-    if (cards.empty())
-        for (int i = 0; i < 5; ++i) stripContentLayout->addWidget(MakeSlot(QString(), QString(), -1, {}));
+    FitStrip();
+    stripContentLayout->activate();
+}
+
+void DesignerPage::AddToStrip(QWidget* slot) {
+    stripContentLayout->addWidget(slot);
     // A slot made while the page is on screen stays hidden until shown, and
     // its layout item then counts as empty: the row would measure 0 wide.
-    for (int i = 0; i < stripContentLayout->count(); ++i)
-        if (QWidget* slot = stripContentLayout->itemAt(i)->widget()) slot->show();
-    int width = 0;
-    int height = 0;
-    for (int i = 0; i < stripContentLayout->count(); ++i) {
-        // The layout item's hint honours the slot's fixed size.
-        const QSize hint = stripContentLayout->itemAt(i)->sizeHint();
-        width += hint.width() + (i > 0 ? 10 : 0);
-        height = std::max(height, hint.height());
-    }
-    stripContent->setFixedSize(std::max(1, width), std::max(1, height));
+    slot->show();
+    // The layout item's hint honours the slot's fixed size.
+    const QSize hint = stripContentLayout->itemAt(stripContentLayout->count() - 1)->sizeHint();
+    stripExtent.setWidth(stripExtent.width() + hint.width() + (stripContentLayout->count() > 1 ? 10 : 0));
+    stripExtent.setHeight(std::max(stripExtent.height(), hint.height()));
+}
+
+void DesignerPage::FitStrip() {
+    stripContent->setFixedSize(std::max(1, stripExtent.width()), std::max(1, stripExtent.height()));
     const QMargins m = strip->contentsMargins();
-    strip->setFixedHeight(m.top() + m.bottom() + std::max(68, height) + 16);
+    strip->setFixedHeight(m.top() + m.bottom() + std::max(68, stripExtent.height()) + 16);
     strip->updateGeometry();
 }
 
@@ -737,17 +802,13 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
     const QImage thumbnail = PictureCache::Shared().Thumbnail(image, QSize(kSlotWidth, kSlotWidth), true);
     if (thumbnail.isNull()) {
         auto* box = new QLabel(stripContent);
+        // An empty slot shows no text, so it asks for no font of its own:
+        // each font size costs a font match at start.
+        box->setObjectName(caption.isEmpty() ? "emptySlot" : "captionedSlot");
         box->setTextFormat(Qt::PlainText);
         box->setText(caption);
         box->setFixedSize(kSlotWidth, 68);
         box->setAlignment(Qt::AlignCenter);
-        // An empty slot shows no text, so it asks for no font of its own:
-        // each font size costs a font match at start.
-        box->setStyleSheet(
-            caption.isEmpty()
-                ? QString("QLabel { background:#f7f7f8; border:1px solid #c8c8ce; border-radius:6px; }")
-                : QString("QLabel { background:#f7f7f8; border:1px solid #c8c8ce; border-radius:6px; color:#9a9a9f; "
-                          "font-size:11px; }"));
         if (!tooltip.isEmpty()) box->setToolTip(PlainToolTip(tooltip));
         if (row >= 0) {
             box->setCursor(Qt::PointingHandCursor);
@@ -759,22 +820,21 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
         return box;
     }
     auto* slot = new QWidget(stripContent);
-    slot->setStyleSheet("background:transparent;");
     auto* layout = new QVBoxLayout(slot);
     layout->setContentsMargins(0, 64, 0, 0);
     layout->setSpacing(4);
     layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     auto* thumb = new QLabel(slot);
+    thumb->setObjectName("slotThumb");
     thumb->setPixmap(QPixmap::fromImage(thumbnail));
     thumb->setFixedSize(thumbnail.size());
     thumb->setAlignment(Qt::AlignCenter);
-    thumb->setStyleSheet("QLabel { background:transparent; border:none; }");
     layout->addWidget(thumb, 0, Qt::AlignHCenter);
     auto* captionLabel = new QLabel(slot);
+    captionLabel->setObjectName("slotCaption");
     captionLabel->setTextFormat(Qt::PlainText);
     captionLabel->setText(caption);
     captionLabel->setAlignment(Qt::AlignCenter);
-    captionLabel->setStyleSheet("QLabel { color:#9a9a9f; font-size:10px; background:transparent; border:none; }");
     captionLabel->hide();
     layout->addWidget(captionLabel);
     slot->setFixedSize(kSlotWidth, thumbnail.height() + 68);
@@ -787,13 +847,16 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
         part->installEventFilter(this);
     }
     thumb->setAccessibleDescription(tooltip);
-    QPushButton* background = MakeHoverButton("Extract Background", "extractBtn", "extractRow", row, slot);
+    QPushButton* background = MakeHoverButton(kExtractBackgroundText, "extractBtn", "extractRow", row, slot);
+    QPushButton* elements = MakeHoverButton(kExtractElementsText, "elementsBtn", "elementsRow", row, slot);
+    StyleHoverButtons(background->font());
+    FitHoverButton(background, extractButtonSize);
+    FitHoverButton(elements, elementsButtonSize);
     background->move((kSlotWidth - background->width()) / 2, 56 - background->height());
     background->raise();
     background->hide();
     background->installEventFilter(this);
     connect(background, &QPushButton::clicked, this, [this, row]() { emit extractBackgroundRequested(row); });
-    QPushButton* elements = MakeHoverButton("Extract Ui Elements", "elementsBtn", "elementsRow", row, slot);
     elements->move((kSlotWidth - elements->width()) / 2, background->y() - elements->height() - 4);
     elements->raise();
     elements->hide();
@@ -802,6 +865,25 @@ QWidget* DesignerPage::MakeSlot(const QString& caption, const QString& tooltip, 
     MakeClickableAccessible(thumb, caption, {background, elements});
     slot->installEventFilter(this);
     return slot;
+}
+
+void DesignerPage::StyleHoverButtons(const QFont& plain) {
+    if (hoverButtonsStyled && plain == hoverButtonFont) return;
+    hoverButtonsStyled = true;
+    hoverButtonFont = plain;
+    extractButtonSize = elementsButtonSize = QSize();
+    stripContent->setStyleSheet(stripStyle + HoverButtonStyle("extractBtn", kExtractBackgroundText, plain) +
+                                HoverButtonStyle("elementsBtn", kExtractElementsText, plain));
+}
+
+void DesignerPage::FitHoverButton(QPushButton* button, QSize& size) {
+    // Qt draws a corner radius above half the height as a square corner, so
+    // the pill needs at least twice its radius of height.
+    if (!size.isValid()) {
+        const QSize hint = button->sizeHint();
+        size = QSize(hint.width(), std::max(hint.height(), 22));
+    }
+    button->resize(size);
 }
 
 void DesignerPage::UpdateHoverButtons(QWidget* slot) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <QFont>
 #include <QHash>
 #include <QString>
 #include <QWidget>
@@ -69,7 +70,10 @@ public:
     void ClearAttachment();
     void PositionAttachPreview();
     void ApplyConceptPreview();
-    void RebuildVariationList(const std::vector<VariationCard>& cards, bool selectFirst);
+    // The strip shows the cards in order. The slots in sight are made at
+    // once, the others a few at a time between the window's events; a card
+    // whose variation is shown unchanged keeps its slot.
+    void RebuildVariationList(std::vector<VariationCard> cards, bool selectFirst);
     // Back to what the page shows for a new untitled project: no reference,
     // prompt or chat, the first model and quality, and size preset 1.
     void ShowUntitled();
@@ -92,6 +96,16 @@ private:
     void UpdateCustomSizeHint();
     void RebuildPresetGrid();
     QWidget* MakeSlot(const QString& caption, const QString& tooltip, int row, const std::vector<uint8_t>& image);
+    // Places the slots of the next count cards, made or kept; with count 0,
+    // as many as the step's time allows, at least one.
+    void PlaceSlots(int count);
+    void AddToStrip(QWidget* slot);
+    void FitStrip();
+    // Gives the strip's sheet the hover buttons' looks for the font they
+    // have before their looks apply, once for each font.
+    void StyleHoverButtons(const QFont& plain);
+    // The size of every button of a kind is that of the first, measured once.
+    void FitHoverButton(QPushButton* button, QSize& size);
     void UpdateHoverButtons(QWidget* slot);
 
     PreviewCanvas* canvas = nullptr;
@@ -110,6 +124,20 @@ private:
     // The strip's variation slots by what they show, so that a rebuild makes
     // only the slots of new or changed variations.
     QHash<QString, QWidget*> stripSlots;
+    // The strip's sheet before the hover buttons' looks, which follow the
+    // font of the first buttons made.
+    QString stripStyle;
+    QFont hoverButtonFont;
+    bool hoverButtonsStyled = false;
+    QSize extractButtonSize;
+    QSize elementsButtonSize;
+    // The cards whose slots are still to be placed, from nextStripCard on,
+    // and the slots of earlier lists that none of them has taken up yet.
+    std::vector<VariationCard> stripCards;
+    size_t nextStripCard = 0;
+    QHash<QString, QWidget*> spareSlots;
+    QSize stripExtent{0, 0};
+    bool slotStepQueued = false;
     VariationStrip* strip = nullptr;
     QButtonGroup* presetGroup = nullptr;
     QFrame* presetGrid = nullptr;

@@ -37,7 +37,7 @@ VariationStrip::VariationStrip(QWidget* parent) : QWidget(parent) {
 
     content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);
-    content->setStyleSheet("background:transparent;");
+    content->setStyleSheet("* { background:transparent; }");
     contentLayout = new QHBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(10);

@@ -182,6 +182,55 @@ TEST_F(AssetsPageTest, GeneratedInterfacesShowTheShellsCards) {
     EXPECT_TRUE(LabelsWithText(page, "No Plugin UIs yet - generate one in the Designer").isEmpty());
 }
 
+// The generated interfaces' cards in the order their gallery lays them out.
+std::vector<QWidget*> VariationCardsShown(AssetsPage& page, const QString& anyCaption) {
+    test::DropReplacedWidgets();
+    std::vector<QWidget*> cards;
+    const QList<QLabel*> found = LabelsWithText(page, anyCaption);
+    if (found.isEmpty()) return cards;
+    QLayout* gallery = found[0]->parentWidget()->parentWidget()->layout();
+    for (int i = 0; i < gallery->count(); ++i)
+        if (QLayout* row = gallery->itemAt(i)->layout())
+            for (int j = 0; j < row->count(); ++j) cards.push_back(row->itemAt(j)->widget());
+    return cards;
+}
+
+TEST_F(AssetsPageTest, ALongListOfGeneratedInterfacesIsMadeInStepsAndKeepsTheCardsOfUnchangedOnes) {
+    std::vector<AssetsPage::VariationCard> cards;
+    const auto add = [&](int i) {
+        cards.insert(cards.begin(), {QString("Variation %1").arg(i), Bytes(Picture(4 + i % 3, 4))});
+    };
+    for (int i = 0; i < 40; ++i) add(i);
+    const auto captions = [&] {
+        QStringList shown;
+        for (QWidget* card : VariationCardsShown(page, "Variation 0"))
+            shown << card->findChildren<QLabel*>().at(1)->text();
+        return shown;
+    };
+    const auto expected = [&] {
+        QStringList labels;
+        for (const auto& card : cards) labels << card.label;
+        return labels;
+    };
+    page.RefreshAssets(cards);
+    EXPECT_EQ(LabelsWithText(page, "Variation 28").size(), 1) << "the three rows in sight come at once";
+    EXPECT_TRUE(LabelsWithText(page, "Variation 0").isEmpty()) << "the others wait for the event loop";
+    QTRY_COMPARE(captions(), expected());
+    const std::vector<QWidget*> made = VariationCardsShown(page, "Variation 0");
+
+    // Two Generate clicks in a row: the second refresh comes while the first
+    // still places the cards it kept.
+    add(40);
+    page.RefreshAssets(cards);
+    add(41);
+    page.RefreshAssets(cards);
+    QTRY_COMPARE(captions(), expected());
+    const std::vector<QWidget*> now = VariationCardsShown(page, "Variation 0");
+    EXPECT_EQ(std::vector<QWidget*>(now.begin() + 2, now.end()), made);
+    for (QWidget* card : now) EXPECT_TRUE(card->isVisibleTo(&page));
+    for (const auto& card : cards) EXPECT_EQ(LabelsWithText(page, card.label).size(), 1) << card.label.toStdString();
+}
+
 TEST_F(AssetsPageTest, ProgressIsReportedBeforeEachBackgroundAndElementCard) {
     struct Call {
         int current;

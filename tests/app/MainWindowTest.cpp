@@ -118,6 +118,34 @@ TEST(MainWindowTest, StartUpRestoresTheUntitledHistoryIntoTheStripAndPreview) {
     EXPECT_EQ(window.Controller().Qvu().root.w, 300.0f);
 }
 
+TEST(MainWindowTest, AVariationClickedWhileTheStripIsStillMadeIsSelectedAndBothListsEndComplete) {
+    constexpr int kVariations = 30;
+    WriteUntitledHistory(std::vector<std::string>(kVariations));
+    MainWindow window;
+    auto* layout = window.findChild<VariationStrip*>()->ContentLayout();
+    ASSERT_LT(layout->count(), kVariations) << "the strip is still being made";
+    QTest::mouseClick(layout->itemAt(0)->widget()->findChildren<QLabel*>().at(0), Qt::LeftButton);
+    ASSERT_NE(window.Session().Selected(), nullptr);
+    EXPECT_EQ(window.Session().Selected()->id, uint32_t(kVariations));
+    EXPECT_EQ(Status(window), "Reference attached - describe the changes and Generate");
+
+    QTRY_COMPARE(layout->count(), kVariations);
+    for (int i = 0; i < kVariations; ++i)
+        EXPECT_EQ(layout->itemAt(i)->widget()->findChildren<QLabel*>().at(0)->property("variationRow").toInt(),
+                  kVariations - 1 - i);
+    auto* assets = window.findChild<AssetsPage*>();
+    const auto galleryCards = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList captions;
+        for (QLabel* label : assets->findChildren<QLabel*>())
+            if (label->text().startsWith("Untitled-")) captions << label->text();
+        return captions;
+    };
+    QStringList expected;
+    for (int id = 1; id <= kVariations; ++id) expected << QString("Untitled-%1  (300 x 200)").arg(id);
+    QTRY_COMPARE(galleryCards(), expected);
+}
+
 TEST(MainWindowTest, TheShownVariationsSizeIsTheOneHighlighted) {
     WriteUntitledHistory();
     MainWindow window;

@@ -43,6 +43,52 @@ protected:
         return card;
     }
     QPushButton* Button(QWidget* slot, const char* name) { return slot->findChild<QPushButton*>(name); }
+
+    // Newest first, as the window lists them; every fifth picture does not
+    // decode.
+    static std::vector<DesignerPage::VariationCard> Cards(int count) {
+        std::vector<DesignerPage::VariationCard> cards;
+        for (int row = count - 1; row >= 0; --row) cards.push_back(NumberedCard(row));
+        return cards;
+    }
+    static DesignerPage::VariationCard NumberedCard(int row) {
+        auto card = Card(row, row % 5 == 0 ? std::vector<uint8_t>{'b', 'a', 'd'}
+                                           : test::EncodedPicture(300, 100, Qt::darkCyan));
+        card.prompt = QString("prompt <i>%1</i>").arg(row);
+        return card;
+    }
+    // What a user meets in a slot: the row a click selects, its name and
+    // tool tip, its size and its buttons.
+    static QString Described(QWidget* slot) {
+        QWidget* clickable = slot->property("variationRow").isValid() ? slot : slot->findChildren<QLabel*>().value(0);
+        if (!clickable) return "no picture";
+        QStringList buttons;
+        for (QPushButton* button : slot->findChildren<QPushButton*>()) buttons << button->text();
+        return QString("%1 %2 [%3] %4x%5 %6")
+            .arg(clickable->property("variationRow").toInt())
+            .arg(clickable->accessibleName(), test::ShownText(slot->toolTip()))
+            .arg(slot->width())
+            .arg(slot->height())
+            .arg(buttons.join(", "));
+    }
+    static QString Expected(const DesignerPage::VariationCard& card) {
+        const bool decodes = card.image.size() > 3;
+        return QString("%1 %2 [%3] 120x%4 %5")
+            .arg(card.row)
+            .arg(card.fileName, card.prompt)
+            .arg(decodes ? 108 : 68)
+            .arg(decodes ? "Extract Background, Extract Ui Elements" : "");
+    }
+    QString Shown() {
+        QStringList shown;
+        for (QWidget* slot : Slots()) shown << Described(slot);
+        return shown.join('\n');
+    }
+    static QString Expected(const std::vector<DesignerPage::VariationCard>& cards) {
+        QStringList expected;
+        for (const auto& card : cards) expected << Expected(card);
+        return expected.join('\n');
+    }
 };
 
 TEST_F(VariationStripTest, NoCardsGivesFiveInertBoxes) {
@@ -175,6 +221,39 @@ TEST_F(VariationStripTest, ACardAddedToAShownPageIsPainted) {
     const QImage shot = page.grab().toImage();
     const QPoint centre = thumb->mapTo(&page, thumb->rect().center());
     EXPECT_EQ(shot.pixelColor(centre), QColor(Qt::darkCyan)) << centre.x() << "," << centre.y();
+}
+
+TEST_F(VariationStripTest, ALongListShowsTheSlotsInSightAtOnceAndTheOthersInOrderSoonAfter) {
+    const auto cards = Cards(40);
+    Rebuild(cards);
+    const size_t atOnce = Slots().size();
+    EXPECT_GE(atOnce, 7u) << "the strip shows six slots and part of a seventh";
+    EXPECT_LT(atOnce, cards.size()) << "the others wait for the event loop";
+    QTRY_COMPARE(Slots().size(), cards.size());
+    EXPECT_EQ(Shown(), Expected(cards));
+    for (size_t i = 0; i < cards.size(); ++i) EXPECT_EQ(Slots()[i]->x(), int(i) * 130);
+    EXPECT_EQ(strip->Content()->size(), QSize(40 * 120 + 39 * 10, 108));
+    EXPECT_EQ(strip->height(), 60 + 108 + 16);
+}
+
+TEST_F(VariationStripTest, RebuildsBeforeTheLastEndedKeepEverySlotOfAnUnchangedCard) {
+    auto cards = Cards(40);
+    Rebuild(cards);
+    QTRY_COMPARE(Slots().size(), cards.size());
+    const std::vector<QWidget*> made = Slots();
+    // Two Generate clicks in a row: the second rebuild comes while the first
+    // still places the slots it kept.
+    cards.insert(cards.begin(), NumberedCard(40));
+    Rebuild(cards);
+    cards.insert(cards.begin(), NumberedCard(41));
+    Rebuild(cards);
+    QTRY_COMPARE(Slots().size(), cards.size());
+    const std::vector<QWidget*> now = Slots();
+    EXPECT_EQ(std::vector<QWidget*>(now.begin() + 2, now.end()), made);
+    for (QWidget* slot : now) EXPECT_TRUE(slot->isVisibleTo(strip));
+    EXPECT_EQ(Shown(), Expected(cards));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(strip->Content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), qsizetype(cards.size()));
 }
 
 } // namespace
