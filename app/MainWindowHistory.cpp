@@ -101,8 +101,10 @@ void MainWindow::RefreshAssets() {
 
 namespace {
 
+// Compared node by node, which stops at the first difference: a selection
+// looks through every variation.
 bool SameTree(const qv::QvuTree& a, const qv::QvuTree& b) {
-    return a.root.ToJson().Dump(false) == b.root.ToJson().Dump(false);
+    return a.root == b.root;
 }
 
 } // namespace

@@ -34,6 +34,8 @@ struct QvuNode {
 
     enum Kind : int32_t { Panel = 0, Label = 1, Slider = 2, Button = 3, Knob = 4, Image = 5 };
 
+    bool operator==(const QvuNode&) const = default;
+
     Json ToJson() const;
     static Result<QvuNode> FromJson(const Json& json);
     // The capitalised kind name of the view model and the asset manifest:

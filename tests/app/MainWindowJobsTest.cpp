@@ -646,6 +646,33 @@ TEST_F(MainWindowJobsTest, AVariationReplacesWorkOnlyTheDesignHoldsWhenTheUserSa
     EXPECT_EQ(saved.Qvu().root.ToJson().Dump(false), imported);
 }
 
+// An edit that keeps every node, a moved knob or a changed label, is work
+// the design alone holds too.
+TEST_F(MainWindowJobsTest, AnEditThatKeepsEveryNodeIsAskedAboutBeforeASelectionReplacesIt) {
+    MainWindow window;
+    auto owned = std::make_unique<CountingPrompt>(&window);
+    CountingPrompt* prompt = owned.get();
+    window.SetProjectPrompt(std::move(owned));
+    auto* page = window.findChild<DesignerPage*>();
+    GenerateOffline(window);
+    ASSERT_EQ(window.Session().Variations().size(), 1u);
+    emit page->variationSelected(0);
+    const qv::QvuTree variation = window.Session().Variations()[0].tree;
+    ASSERT_FALSE(variation.root.children.empty());
+
+    for (int edit = 0; edit < 2; ++edit) {
+        SCOPED_TRACE(edit);
+        qv::QvuTree edited = variation;
+        if (edit == 0) edited.root.children.back().x += 1;
+        else edited.root.children.back().text += "!";
+        window.Controller().SetQvu(edited);
+        prompt->replace = false;
+        emit page->variationSelected(0);
+        EXPECT_EQ(prompt->replaceQuestions.size(), edit + 1);
+        EXPECT_EQ(window.Controller().Qvu().root.ToJson().Dump(false), edited.root.ToJson().Dump(false));
+    }
+}
+
 TEST_F(MainWindowJobsTest, ARenameCarriesTheGeneratedInterfacesAndTheirCards) {
     MainWindow window;
     GenerateOffline(window);
