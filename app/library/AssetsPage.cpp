@@ -195,6 +195,12 @@ AssetsPage::AssetsPage(QWidget* parent) : QWidget(parent) {
     UpdateWatchDirs();
     workers.setMaxThreadCount(kReloadWorkers);
     decoders.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kDecoders));
+    // Nothing is loaded before the shell's first load or the watcher's first
+    // reload, and the untitled project of start-up may never see either: the
+    // galleries show what the empty lists hold until then.
+    RefreshSection(Section::Backgrounds);
+    RefreshSection(Section::Elements);
+    RefreshCustomElements();
 }
 
 AssetsPage::~AssetsPage() {

@@ -420,6 +420,7 @@ TEST_F(AssetsPageTest, AReloadShowsAndIndexesWhatTheLoadsOneByOneDo) {
     fs::remove(indexPath);
 
     ASSERT_TRUE(Reloaded(page));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Shown(page), Shown(oneByOne));
     EXPECT_GT(Shown(page).size(), 10);
     EXPECT_EQ(qv::test::ReadFile(indexPath), expectedIndex);
