@@ -261,10 +261,7 @@ void MainWindow::SaveProjectTo(const qv::Path& path, bool deriveName) {
     const bool assetsRenamed =
         assetsPage && assetsPage->FollowRename(ToQt(controller.Project().description.name));
     SyncAssetsContext();
-    if (assetsRenamed) {
-        assetsPage->LoadBackgrounds();
-        assetsPage->LoadElements();
-    }
+    if (assetsRenamed) LoadAssetsPage();
     dirty = false;
     appMenuBar->AddRecentProject(projectPath);
     UpdateSessionPath();
@@ -627,18 +624,22 @@ void MainWindow::ReloadAssetsFromDisk() {
     if (SetupEditWaitsForJob(WaitingEdit::AssetsReload)) return;
     BeginLoading("Loading assets...");
     SyncAssetsContext();
-    if (assetsPage) {
-        // The page reads on its workers; the loading dialog keeps the user's
-        // input out meanwhile while the window goes on painting.
-        QEventLoop wait;
-        connect(assetsPage, &AssetsPage::reloadFinished, &wait, [&] {
-            if (!assetsPage->ReloadRunning()) wait.quit();
-        });
-        assetsPage->Reload();
-        if (assetsPage->ReloadRunning()) wait.exec();
-    }
+    LoadAssetsPage();
     ReloadVariationImages();
     EndLoading();
+}
+
+void MainWindow::LoadAssetsPage() {
+    if (!assetsPage) return;
+    // The page reads on its workers and applies its cards in short steps.
+    // The user's input waits meanwhile, as it does behind the loading
+    // dialog, so nothing the user does runs inside a load.
+    QEventLoop wait;
+    connect(assetsPage, &AssetsPage::reloadFinished, &wait, [&] {
+        if (!assetsPage->ReloadRunning()) wait.quit();
+    });
+    assetsPage->Reload();
+    if (assetsPage->ReloadRunning()) wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void MainWindow::SyncAssetsContext() {

@@ -277,6 +277,11 @@ void AssetsPage::Reload() {
     StartReload(false);
 }
 
+void AssetsPage::ReloadThenTell(const QString& status) {
+    toldAfterReload.append(status);
+    StartReload(false);
+}
+
 struct AssetsPage::Applying {
     int generation = 0;
     std::shared_ptr<assets::ReloadResult> result;
@@ -412,6 +417,7 @@ void AssetsPage::ApplyStep() {
         } else {
             applying.reset();
             reloadRunning = false;
+            for (const QString& text : std::exchange(toldAfterReload, {})) emit statusMessage(text);
             // A failed index write has said so already; "updated" would hide it.
             if (reloadFromWatcher && indexWritten) emit backgroundStatusMessage("Assets updated");
             emit reloadFinished();
