@@ -169,6 +169,7 @@ private:
     // The reload under way: its number, which the newest holds, what its
     // worker found, and how far its cards are applied.
     struct Applying;
+    void RetireUnused(Applying& a);
     QThreadPool workers;
     QThreadPool decoders;
     std::shared_ptr<std::atomic<int>> latestReload = std::make_shared<std::atomic<int>>(0);
@@ -177,6 +178,8 @@ private:
     // Told at the end of the next reload that runs to its end.
     QStringList toldAfterReload;
     std::unique_ptr<Applying> applying;
+    // Hidden widgets of earlier gallery builds, deleted between steps.
+    std::vector<QWidget*> retired;
     std::shared_ptr<const QHash<QString, std::shared_ptr<const assets::FileVersion>>> versions;
     // Decodes made off the GUI thread that the shared cache takes up a few
     // at a time.
