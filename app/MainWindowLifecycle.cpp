@@ -181,6 +181,10 @@ void MainWindow::LoadProjectPath(const qv::Path& path) {
     dirty = false;
     appMenuBar->AddRecentProject(path);
     ReplaceSession();
+    // The designer's page is the one an opened project shows; behind the
+    // loading dialog the galleries are then filled out of sight, which spares
+    // laying out and painting each step.
+    ShowPage(0);
     UpdateLoading("Loading assets and generated images...", 0, 1);
     const bool historyLoaded = LoadSession();
     UpdateLoading("Building variation thumbnails...", 0, 1);
@@ -190,7 +194,6 @@ void MainWindow::LoadProjectPath(const qv::Path& path) {
     UpdateLoading("Building asset gallery...", 0, 1);
     RefreshAssets();
     providerPage->RefreshStatus();
-    ShowPage(0);
     UpdateWindowTitle();
     EndLoading();
     if (historyLoaded) SetStatus("Opened project");
