@@ -172,16 +172,9 @@ void PresentRefusal(const ExtractionRefusal& refusal, QWidget* parent,
 }
 
 bool FileExtractionResult(AssetsPage& page, ExtractionKind kind, const std::vector<uint8_t>& bytes) {
-    if (kind == ExtractionKind::Background) {
-        if (!page.SaveBackground(bytes)) return false;
-        page.AddBackground(bytes);
-        page.RefreshBackgrounds();
-    } else {
-        if (!page.SaveElements(bytes)) return false;
-        page.AddElements(bytes);
-        page.RefreshElements();
-    }
-    return true;
+    const bool saved = kind == ExtractionKind::Background ? page.SaveBackground(bytes) : page.SaveElements(bytes);
+    if (saved) page.Reload();
+    return saved;
 }
 
 } // namespace qv::designer

@@ -90,9 +90,9 @@ void PresentRefusal(const ExtractionRefusal& refusal, QWidget* parent,
                     const std::function<void(const QString& text)>& setStatus);
 
 // Files an extraction result in the asset library as the kind's next
-// numbered file, and only once it is saved adds it to the gallery and
-// rebuilds that. False when it could not be saved; the page has then said
-// why in its status message.
+// numbered file, and only once it is saved reloads the galleries, which
+// show it when the reload has run. False when it could not be saved; the
+// page has then said why in its status message.
 bool FileExtractionResult(AssetsPage& page, ExtractionKind kind, const std::vector<uint8_t>& bytes);
 
 } // namespace qv::designer

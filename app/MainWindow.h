@@ -77,6 +77,9 @@ public:
     // Project lifecycle.
     void RefreshSetup();
     void SyncAssetsContext();
+    // Loads the assets page's galleries for the current context and returns
+    // once they are shown; the window goes on painting meanwhile.
+    void LoadAssetsPage();
     void UpdateProjectFileWatcher();
     void PersistBuildSettings();
     void ReloadAssetsFromDisk();

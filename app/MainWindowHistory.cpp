@@ -43,11 +43,7 @@ bool MainWindow::SaveSession() {
 
 bool MainWindow::LoadSession() {
     SyncAssetsContext();
-    if (assetsPage) {
-        assetsPage->LoadBackgrounds();
-        assetsPage->LoadElements();
-        assetsPage->LoadCustomElements();
-    }
+    LoadAssetsPage();
     switch (variationImages.Load(*session, sessionPath)) {
     case VariationImages::LoadOutcome::NoHistory:
         return true;

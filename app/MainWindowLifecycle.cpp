@@ -181,6 +181,10 @@ void MainWindow::LoadProjectPath(const qv::Path& path) {
     dirty = false;
     appMenuBar->AddRecentProject(path);
     ReplaceSession();
+    // The designer's page is the one an opened project shows; behind the
+    // loading dialog the galleries are then filled out of sight, which spares
+    // laying out and painting each step.
+    ShowPage(0);
     UpdateLoading("Loading assets and generated images...", 0, 1);
     const bool historyLoaded = LoadSession();
     UpdateLoading("Building variation thumbnails...", 0, 1);
@@ -190,7 +194,6 @@ void MainWindow::LoadProjectPath(const qv::Path& path) {
     UpdateLoading("Building asset gallery...", 0, 1);
     RefreshAssets();
     providerPage->RefreshStatus();
-    ShowPage(0);
     UpdateWindowTitle();
     EndLoading();
     if (historyLoaded) SetStatus("Opened project");
@@ -261,10 +264,7 @@ void MainWindow::SaveProjectTo(const qv::Path& path, bool deriveName) {
     const bool assetsRenamed =
         assetsPage && assetsPage->FollowRename(ToQt(controller.Project().description.name));
     SyncAssetsContext();
-    if (assetsRenamed) {
-        assetsPage->LoadBackgrounds();
-        assetsPage->LoadElements();
-    }
+    if (assetsRenamed) LoadAssetsPage();
     dirty = false;
     appMenuBar->AddRecentProject(projectPath);
     UpdateSessionPath();
@@ -627,18 +627,22 @@ void MainWindow::ReloadAssetsFromDisk() {
     if (SetupEditWaitsForJob(WaitingEdit::AssetsReload)) return;
     BeginLoading("Loading assets...");
     SyncAssetsContext();
-    if (assetsPage) {
-        // The page reads on its workers; the loading dialog keeps the user's
-        // input out meanwhile while the window goes on painting.
-        QEventLoop wait;
-        connect(assetsPage, &AssetsPage::reloadFinished, &wait, [&] {
-            if (!assetsPage->ReloadRunning()) wait.quit();
-        });
-        assetsPage->Reload();
-        if (assetsPage->ReloadRunning()) wait.exec();
-    }
+    LoadAssetsPage();
     ReloadVariationImages();
     EndLoading();
+}
+
+void MainWindow::LoadAssetsPage() {
+    if (!assetsPage) return;
+    // The page reads on its workers and applies its cards in short steps.
+    // The user's input waits meanwhile, as it does behind the loading
+    // dialog, so nothing the user does runs inside a load.
+    QEventLoop wait;
+    connect(assetsPage, &AssetsPage::reloadFinished, &wait, [&] {
+        if (!assetsPage->ReloadRunning()) wait.quit();
+    });
+    assetsPage->Reload();
+    if (assetsPage->ReloadRunning()) wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void MainWindow::SyncAssetsContext() {

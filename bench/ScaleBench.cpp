@@ -2,7 +2,7 @@
 // provider and prints, for each kind of work at a small and a large size of
 // the project, the time the work took and the longest time the GUI thread
 // did not return to its event loop meanwhile.
-//   qv_scale_bench [generate|reopen|setup|keystroke|assets|all] [size]
+//   qv_scale_bench [generate|reopen|setup|keystroke|assets|open|all] [size]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -198,6 +198,18 @@ void Keystroke(int n) {
     Report("setup keystroke (worst of 5)", n, worst);
 }
 
+// n distinct 512 × 320 background pictures named after stem.
+void WriteBackgrounds(const QString& backgrounds, const QString& stem, int n) {
+    QDir().mkpath(backgrounds);
+    for (int i = 1; i <= n; ++i) {
+        QImage picture(512, 320, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb((x * i) & 255, (y + i) & 255, (x ^ y) & 255));
+        picture.save(backgrounds + QString("/%1-bg-%2.png").arg(stem).arg(i));
+    }
+}
+
 // An asset reload with n background pictures on disk, beside decoding and
 // scaling those same files once.
 void Assets(int n) {
@@ -208,15 +220,7 @@ void Assets(int n) {
     // Made before the files, so that its own start-up reads none of them.
     qv::designer::MainWindow window;
     window.show();
-    std::vector<std::vector<uint8_t>> files;
-    for (int i = 1; i <= n; ++i) {
-        QImage picture(512, 320, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                picture.setPixel(x, y, qRgb((x * i) & 255, (y + i) & 255, (x ^ y) & 255));
-        const QString path = backgrounds + QString("/Untitled-bg-%1.png").arg(i);
-        picture.save(path);
-    }
+    WriteBackgrounds(backgrounds, "Untitled", n);
     const Measured once = Measure([&] {
         for (int i = 1; i <= n; ++i) {
             QFile file(backgrounds + QString("/Untitled-bg-%1.png").arg(i));
@@ -231,6 +235,34 @@ void Assets(int n) {
     qv::designer::PictureCache::Shared().Clear();
     Report("assets reload", n, Measure([&] { window.ReloadAssetsFromDisk(); }));
     Report("assets reload, files unchanged", n, Measure([&] { window.ReloadAssetsFromDisk(); }));
+}
+
+// Opening a saved project whose library holds n background pictures, then
+// opening it again, then renaming its plug-in, which renames those files.
+void Open(int n) {
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    QTemporaryDir folder;
+    const qv::Path file(QDir(folder.path()).filePath("Bench.qvproj").toStdString());
+    {
+        qv::designer::DesignerController controller;
+        controller.NewProject("Bench");
+        if (!controller.SaveProject(file).ok) return;
+    }
+    WriteBackgrounds(folder.path() + "/UI Generation/Ui Backgrounds", "Bench", n);
+    qv::designer::MainWindow window;
+    window.show();
+    window.ShowPage(2);
+    qv::designer::PictureCache::Shared().Clear();
+    Report("open project", n, Measure([&] { window.LoadProjectPath(file); }));
+    Report("open project again", n, Measure([&] { window.LoadProjectPath(file); }));
+    window.ShowPage(1);
+    auto* name = window.findChild<QLineEdit*>("nameEdit");
+    Measure([] {});
+    Report("rename the plug-in", n, Measure([&] {
+               name->setText("Renamed");
+               emit name->editingFinished();
+           }));
 }
 
 } // namespace
@@ -258,6 +290,8 @@ int main(int argc, char** argv) {
         for (int n : sizes({10, 2000, 10000})) Setup(n);
     if (wanted("assets"))
         for (int n : sizes({500, 5000})) Assets(n);
+    if (wanted("open"))
+        for (int n : sizes({500, 5000})) Open(n);
     if (wanted("keystroke"))
         for (int n : sizes({10, 50000})) Keystroke(n);
     return 0;

@@ -41,6 +41,9 @@ constexpr int kHighestNumber = 99999;
 // Three rows of four: what the page shows of its first gallery.
 constexpr int kCardsInSight = 12;
 constexpr int kReloadWorkers = 2;
+// A reload lays its rows out in blocks of this many, so that each step lays
+// out the block it adds, not every row of the gallery.
+constexpr int kRowsPerBlock = 25;
 constexpr int kDecoders = 4;
 
 constexpr const char* kSectionTitleStyle = "color:#6e6e6e; font-size:11px; font-weight:700;";
@@ -123,8 +126,11 @@ QFrame* MakePictureCard(QWidget* parent, const std::vector<uint8_t>& bytes, cons
 
 // Takes every row out of a gallery's layout. The cards of the last refresh
 // stay, moved from cards into the map returned, for the next one to take
-// up; everything else goes.
-QHash<QString, QWidget*> TakeCardRows(QLayout* layout, QHash<QString, QWidget*>& cards) {
+// up; everything else goes. With retiring, the widgets that hold rows are
+// hidden and handed over, cards and all, to go later; without, the kept
+// cards are moved out of them first.
+QHash<QString, QWidget*> TakeCardRows(QLayout* layout, QHash<QString, QWidget*>& cards,
+                                      QSet<QWidget*>* retiring = nullptr) {
     QHash<QString, QWidget*> previous;
     previous.swap(cards);
     QSet<QWidget*> kept;
@@ -132,18 +138,27 @@ QHash<QString, QWidget*> TakeCardRows(QLayout* layout, QHash<QString, QWidget*>&
     std::function<void(QLayout*)> clear = [&](QLayout* from) {
         while (QLayoutItem* item = from->takeAt(0)) {
             if (QWidget* widget = item->widget()) {
-                // Qt never clears the mark itself; with it, adding the card
-                // again would search the whole gallery for it first.
-                if (kept.contains(widget))
+                if (kept.contains(widget)) {
+                    // Qt never clears the mark itself; with it, adding the
+                    // card again would search the whole gallery for it first.
                     widget->setAttribute(Qt::WA_LaidOut, false);
-                else
+                } else if (retiring) {
+                    widget->hide();
+                    retiring->insert(widget);
+                } else {
                     widget->deleteLater();
+                }
             }
             if (QLayout* nested = item->layout()) clear(nested);
             delete item;
         }
     };
     clear(layout);
+    if (!retiring) {
+        QWidget* gallery = layout->parentWidget();
+        for (QWidget* card : std::as_const(kept))
+            if (card->parentWidget() != gallery) card->setParent(gallery);
+    }
     return previous;
 }
 
@@ -216,6 +231,12 @@ AssetsPage::AssetsPage(QWidget* parent) : QWidget(parent) {
     UpdateWatchDirs();
     workers.setMaxThreadCount(kReloadWorkers);
     decoders.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kDecoders));
+    // Nothing is loaded before the shell's first load or the watcher's first
+    // reload, and the untitled project of start-up may never see either: the
+    // galleries show what the empty lists hold until then.
+    RefreshSection(Section::Backgrounds);
+    RefreshSection(Section::Elements);
+    RefreshCustomElements();
 }
 
 AssetsPage::~AssetsPage() {
@@ -292,6 +313,11 @@ void AssetsPage::Reload() {
     StartReload(false);
 }
 
+void AssetsPage::ReloadThenTell(const QString& status) {
+    toldAfterReload.append(status);
+    StartReload(false);
+}
+
 struct AssetsPage::Applying {
     int generation = 0;
     std::shared_ptr<assets::ReloadResult> result;
@@ -300,8 +326,39 @@ struct AssetsPage::Applying {
     // The next card of a gallery; -1 before the gallery is begun.
     int next = -1;
     QHash<QString, QWidget*> previous;
+    // What the gallery showed before, hidden; the cards not taken up go
+    // with it once the gallery is done.
+    QSet<QWidget*> retiring;
+    // The block of rows being filled, its number of rows, and its last row.
+    QWidget* block = nullptr;
+    int blockRows = 0;
     QHBoxLayout* row = nullptr;
 };
+
+namespace {
+
+// Begins a row of cards in the gallery's last block of rows, or in a new
+// block once that is full. A block is shown once it is full: a card shown
+// on its own lays out every layout above it again.
+QHBoxLayout* BeginRow(QVBoxLayout* gallery, QWidget*& block, int& blockRows) {
+    if (!block || blockRows == kRowsPerBlock) {
+        if (block) block->show();
+        block = new QWidget(gallery->parentWidget());
+        block->hide();
+        auto* rows = new QVBoxLayout(block);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(gallery->spacing());
+        gallery->addWidget(block);
+        blockRows = 0;
+    }
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    static_cast<QVBoxLayout*>(block->layout())->addLayout(row);
+    ++blockRows;
+    return row;
+}
+
+} // namespace
 
 void AssetsPage::StartReload(bool fromWatcher) {
     SupersedeReload();
@@ -352,6 +409,11 @@ void AssetsPage::ApplyStep() {
     };
     while (current() && clock.elapsed() < kGuiStepMs) {
         Applying& a = *applying;
+        if (!retired.empty()) {
+            delete retired.back();
+            retired.pop_back();
+            continue;
+        }
         if (!toAdopt.empty()) {
             const std::shared_ptr<const assets::FileVersion> version = std::move(toAdopt.back());
             toAdopt.pop_back();
@@ -384,7 +446,7 @@ void AssetsPage::ApplyStep() {
                     continue;
                 }
                 shownKeys = QStringList();
-                a.previous = TakeCardRows(layout, cards);
+                a.previous = TakeCardRows(layout, cards, &a.retiring);
                 a.next = 0;
                 if (found.empty()) {
                     auto* empty = new QLabel(texts.emptyText, gallery);
@@ -396,16 +458,16 @@ void AssetsPage::ApplyStep() {
             if (a.next < total) {
                 const int i = a.next++;
                 const assets::FileVersion& version = *found[size_t(i)];
-                AddToCardRows(layout, a.row,
-                              ReusedCard(a.previous, cards, *version.bytes, caption, gallery, &version, &*shownKeys));
+                if (!a.row) a.row = BeginRow(layout, a.block, a.blockRows);
+                a.row->addWidget(
+                    ReusedCard(a.previous, cards, *version.bytes, caption, a.block, &version, &*shownKeys));
+                if (a.row->count() == assets::kCardsPerRow) a.row = nullptr;
                 if (loadProgress && assets::ReportsProgress(i + 1, total))
                     loadProgress(i + 1, total, texts.progressLabel);
                 continue;
             }
-            if (a.row) layout->addLayout(a.row);
             a.row = nullptr;
-            for (QWidget* unused : std::as_const(a.previous)) unused->deleteLater();
-            a.previous.clear();
+            RetireUnused(a);
             layout->addStretch();
             a.next = -1;
             ++a.step;
@@ -419,6 +481,7 @@ void AssetsPage::ApplyStep() {
         } else {
             applying.reset();
             reloadRunning = false;
+            for (const QString& text : std::exchange(toldAfterReload, {})) emit statusMessage(text);
             // A failed index write has said so already; "updated" would hide it.
             if (reloadFromWatcher && indexWritten) emit backgroundStatusMessage("Assets updated");
             emit reloadFinished();
@@ -428,16 +491,26 @@ void AssetsPage::ApplyStep() {
     if (current()) QTimer::singleShot(0, this, &AssetsPage::ApplyStep);
 }
 
+void AssetsPage::RetireUnused(Applying& a) {
+    if (a.block) a.block->show();
+    a.block = nullptr;
+    // Those inside what the gallery showed before go with it, a block at a
+    // time, so that no step deletes a whole gallery.
+    for (QWidget* unused : std::as_const(a.previous))
+        if (!a.retiring.contains(unused->parentWidget())) unused->deleteLater();
+    a.previous.clear();
+    retired.insert(retired.end(), a.retiring.cbegin(), a.retiring.cend());
+    a.retiring.clear();
+}
+
 void AssetsPage::SupersedeReload() {
     if (!reloadRunning) return;
     ++*latestReload;
     reloadRunning = false;
     if (applying) {
         // The gallery half applied keeps what it has until its next refresh.
-        QVBoxLayout* layout = applying->step == 0 ? backgroundsLayout : elementsLayout;
         (applying->step == 0 ? backgroundKeys : elementKeys).reset();
-        if (applying->row) layout->addLayout(applying->row);
-        for (QWidget* unused : std::as_const(applying->previous)) unused->deleteLater();
+        RetireUnused(*applying);
         applying.reset();
     }
     emit reloadFinished();

@@ -84,6 +84,8 @@ public:
     // message, when nothing could be written; then no file is left behind.
     bool SaveBackground(const std::vector<uint8_t>& bytes);
     bool SaveElements(const std::vector<uint8_t>& bytes);
+    // These read and build on the calling thread, all at once; the shell and
+    // the page's own follow-ups load through Reload.
     void RefreshBackgrounds();
     void RefreshElements();
     void LoadBackgrounds();
@@ -95,7 +97,8 @@ public:
     // Loads nothing; true when the name changed and the shell is to reload.
     bool FollowRename(const QString& newName);
     // The upload dialog's import of the chosen files: each on its own, or,
-    // when asked for and possible, as one PNG sequence at fps.
+    // when asked for and possible, as one PNG sequence at fps. The cards and
+    // the status follow once the reload it starts has run.
     void ImportCustomElementFiles(const QStringList& files, bool asSequence, int fps);
 
 signals:
@@ -121,6 +124,9 @@ private:
     bool WriteAssetsIndex();
     bool WriteIndexText(const QByteArray& text);
     void StartReload(bool fromWatcher);
+    // A reload after the page's own change of the library; status is told
+    // once the reload has shown its cards, as after a load.
+    void ReloadThenTell(const QString& status);
     void ApplyGathered(int generation, std::shared_ptr<assets::ReloadResult> result);
     void ApplyStep();
     // Places the next count generated interfaces' cards, made or kept; with
@@ -173,12 +179,17 @@ private:
     // The reload under way: its number, which the newest holds, what its
     // worker found, and how far its cards are applied.
     struct Applying;
+    void RetireUnused(Applying& a);
     QThreadPool workers;
     QThreadPool decoders;
     std::shared_ptr<std::atomic<int>> latestReload = std::make_shared<std::atomic<int>>(0);
     bool reloadRunning = false;
     bool reloadFromWatcher = false;
+    // Told at the end of the next reload that runs to its end.
+    QStringList toldAfterReload;
     std::unique_ptr<Applying> applying;
+    // Hidden widgets of earlier gallery builds, deleted between steps.
+    std::vector<QWidget*> retired;
     std::shared_ptr<const QHash<QString, std::shared_ptr<const assets::FileVersion>>> versions;
     // Decodes made off the GUI thread that the shared cache takes up a few
     // at a time.

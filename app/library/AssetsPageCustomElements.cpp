@@ -444,12 +444,11 @@ void AssetsPage::ImportSingleFiles(const QStringList& files) {
             if (failed++ == 0) failure = Message(copied.error);
         }
     }
-    LoadCustomElements();
     QString status = QString("Added %1 custom UI element(s)").arg(added);
     if (skipped > 0) status += QString("; skipped %1 invalid SVG file(s)").arg(skipped);
     if (failed > 0)
         status += QString("; could not copy %1 file(s): %2").arg(QString::number(failed), failure);
-    emit statusMessage(status);
+    ReloadThenTell(status);
 }
 
 void AssetsPage::ImportSequence(const QStringList& files, int fps) {
@@ -496,16 +495,15 @@ void AssetsPage::ImportSequence(const QStringList& files, int fps) {
     auto written = assets::WriteFileAtomically(UiGenerationDir(), folder.Child(kSequenceManifest),
                                                QJsonDocument(manifest).toJson(QJsonDocument::Indented));
 
-    LoadCustomElements();
     if (!written.ok) {
-        emit statusMessage(QString("Could not write sequence.json of PNG Sequence '%1': %2")
-                               .arg(name, Message(written.error)));
+        ReloadThenTell(QString("Could not write sequence.json of PNG Sequence '%1': %2")
+                           .arg(name, Message(written.error)));
         return;
     }
     QString status = QString("PNG Sequence '%1' added (%2 frames @%3fps)")
                          .arg(name, QString::number(frames.size()), QString::number(fps));
     if (failed > 0) status += QString("; could not copy %1 frame(s)").arg(failed);
-    emit statusMessage(status);
+    ReloadThenTell(status);
 }
 
 void AssetsPage::DeleteCustomElement(const qv::Path& path, const QString& name, bool isSequence) {
@@ -527,8 +525,7 @@ void AssetsPage::DeleteCustomElement(const qv::Path& path, const QString& name, 
         emit statusMessage("Could not delete '" + name + "': " + Message(removed.error));
         return;
     }
-    LoadCustomElements();
-    emit statusMessage(QString("Deleted custom UI element '%1'").arg(name));
+    ReloadThenTell(QString("Deleted custom UI element '%1'").arg(name));
 }
 
 } // namespace qv::designer

@@ -9,6 +9,7 @@
 
 #include "app/QtConvert.h"
 #include "app/library/AssetsPage.h"
+#include "app/library/AssetsReload.h"
 #include "core/File.h"
 #include "core/Json.h"
 
@@ -62,12 +63,20 @@ bool AssetsPage::FollowRename(const QString& newName) {
     if (newStem == oldStem) return true;
 
     QStringList failed;
+    // A renamed file keeps its size and time, so the next reload takes its
+    // version over under the new name instead of reading and decoding it.
+    auto carried = versions ? std::make_shared<assets::VersionMap>(*versions) : nullptr;
     const auto move = [&](const qv::Path& folder, const QString& from, const QString& to) {
         const qv::Path source = folder.Child(ToQv(from));
         if (!qv::File::Exists(source)) return true;
         const qv::Path target = folder.Child(ToQv(to));
         // Nothing of the new name is ever replaced.
-        if (!qv::File::Exists(target) && qv::File::Rename(source, target).ok) return true;
+        if (!qv::File::Exists(target) && qv::File::Rename(source, target).ok) {
+            if (carried)
+                if (auto version = carried->take(assets::VersionKey(source)))
+                    carried->insert(assets::VersionKey(target), std::move(version));
+            return true;
+        }
         failed << from;
         return false;
     };
@@ -110,6 +119,7 @@ bool AssetsPage::FollowRename(const QString& newName) {
             move(section.folder, oldFile + kAnalyzeSuffix, newFile + kAnalyzeSuffix);
         }
     }
+    if (carried) versions = std::move(carried);
     if (!failed.isEmpty())
         emit statusMessage(QString("Could not rename the assets of %1: %2").arg(oldName.trimmed(), failed.join(", ")));
     return true;

@@ -34,7 +34,7 @@ public:
     std::shared_ptr<const FileVersion> Of(const qv::Path& file, bool card, bool* wasRead = nullptr,
                                           std::vector<std::shared_ptr<FileVersion>>* toDecode = nullptr) {
         if (wasRead) *wasRead = false;
-        const QString key = ToQt(file.ToString(qv::PathStyle::Generic));
+        const QString key = VersionKey(file);
         const QFileInfo info(key);
         if (!info.exists() || info.isDir()) return nullptr;
         const qint64 size = info.size();
@@ -99,6 +99,10 @@ void Report(const ReloadInputs& inputs, int done, int total, const char* label) 
 }
 
 } // namespace
+
+QString VersionKey(const qv::Path& file) {
+    return ToQt(file.ToString(qv::PathStyle::Generic));
+}
 
 std::vector<qv::Path> NumberedFiles(const qv::Path& folder, const std::string& prefix) {
     std::vector<qv::Path> found;

@@ -41,6 +41,9 @@ struct FileVersion {
 
 using VersionMap = QHash<QString, std::shared_ptr<const FileVersion>>;
 
+// The key of a file's version in a VersionMap.
+QString VersionKey(const qv::Path& file);
+
 struct IndexPlaces {
     qv::Path library;
     qv::Path backgrounds;

@@ -1,6 +1,10 @@
 #include "app/library/AssetsPage.h"
 
 #include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,6 +68,9 @@ protected:
         }
         return buttons;
     }
+    // Until the reload that follows the page's own change has shown its
+    // cards and told its status.
+    void Reloaded() { QTRY_VERIFY_WITH_TIMEOUT(!page.ReloadRunning(), 30000); }
     QLabel* PictureOf(const QString& name) {
         for (QPushButton* remove : DeleteButtons()) {
             const QList<QLabel*> labels = remove->parentWidget()->findChildren<QLabel*>();
@@ -137,16 +144,20 @@ TEST_F(CustomElementsTest, UploadsAreSanitisedAndNeverReplaceAFile) {
     const std::string png = Picture(4, 4);
     const QString knob = Source("my knob!.png", png);
     page.ImportCustomElementFiles({knob}, false, 24);
+    Reloaded();
     EXPECT_EQ(status.last()[0].toString(), "Added 1 custom UI element(s)");
     // One file, or an SVG file among them, is never a sequence.
     page.ImportCustomElementFiles({knob}, true, 24);
     page.ImportCustomElementFiles({Source("photo.big.png", png), Source("c.svg", Svg("viewBox=\"0 0 4 4\""))},
                                   true, 24);
+    Reloaded();
     EXPECT_EQ(status.last()[0].toString(), "Added 2 custom UI element(s)");
     page.ImportCustomElementFiles({Source("photo.big.png", png), Source("bad.svg", "<svg")}, false, 24);
+    Reloaded();
     EXPECT_EQ(status.last()[0].toString(), "Added 1 custom UI element(s); skipped 1 invalid SVG file(s)");
     // All dots would name the folder itself or its parent.
     page.ImportCustomElementFiles({Source("...", png)}, false, 24);
+    Reloaded();
 
     EXPECT_EQ(Names(Custom()),
               std::vector<std::string>({"Untitled", "c.svg", "my_knob_.png", "my_knob__2.png",
@@ -155,10 +166,39 @@ TEST_F(CustomElementsTest, UploadsAreSanitisedAndNeverReplaceAFile) {
     EXPECT_EQ(CardNames(), QStringList({"c", "my_knob_", "my_knob__2", "photo.big", "photo.big_2"}));
 }
 
+TEST_F(CustomElementsTest, AnUploadOrADeletionIsShownByAReloadOnWorkersWithItsStatus) {
+    const std::thread::id gui = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<std::string> decoded;
+    page.decodeHook = [&](const qv::Path& file) {
+        std::lock_guard lock(mutex);
+        decoded.push_back(file.Filename() + (std::this_thread::get_id() == gui ? " on the GUI thread" : ""));
+    };
+    QSignalSpy status(&page, &AssetsPage::statusMessage);
+    page.ImportCustomElementFiles({Source("knob.png", Picture(4, 4))}, false, 24);
+    EXPECT_EQ(status.count(), 0) << "told with its card";
+    Reloaded();
+    EXPECT_EQ(CardNames(), QStringList({"knob"}));
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_EQ(status.last()[0].toString(), "Added 1 custom UI element(s)");
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(decoded, std::vector<std::string>{"knob.png"});
+    }
+
+    DeleteButtons()[0]->click();
+    EXPECT_EQ(status.count(), 1);
+    Reloaded();
+    EXPECT_TRUE(CardNames().isEmpty());
+    EXPECT_EQ(status.last()[0].toString(), "Deleted custom UI element 'knob'");
+    EXPECT_EQ(qv::test::ReadFile(temp / "UI Generation/assets-index.json").find("knob"), std::string::npos);
+}
+
 TEST_F(CustomElementsTest, AFileThatCannotBeCopiedIsReportedAndNotCounted) {
     QSignalSpy status(&page, &AssetsPage::statusMessage);
     page.ImportCustomElementFiles(
         {Source("a.png", Picture(2, 2)), QString::fromStdString(sources / "gone.png")}, false, 24);
+    Reloaded();
     EXPECT_EQ(status.last()[0].toString(),
               "Added 1 custom UI element(s); could not copy 1 file(s): cannot open for read");
     EXPECT_EQ(Names(Custom()), std::vector<std::string>({"a.png"}));
@@ -170,6 +210,7 @@ TEST_F(CustomElementsTest, SequenceUploadSortsTheFramesAndWritesItsManifest) {
                                 Source("knob-01.png", Picture(6, 4, 0xff000001)),
                                 Source("knob-02.png", Picture(2, 2, 0xff000002))};
     page.ImportCustomElementFiles(frames, true, 12);
+    Reloaded();
     EXPECT_EQ(status.last()[0].toString(), "PNG Sequence 'knob' added (3 frames @12fps)");
     EXPECT_EQ(qv::test::ReadFile(Custom("knob/sequence.json")), "{\n"
                                                                 "    \"fps\": 12,\n"
@@ -233,6 +274,7 @@ TEST_F(CustomElementsTest, DeletingRemovesTheCardsEntryAtOnce) {
     ASSERT_EQ(CardNames(), QStringList({"icon", "knob"}));
 
     DeleteButtons()[1]->click();
+    Reloaded();
     EXPECT_EQ(status.last()[0].toString(), "Deleted custom UI element 'knob'");
     EXPECT_FALSE(fs::exists(Custom("knob")));
     EXPECT_EQ(CardNames(), QStringList({"icon"}));
@@ -240,6 +282,7 @@ TEST_F(CustomElementsTest, DeletingRemovesTheCardsEntryAtOnce) {
     QPushButton* remove = DeleteButtons()[0];
     fs::remove(Custom("icon.png"));
     remove->click();
+    Reloaded();
     EXPECT_EQ(status.last()[0].toString(), "Deleted custom UI element 'icon'");
     EXPECT_TRUE(CardNames().isEmpty());
 }
@@ -339,6 +382,7 @@ TEST_F(CustomElementsTest, UploadDialogImportsThePickedFramesAsOneSequence) {
     });
     QSignalSpy status(&page, &AssetsPage::statusMessage);
     upload->click();
+    Reloaded();
 
     EXPECT_TRUE(addWasDisabled);
     EXPECT_TRUE(fpsFollowedTheBox);

@@ -1,5 +1,6 @@
 #include "app/library/AssetsPage.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -469,6 +470,7 @@ TEST_F(AssetsPageTest, AReloadShowsAndIndexesWhatTheLoadsOneByOneDo) {
     fs::remove(indexPath);
 
     ASSERT_TRUE(Reloaded(page));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Shown(page), Shown(oneByOne));
     EXPECT_GT(Shown(page).size(), 10);
     EXPECT_EQ(qv::test::ReadFile(indexPath), expectedIndex);
@@ -477,6 +479,42 @@ TEST_F(AssetsPageTest, AReloadShowsAndIndexesWhatTheLoadsOneByOneDo) {
     ASSERT_TRUE(Reloaded(page));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Shown(page), Shown(oneByOne));
+}
+
+// Where the shown captions of a shown page lie, in the page's coordinates,
+// from the top.
+QList<QPoint> CaptionPlaces(AssetsPage& page, const QString& caption) {
+    QList<QPoint> places;
+    for (QLabel* label : test::LabelsWithText(page, caption))
+        if (label->isVisible()) places << label->mapTo(&page, QPoint(0, 0));
+    std::sort(places.begin(), places.end(),
+              [](QPoint a, QPoint b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
+    return places;
+}
+
+TEST_F(AssetsPageTest, AReloadPlacesTheCardsWhereTheLoadsOneByOneDo) {
+    // More than a hundred cards, with a short last row.
+    constexpr int kFiles = 107;
+    for (int i = 1; i <= kFiles; ++i)
+        temp.Write("UI Generation/Ui Backgrounds/Demo-bg-" + std::to_string(i) + ".png",
+                   Picture(2 + i % 7, 2 + i % 5, qRgb(i, 7, 9)));
+    AssetsPage oneByOne;
+    oneByOne.SetProjectContext(qv::Path(), "Demo", Root());
+    for (AssetsPage* shown : {&page, &oneByOne}) {
+        shown->resize(1400, 900);
+        shown->show();
+    }
+    oneByOne.LoadBackgrounds();
+    ASSERT_TRUE(Reloaded(page));
+    QTRY_COMPARE(CaptionPlaces(page, "Demo-bg"), CaptionPlaces(oneByOne, "Demo-bg"));
+    EXPECT_EQ(CaptionPlaces(page, "Demo-bg").size(), kFiles);
+    EXPECT_EQ(page.sizeHint(), oneByOne.sizeHint());
+    // A reload that takes the cards up again places them alike.
+    temp.Write("UI Generation/Ui Backgrounds/Demo-bg-3.png", Picture(30, 20));
+    oneByOne.LoadBackgrounds();
+    ASSERT_TRUE(Reloaded(page));
+    QTRY_COMPARE(CaptionPlaces(page, "Demo-bg"), CaptionPlaces(oneByOne, "Demo-bg"));
+    EXPECT_EQ(page.sizeHint(), oneByOne.sizeHint());
 }
 
 TEST_F(AssetsPageTest, ReviewSlicesNeedsAManifestAndItsSheet) {

@@ -1,5 +1,8 @@
 #include "app/ExtractionChecks.h"
 
+#include <atomic>
+#include <thread>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -219,10 +222,17 @@ TEST(ExtractionChecksTest, ResultsReachTheAssetLibraryOnlyWhenSaved) {
     const qv::Path base = fixture::PathIn(dir);
     AssetsPage page;
     page.SetProjectContext({}, "Synth", base);
+    // The gallery shows it through a reload, which decodes on its workers.
+    const std::thread::id gui = std::this_thread::get_id();
+    std::atomic<int> offGui{0};
+    page.decodeHook = [&](const qv::Path&) {
+        if (std::this_thread::get_id() != gui) ++offGui;
+    };
     const auto plate = EncodedPicture(12, 8, "PNG");
     ASSERT_TRUE(FileExtractionResult(page, ExtractionKind::Background, plate));
     EXPECT_EQ(fixture::ReadBytes(base.Child("UI Generation/Ui Backgrounds/Synth-bg-1.png")), plate);
-    EXPECT_TRUE(ShowsCaption(page, "Synth-bg"));
+    QTRY_VERIFY(ShowsCaption(page, "Synth-bg"));
+    EXPECT_EQ(offGui.load(), 1);
 
     // A file where the elements folder belongs: nothing saved, nothing shown.
     const qv::Path elements = base.Child("UI Generation/Ui Elements");

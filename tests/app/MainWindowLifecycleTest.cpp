@@ -1,7 +1,11 @@
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -601,6 +605,82 @@ TEST_F(LifecycleTest, ExtractedAssetsFollowARenameOfThePlugin) {
     window.OnSaveProjectAs();
     EXPECT_EQ(files("Ui Elements"), QStringList({"Lead_Box-el-1.manifest.json", "Lead_Box-el-1.png"}));
     EXPECT_TRUE(shows("Lead Box-el"));
+}
+
+// Each change of project loads the assets page through its reload, whose
+// pictures are decoded on workers while the window goes on; a file renamed
+// after the plug-in keeps the picture decoded under its old name.
+TEST_F(LifecycleTest, ProjectChangesLoadTheAssetsPageOnItsWorkers) {
+    const QString file = WriteFixture();
+    const QString library = Path("Crystal Build/UI Generation");
+    const QString untitled = QDir::currentPath() + "/UI Generation";
+    const auto writePicture = [](const QString& path, Qt::GlobalColor colour) {
+        QImage plate(8, 8, QImage::Format_ARGB32);
+        plate.fill(colour);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        ASSERT_TRUE(plate.save(path));
+    };
+    writePicture(library + "/Ui Backgrounds/Crystal_Delay-bg-1.png", Qt::darkGray);
+    auto* assetsPage = window.findChild<AssetsPage*>();
+    std::mutex mutex;
+    std::vector<std::string> decoded;
+    const std::thread::id gui = std::this_thread::get_id();
+    assetsPage->decodeHook = [&](const qv::Path& picture) {
+        std::lock_guard lock(mutex);
+        decoded.push_back(picture.Filename() + (std::this_thread::get_id() == gui ? " on the GUI thread" : ""));
+    };
+    const auto shows = [&](const QString& text) {
+        for (QLabel* label : assetsPage->findChildren<QLabel*>())
+            if (label->text() == text) return true;
+        return false;
+    };
+    QLineEdit* name = Child<QLineEdit>(*page, "nameEdit");
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QString caption;
+        QString index;
+        std::vector<std::string> decoded;
+    };
+    const Case kCases[] = {
+        {"open", [&] { window.LoadProjectPath(ToQvPath(file)); }, "Crystal Delay-bg",
+         library + "/assets-index.json", {"Crystal_Delay-bg-1.png"}},
+        {"rename in the field",
+         [&] {
+             name->clear();
+             QTest::keyClicks(name, "Pad");
+             QTest::keyClick(name, Qt::Key_Return);
+         },
+         "Pad-bg", library + "/assets-index.json", {}},
+        {"save as another name",
+         [&] {
+             prompt->saveFile = Path("Crystal/Lead Box.qvproj");
+             window.OnSaveProjectAs();
+         },
+         "Lead Box-bg", library + "/assets-index.json", {}},
+        {"close",
+         [&] {
+             writePicture(untitled + "/Ui Backgrounds/Untitled-bg-1.png", Qt::darkRed);
+             window.OnCloseProject();
+         },
+         "Untitled-bg", untitled + "/assets-index.json", {"Untitled-bg-1.png"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex);
+            decoded.clear();
+        }
+        c.change();
+        EXPECT_TRUE(shows(c.caption));
+        EXPECT_FALSE(assetsPage->ReloadRunning());
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(decoded, c.decoded);
+        }
+        const QString shownFile = QString(c.caption).replace(' ', '_') + "-1.png";
+        EXPECT_TRUE(ReadBytes(c.index).contains(("Ui Backgrounds/" + shownFile).toUtf8())) << shownFile.toStdString();
+    }
 }
 
 TEST_F(LifecycleTest, AFailedAutomaticSaveSaysWhatCouldNotBeWritten) {

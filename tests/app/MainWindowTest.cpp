@@ -242,6 +242,28 @@ TEST(MainWindowTest, AnAssetsReloadNeverCoversTheUsersResultOrError) {
     EXPECT_EQ(Status(window), "Assets updated");
 }
 
+// The untitled project of start-up has loaded nothing yet; its galleries
+// still say how to fill them, and the custom one offers its upload.
+TEST(MainWindowTest, TheGalleriesOfTheStartShowTheirEmptyState) {
+    MainWindow window;
+    window.resize(1500, 950);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.ShowPage(2);
+    auto* page = window.findChild<AssetsPage*>();
+    const auto shown = [page](const QString& text) {
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->text() == text && label->isVisible() && !label->size().isEmpty()) return true;
+        return false;
+    };
+    for (const char* text : {"No Plugin UIs yet - generate one in the Designer",
+                             "No backgrounds yet - hover a variation and click Extract Background",
+                             "No UI elements yet - hover a variation and click Extract Ui Elements", "Upload"}) {
+        SCOPED_TRACE(text);
+        QTRY_VERIFY(shown(text));
+    }
+}
+
 // As a screen reader would use the window: through its accessibility tree.
 TEST(MainWindowTest, EveryPageCanBeReachedAndUsedThroughItsAccessibleActions) {
     MainWindow window;
