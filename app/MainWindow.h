@@ -109,6 +109,8 @@ public:
 
     // Replaces the dialogs of the project lifecycle (tests answer them).
     void SetProjectPrompt(std::unique_ptr<ProjectPrompt> prompt);
+    // Returns once the history handed to its writer is on disk or has failed.
+    void WaitForHistory() { variationImages.WaitForHistory(); }
     // Runs on the history's writing thread before each write (tests hold it there).
     void SetBeforeHistoryWrite(HistoryWriter::BeforeWrite hook) {
         variationImages.SetBeforeHistoryWrite(std::move(hook));

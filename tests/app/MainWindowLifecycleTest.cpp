@@ -811,6 +811,8 @@ TEST_F(LifecycleTest, NewSaveAsCloseAndReopen) {
     EXPECT_TRUE(prompt->warnings.isEmpty());
 
     // A history that cannot be written stays reported after the project's save.
+    // The save's own history write must be done before its file is replaced.
+    window.WaitForHistory();
     QFile::remove(Path("Other/demo.aigen"));
     ASSERT_TRUE(QDir().mkpath(Path("Other/demo.aigen")));
     window.OnSaveProject();
