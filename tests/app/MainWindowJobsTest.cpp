@@ -125,6 +125,14 @@ protected:
         emit window.findChild<DesignerPage*>()->generateRequested();
     }
 
+    // The window's dialogs, answered and counted by the test.
+    static CountingPrompt* CountedPrompts(MainWindow& window) {
+        auto owned = std::make_unique<CountingPrompt>(&window);
+        CountingPrompt* prompt = owned.get();
+        window.SetProjectPrompt(std::move(owned));
+        return prompt;
+    }
+
     FakeEnvironment* environment = nullptr;
 };
 
@@ -557,9 +565,7 @@ TEST_F(MainWindowJobsTest, SetupEditsMadeWhileAJobRunsAreAppliedWhenItEnds) {
 TEST_F(MainWindowJobsTest, DiscardDropsTheSetupEditsThatWaitForAJob) {
     FakeHostedService service(test::PngOf(48, 32, Qt::green));
     MainWindow window;
-    auto owned = std::make_unique<CountingPrompt>(&window);
-    CountingPrompt* prompt = owned.get();
-    window.SetProjectPrompt(std::move(owned));
+    CountingPrompt* prompt = CountedPrompts(window);
     test::ConnectTo(window, service);
     const qv::Path file = Work().Child("Pad Lab.qvproj");
     window.SaveProjectTo(file, true);
@@ -597,9 +603,7 @@ TEST_F(MainWindowJobsTest, DiscardDropsTheSetupEditsThatWaitForAJob) {
 
 TEST_F(MainWindowJobsTest, AVariationReplacesWorkOnlyTheDesignHoldsWhenTheUserSaysSo) {
     MainWindow window;
-    auto owned = std::make_unique<CountingPrompt>(&window);
-    CountingPrompt* prompt = owned.get();
-    window.SetProjectPrompt(std::move(owned));
+    CountingPrompt* prompt = CountedPrompts(window);
     auto* page = window.findChild<DesignerPage*>();
     const qv::Path file = Work().Child("Pad Lab.qvproj");
     window.SaveProjectTo(file, true);
@@ -650,9 +654,7 @@ TEST_F(MainWindowJobsTest, AVariationReplacesWorkOnlyTheDesignHoldsWhenTheUserSa
 // the design alone holds too.
 TEST_F(MainWindowJobsTest, AnEditThatKeepsEveryNodeIsAskedAboutBeforeASelectionReplacesIt) {
     MainWindow window;
-    auto owned = std::make_unique<CountingPrompt>(&window);
-    CountingPrompt* prompt = owned.get();
-    window.SetProjectPrompt(std::move(owned));
+    CountingPrompt* prompt = CountedPrompts(window);
     auto* page = window.findChild<DesignerPage*>();
     GenerateOffline(window);
     ASSERT_EQ(window.Session().Variations().size(), 1u);
