@@ -35,6 +35,7 @@ PictureCache& PictureCache::Shared() {
 }
 
 PictureCache::Key PictureCache::KeyOf(const std::vector<uint8_t>& bytes) {
+    ++counters.lookups;
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return Key{bytes.size(), std::hash<std::string_view>()(view)};
 }

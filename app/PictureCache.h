@@ -24,10 +24,12 @@ public:
         int height = 0;
     };
 
-    // Counts the full decodes made, so that tests and benchmarks can see
-    // how often a picture was decoded.
+    // Counts the full decodes made and the pictures' bytes looked up, so
+    // that tests and benchmarks can see how often a picture was decoded or
+    // hashed.
     struct Counters {
         uint64_t decodes = 0;
+        uint64_t lookups = 0;
     };
 
     explicit PictureCache(size_t thumbnailBudgetBytes = kDefaultBudget);
@@ -74,7 +76,7 @@ private:
         std::list<Key>::iterator age;
     };
 
-    static Key KeyOf(const std::vector<uint8_t>& bytes);
+    Key KeyOf(const std::vector<uint8_t>& bytes);
     Entry& Decode(const Key& key, const std::vector<uint8_t>& bytes, const Fitted* wanted);
     // The entry of `key`, made when missing, as the newest.
     Entry& Place(const Key& key);

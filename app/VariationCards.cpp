@@ -26,7 +26,7 @@ std::vector<VariationStripCard> BuildStripCards(const qv::ai::GenerationSession&
         if (progress) progress(k, count);
         const qv::ai::Variation& variation = variations[static_cast<size_t>(row)];
         const std::vector<uint8_t>& bytes = images.Image(session, variation.id);
-        const PictureCache::Facts facts = PictureCache::Shared().FactsOf(bytes);
+        const PictureCache::Facts facts = images.Facts(session, variation.id);
         if (!facts.decodes) continue;
         const int decodedWidth = facts.width;
         const int decodedHeight = facts.height;
@@ -71,7 +71,7 @@ std::vector<VariationGalleryCard> BuildGalleryCards(const qv::ai::GenerationSess
         if (progress) progress(i + 1, count);
         const qv::ai::Variation& variation = variations[static_cast<size_t>(i)];
         const std::vector<uint8_t>& bytes = images.Image(session, variation.id);
-        if (!PictureCache::Shared().FactsOf(bytes).decodes) continue;
+        if (!images.Facts(session, variation.id).decodes) continue;
         VariationGalleryCard card;
         card.label = QStringLiteral("%1-%2").arg(name, QString::number(variation.id));
         if (variation.width > 0 && variation.height > 0)
@@ -84,7 +84,7 @@ std::vector<VariationGalleryCard> BuildGalleryCards(const qv::ai::GenerationSess
 
 bool AnyPictureDecodes(const qv::ai::GenerationSession& session, const VariationImages& images) {
     for (const qv::ai::Variation& variation : session.Variations()) {
-        if (PictureCache::Shared().FactsOf(images.Image(session, variation.id)).decodes) return true;
+        if (images.Facts(session, variation.id).decodes) return true;
     }
     return false;
 }

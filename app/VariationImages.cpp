@@ -119,6 +119,14 @@ const std::vector<uint8_t>* VariationImages::Cached(uint32_t id) const {
     return it == cache.end() ? nullptr : &it->second;
 }
 
+PictureCache::Facts VariationImages::Facts(const qv::ai::GenerationSession& session, uint32_t id) const {
+    const std::vector<uint8_t>* cached = Cached(id);
+    if (!cached) return PictureCache::Shared().FactsOf(Image(session, id));
+    auto [it, added] = facts.try_emplace(id);
+    if (added) it->second = PictureCache::Shared().FactsOf(*cached);
+    return it->second;
+}
+
 HistoryWriter& VariationImages::Writer() {
     if (!writer) writer = std::make_unique<HistoryWriter>();
     return *writer;
@@ -161,6 +169,7 @@ void VariationImages::SetBeforeHistoryWrite(HistoryWriter::BeforeWrite hook) {
 void VariationImages::Reset() {
     WaitForHistory();
     cache.clear();
+    facts.clear();
     stamps.clear();
     written.clear();
     cacheFolder = {};
@@ -239,6 +248,8 @@ void VariationImages::Reload(const qv::ai::GenerationSession& session, const qv:
 
     std::unordered_map<uint32_t, std::vector<uint8_t>> previous;
     previous.swap(cache);
+    std::unordered_map<uint32_t, PictureCache::Facts> previousFacts;
+    previousFacts.swap(facts);
     std::unordered_map<uint32_t, Stamp> previousStamps;
     previousStamps.swap(stamps);
     cacheFolder = folder;
@@ -256,6 +267,7 @@ void VariationImages::Reload(const qv::ai::GenerationSession& session, const qv:
         if (moved) {
             if (kept != previous.end()) {
                 cache[id] = std::move(kept->second);
+                if (auto seen = previousFacts.find(id); seen != previousFacts.end()) facts[id] = seen->second;
                 continue;
             }
         }
@@ -272,6 +284,7 @@ void VariationImages::Reload(const qv::ai::GenerationSession& session, const qv:
             if (auto known = previousStamps.find(id);
                 kept != previous.end() && known != previousStamps.end() && known->second == read) {
                 cache[id] = std::move(kept->second);
+                if (auto seen = previousFacts.find(id); seen != previousFacts.end()) facts[id] = seen->second;
                 stamps[id] = read;
                 break;
             }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "app/HistoryWriter.h"
+#include "app/PictureCache.h"
 #include "core/File.h"
 #include "core/Path.h"
 #include "core/String.h"
@@ -70,6 +71,10 @@ public:
     // The cached bytes of a variation, or null.
     const std::vector<uint8_t>* Cached(uint32_t id) const;
     size_t CachedCount() const { return cache.size(); }
+    // What the shared picture cache says of a variation's picture. It is
+    // kept with a cached file's bytes, so that a refresh of the views looks
+    // up only the pictures read since the last one.
+    PictureCache::Facts Facts(const qv::ai::GenerationSession& session, uint32_t id) const;
 
     // Counts the picture files read, so that tests and benchmarks can see
     // how often a file was read.
@@ -139,6 +144,8 @@ private:
 
     std::unordered_map<uint32_t, std::vector<uint8_t>> cache;
     std::unordered_map<uint32_t, Stamp> stamps;
+    // The facts of the cached bytes, dropped with them.
+    mutable std::unordered_map<uint32_t, PictureCache::Facts> facts;
     // The folder the cache was filled from; empty after a load.
     qv::Path cacheFolder;
     // The file known to hold each variation's picture, so that the saves

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "app/PictureCache.h"
 #include "app/VariationCards.h"
 #include "app/library/AssetsPage.h"
 #include "tests/app/HistoryFixture.h"
@@ -491,6 +492,44 @@ TEST(VariationImagesTest, AReloadReadsOnlyNewAndChangedPictureFiles) {
     EXPECT_EQ(images.Count().reads, 5u);
     EXPECT_EQ(images.CachedCount(), 3u);
     EXPECT_EQ(images.Cached(1), nullptr);
+}
+
+// Each click rebuilds every card: the pictures' bytes already looked up are
+// not hashed again, and a picture read anew is.
+TEST(VariationImagesTest, CardsLookUpOnlyPicturesReadSinceTheLastRefresh) {
+    QTemporaryDir dir;
+    const qv::Path base = PathIn(dir);
+    SessionRig rig;
+    for (int i = 0; i < 3; ++i) rig.Add(EncodedPicture(8, 8, "PNG"));
+    VariationImages images;
+    PictureCache& pictures = PictureCache::Shared();
+    const auto save = [&] { EXPECT_TRUE(images.Save(rig.session, base.Child("S.aigen"), base, "S").Complete()); };
+    const auto lookupsOfARefresh = [&] {
+        images.Reload(rig.session, base, "S");
+        const uint64_t before = pictures.Count().lookups;
+        EXPECT_TRUE(AnyPictureDecodes(rig.session, images));
+        EXPECT_EQ(BuildGalleryCards(rig.session, images, "S").size(), rig.session.Variations().size());
+        const auto strip = BuildStripCards(rig.session, images, "S", 3, 2);
+        EXPECT_EQ(strip.size(), rig.session.Variations().size());
+        return std::pair(pictures.Count().lookups - before, strip);
+    };
+    save();
+    EXPECT_EQ(lookupsOfARefresh().first, 3u);
+    EXPECT_EQ(lookupsOfARefresh().first, 0u);
+    rig.Add(EncodedPicture(8, 8, "PNG"));
+    save();
+    EXPECT_EQ(lookupsOfARefresh().first, 1u);
+
+    // Another program's picture in a variation's place is looked up again.
+    const auto replaced = EncodedPicture(40, 24, "PNG", Qt::blue);
+    ASSERT_NE(replaced.size(), ReadBytes(Picture(base, "S", "S-2.png")).size());
+    ASSERT_TRUE(qv::File::WriteAllBytes(Picture(base, "S", "S-2.png"), replaced).ok);
+    const auto [lookups, strip] = lookupsOfARefresh();
+    EXPECT_EQ(lookups, 1u);
+    ASSERT_EQ(strip.size(), 4u);
+    EXPECT_EQ(strip[2].row, 1);
+    EXPECT_EQ(strip[2].width, 40.0f);
+    EXPECT_EQ(strip[2].height, 24.0f);
 }
 
 // A hand-edited history may list an id twice: both stand for the one file,
