@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <functional>
 
-#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -402,12 +401,13 @@ void AssetsPage::ApplyGathered(int generation, std::shared_ptr<assets::ReloadRes
 }
 
 void AssetsPage::ApplyStep() {
-    QElapsedTimer clock;
-    clock.start();
+    // The step shares its turn's time with the strip's and the gallery's,
+    // and does at least one piece of work, so that none of them starves.
+    const QDeadlineTimer deadline = GuiStepDeadline();
     const auto current = [this, generation = applying ? applying->generation : -1] {
         return applying && applying->generation == generation;
     };
-    while (current() && clock.elapsed() < kGuiStepMs) {
+    for (bool first = true; current() && (first || !deadline.hasExpired()); first = false) {
         Applying& a = *applying;
         if (!retired.empty()) {
             delete retired.back();
