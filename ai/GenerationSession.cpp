@@ -200,13 +200,6 @@ const Variation* GenerationSession::Selected() const {
     return selected ? &variations[*selected] : nullptr;
 }
 
-std::vector<Variation> GenerationSession::Snapshot() const {
-    std::vector<Variation> copy;
-    copy.reserve(variations.size());
-    for (const Variation& variation : variations) copy.push_back(WithoutPicture(variation));
-    return copy;
-}
-
 std::vector<std::shared_ptr<const Variation>> GenerationSession::SharedSnapshot() const {
     // Only appends leave copies shorter than the list.
     copies.resize(variations.size());

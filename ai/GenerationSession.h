@@ -43,10 +43,9 @@ class GenerationSession {
     uint32_t NextId() const { return nextId; }
 
     // The variations without their pictures, which the history file never
-    // holds: a copy for writing the history elsewhere.
-    std::vector<Variation> Snapshot() const;
-    // The same copies, each made once and handed out again for as long as
-    // its variation stays as it is, so that a save copies only what is new.
+    // holds: copies for writing the history elsewhere, each made once and
+    // handed out again for as long as its variation stays as it is, so that
+    // a save copies only what is new.
     std::vector<std::shared_ptr<const Variation>> SharedSnapshot() const;
     // The history file's document of such a list, which Save writes.
     static qv::Json ToJson(const std::vector<Variation>& variations);

@@ -141,9 +141,6 @@ TEST_F(GenerationSessionTest, SavesTheGoldenHistoryAndReadsItBack) {
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(ReadFile(dir / "history.aigen"), golden);
     // The copy a history is written from elsewhere: the same, without the pictures.
-    const std::vector<qv::ai::Variation> snapshot = session.Snapshot();
-    EXPECT_EQ(qv::ai::GenerationSession::ToJson(snapshot).Dump(true), golden);
-    for (const auto& variation : snapshot) EXPECT_TRUE(variation.png.empty());
     const auto shared = session.SharedSnapshot();
     EXPECT_EQ(qv::ai::GenerationSession::ToJson(shared).Dump(true), golden);
     for (const auto& variation : shared) EXPECT_TRUE(variation->png.empty());
