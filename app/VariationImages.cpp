@@ -264,12 +264,14 @@ void VariationImages::Reload(const qv::ai::GenerationSession& session, const qv:
         // A hand-edited history may list an id twice; its file is one.
         if (cache.count(id) != 0) continue;
         auto kept = previous.find(id);
-        if (moved) {
-            if (kept != previous.end()) {
-                cache[id] = std::move(kept->second);
-                if (auto seen = previousFacts.find(id); seen != previousFacts.end()) facts[id] = seen->second;
-                continue;
-            }
+        // The bytes held stay, and what is known of them with them.
+        const auto keep = [&] {
+            cache[id] = std::move(kept->second);
+            if (auto seen = previousFacts.find(id); seen != previousFacts.end()) facts[id] = seen->second;
+        };
+        if (moved && kept != previous.end()) {
+            keep();
+            continue;
         }
         for (const char* extension : kExtensions) {
             const qv::Path path = folder.Child(FileName(stem, id, extension));
@@ -283,8 +285,7 @@ void VariationImages::Reload(const qv::ai::GenerationSession& session, const qv:
             const Stamp read{path, stamp.value};
             if (auto known = previousStamps.find(id);
                 kept != previous.end() && known != previousStamps.end() && known->second == read) {
-                cache[id] = std::move(kept->second);
-                if (auto seen = previousFacts.find(id); seen != previousFacts.end()) facts[id] = seen->second;
+                keep();
                 stamps[id] = read;
                 break;
             }
