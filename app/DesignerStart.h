@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,9 +26,9 @@ public:
 
     // The QApplication exists: the worker may go on to Qt's font list.
     void ApplicationMade();
-    // Returns once the worker is done. Called before the GUI thread's first
-    // text, as fontconfig would read its configuration a second time on a
-    // thread that asked for it while the worker read it.
+    // Returns once the worker has read the fonts. Called before the GUI
+    // thread's first text, as fontconfig would read its configuration a
+    // second time on a thread that asked for it while the worker read it.
     void Wait();
 
 private:
@@ -37,6 +38,7 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     Next next = Next::Wait;
+    std::atomic<bool> read = false;
     std::thread worker;
 };
 
