@@ -171,11 +171,20 @@ MainWindow::MainWindow(QWidget* parent, HiddenPages hiddenPages, FontPreload* fo
     UsePlainIconStyle();
     BuildMenuBar();
     UpdateWindowTitle();
-    BuildSidebar();
-    pageStack = new QStackedWidget(this);
-    // Nothing above measures text; the designer page's first field does.
-    if (fonts) fonts->Wait();
-    BuildDesignerPage();
+    // Made inside their final parent: moving a styled tree restyles it.
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(central);
+    BuildSidebar(central);
+    pageStack = new QStackedWidget(central);
+    layout->addWidget(sidebar, 0);
+    layout->addWidget(pageStack, 1);
+
+    // Nothing above measures text; the designer page waits for the fonts
+    // before it does, and the status bar's size grip after it.
+    BuildDesignerPage(fonts);
     BuildStatusBar();
     if (hiddenPages == HiddenPages::WithTheWindow) {
         MakeHiddenPages();
@@ -185,14 +194,6 @@ MainWindow::MainWindow(QWidget* parent, HiddenPages hiddenPages, FontPreload* fo
         qApp->installEventFilter(this);
     }
     RebuildVariationList(false);
-
-    auto* central = new QWidget(this);
-    auto* layout = new QHBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(sidebar, 0);
-    layout->addWidget(pageStack, 1);
-    setCentralWidget(central);
 
     ShowPage(0);
     RefreshDesigner();
@@ -408,8 +409,8 @@ void MainWindow::BuildMenuBar() {
             [this](const QString& path) { LoadProjectPath(ToQvPath(path)); });
 }
 
-void MainWindow::BuildSidebar() {
-    sidebar = new SidebarWidget(this);
+void MainWindow::BuildSidebar(QWidget* parent) {
+    sidebar = new SidebarWidget(parent);
     connect(sidebar, &SidebarWidget::pageSelected, this, [this](int index) { ShowPage(index); });
     connect(sidebar, &SidebarWidget::launchIdeRequested, this, &MainWindow::OnLaunchIde);
 }
@@ -419,8 +420,10 @@ void MainWindow::BuildStatusBar() {
     statusBar()->setStyleSheet("QStatusBar { background:transparent; color:#8a8a8f; }");
 }
 
-void MainWindow::BuildDesignerPage() {
-    designerPage = new DesignerPage(pageStack);
+void MainWindow::BuildDesignerPage(FontPreload* fonts) {
+    designerPage = new DesignerPage(pageStack, [fonts] {
+        if (fonts) fonts->Wait();
+    });
     pageStack->addWidget(designerPage);
     connect(designerPage, &DesignerPage::generateRequested, this, &MainWindow::OnGenerate);
     connect(designerPage, &DesignerPage::attachReferenceRequested, this, &MainWindow::OnAttachReference);

@@ -176,8 +176,8 @@ private:
     friend class MainWindowExportHost;
 
     void BuildMenuBar();
-    void BuildSidebar();
-    void BuildDesignerPage();
+    void BuildSidebar(QWidget* parent);
+    void BuildDesignerPage(FontPreload* fonts);
     void BuildStatusBar();
     void BuildSetupPage();
     void BuildAssetsPage();

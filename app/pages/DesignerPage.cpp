@@ -1,6 +1,7 @@
 #include "app/pages/DesignerPage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 #include <QButtonGroup>
@@ -31,6 +32,7 @@
 #include "app/QtConvert.h"
 #include "app/pages/ClickableAccessible.h"
 #include "app/pages/FlowLayout.h"
+#include "app/pages/LazyPopupComboBox.h"
 #include "app/pages/PlainToolTip.h"
 #include "app/pages/PreviewCanvas.h"
 #include "app/pages/RatioBox.h"
@@ -207,7 +209,7 @@ QString SlotKey(const DesignerPage::VariationCard& card) {
 
 } // namespace
 
-DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
+DesignerPage::DesignerPage(QWidget* parent, const std::function<void()>& beforeFirstText) : QWidget(parent) {
     // The page alone paints the white; a rule for every descendant widget
     // would make Qt resolve and paint a background for each of them.
     setStyleSheet("qv--designer--DesignerPage { background:#ffffff; }");
@@ -293,23 +295,9 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     auto* sizeRow = new QHBoxLayout;
     sizeRow->setSpacing(14);
     sizeRow->addStretch();
-    widthField = new QLineEdit(customPanel);
-    widthField->setObjectName("widthField");
-    widthField->setPlaceholderText("W");
-    widthField->setAccessibleName("Custom width");
-    widthField->setFixedWidth(64);
-    widthField->setStyleSheet(kSizeFieldStyle);
-    sizeRow->addWidget(widthField);
     auto* times = new QLabel("x", customPanel);
     times->setStyleSheet("color:#202123; font-size:13px; font-weight:700;");
     sizeRow->addWidget(times);
-    heightField = new QLineEdit(customPanel);
-    heightField->setObjectName("heightField");
-    heightField->setPlaceholderText("H");
-    heightField->setAccessibleName("Custom height");
-    heightField->setFixedWidth(64);
-    heightField->setStyleSheet(kSizeFieldStyle);
-    sizeRow->addWidget(heightField);
     sizeRow->addStretch();
     customLayout->addLayout(sizeRow);
     sizeWarning = new QLabel(customPanel);
@@ -322,15 +310,6 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     cardLayout->addWidget(customPanel);
     topRow->addWidget(ratioCard, 0, Qt::AlignTop);
 
-    chatLine = new QTextEdit(column);
-    chatLine->setObjectName("chatLine");
-    chatLine->setReadOnly(true);
-    chatLine->setMaximumWidth(1040);
-    chatLine->setMaximumHeight(40);
-    chatLine->setFrameShape(QFrame::NoFrame);
-    chatLine->setStyleSheet(
-        "QTextEdit { background:transparent; border:none; padding:4px; color:#202123; font-size:15px; }");
-    columnLayout->addWidget(chatLine);
     columnLayout->addStretch();
 
     attachBar = new QWidget(this);
@@ -380,27 +359,17 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
         "QPushButton { background:#e6e6e9; border:none; border-radius:20px; }"
         "QPushButton:hover { background:#dcdce0; }");
     inputLayout->addWidget(attachButton);
-    promptField = new QLineEdit(inputBar);
-    promptField->setObjectName("promptField");
-    promptField->setPlaceholderText("Ask anything to generate a plugin UI...");
-    promptField->setAccessibleName("Prompt");
-    promptField->setStyleSheet(
-        "QLineEdit { background:#f7f7f8; border:1px solid #d9d9e0; border-radius:24px; padding:12px 18px; "
-        "color:#202123; font-size:15px; }");
-    // Twice the corner radius, so Qt draws the rounded ends with small fonts too.
-    promptField->setMinimumHeight(48);
-    inputLayout->addWidget(promptField, 1);
     auto* pickers = new QWidget(inputBar);
     pickers->setStyleSheet("background:transparent;");
     auto* pickerLayout = new QVBoxLayout(pickers);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
     pickerLayout->setSpacing(4);
-    modelPicker = new QComboBox(pickers);
+    modelPicker = new LazyPopupComboBox(pickers);
     modelPicker->setObjectName("modelPicker");
     for (const Choice& model : kModels) modelPicker->addItem(model.label, QString(model.id));
     modelPicker->setMaxVisibleItems(20);
     modelPicker->setAccessibleName("Model");
-    qualityPicker = new QComboBox(pickers);
+    qualityPicker = new LazyPopupComboBox(pickers);
     qualityPicker->setObjectName("qualityPicker");
     qualityPicker->setAccessibleName("Quality");
     for (const Choice& quality : kQualities) qualityPicker->addItem(quality.label, QString(quality.id));
@@ -423,6 +392,54 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     inputRow->addStretch(1);
     pageLayout->addLayout(inputRow);
 
+    // The widgets that lay out text as they are made come last, once the
+    // fonts are ready; everything before them is made meanwhile.
+    RebuildPresetGrid();
+    if (beforeFirstText) beforeFirstText();
+    widthField = new QLineEdit(customPanel);
+    widthField->setObjectName("widthField");
+    widthField->setPlaceholderText("W");
+    widthField->setAccessibleName("Custom width");
+    widthField->setFixedWidth(64);
+    widthField->setStyleSheet(kSizeFieldStyle);
+    sizeRow->insertWidget(1, widthField);
+    heightField = new QLineEdit(customPanel);
+    heightField->setObjectName("heightField");
+    heightField->setPlaceholderText("H");
+    heightField->setAccessibleName("Custom height");
+    heightField->setFixedWidth(64);
+    heightField->setStyleSheet(kSizeFieldStyle);
+    sizeRow->insertWidget(3, heightField);
+    chatLine = new QTextEdit(column);
+    chatLine->setObjectName("chatLine");
+    chatLine->setReadOnly(true);
+    chatLine->setMaximumWidth(1040);
+    chatLine->setMaximumHeight(40);
+    chatLine->setFrameShape(QFrame::NoFrame);
+    chatLine->setStyleSheet(
+        "QTextEdit { background:transparent; border:none; padding:4px; color:#202123; font-size:15px; }");
+    columnLayout->insertWidget(1, chatLine);
+    promptField = new QLineEdit(inputBar);
+    promptField->setObjectName("promptField");
+    promptField->setPlaceholderText("Ask anything to generate a plugin UI...");
+    promptField->setAccessibleName("Prompt");
+    promptField->setStyleSheet(
+        "QLineEdit { background:#f7f7f8; border:1px solid #d9d9e0; border-radius:24px; padding:12px 18px; "
+        "color:#202123; font-size:15px; }");
+    // Twice the corner radius, so Qt draws the rounded ends with small fonts too.
+    promptField->setMinimumHeight(48);
+    inputLayout->insertWidget(1, promptField, 1);
+    // The tab order follows the page, not the order the widgets were made in.
+    QWidget* tabOrder[] = {customButton, widthField, heightField, chatLine, attachButton, promptField,
+                           modelPicker, qualityPicker, generateButton};
+    for (size_t i = 1; i < std::size(tabOrder); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    QWidget* previous = generateButton;
+    for (QAbstractButton* box : presetGroup->buttons()) {
+        if (box == customButton) continue;
+        QWidget::setTabOrder(previous, box);
+        previous = box;
+    }
+
     connect(attachButton, &QPushButton::clicked, this, &DesignerPage::attachReferenceRequested);
     connect(generateButton, &QPushButton::clicked, this, &DesignerPage::generateRequested);
     connect(promptField, &QLineEdit::returnPressed, this, &DesignerPage::generateRequested);
@@ -441,7 +458,6 @@ DesignerPage::DesignerPage(QWidget* parent) : QWidget(parent) {
     connect(widthField, &QLineEdit::textChanged, this, &DesignerPage::OnCustomRatioChanged);
     connect(heightField, &QLineEdit::textChanged, this, &DesignerPage::OnCustomRatioChanged);
 
-    RebuildPresetGrid();
     OnRatioSelected(1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QFont>
@@ -50,7 +51,9 @@ public:
         float height = 0.0f;
     };
 
-    explicit DesignerPage(QWidget* parent);
+    // `beforeFirstText` runs once, before the page first lays out text: until
+    // then the page makes its widgets without the fonts.
+    explicit DesignerPage(QWidget* parent, const std::function<void()>& beforeFirstText = {});
 
     QString PromptText() const;
     void ClearPrompt();

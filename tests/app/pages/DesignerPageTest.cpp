@@ -1,5 +1,8 @@
 #include "app/pages/DesignerPage.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -60,6 +63,40 @@ TEST_F(DesignerPageTest, OpenModelListIsAtLeast280Wide) {
     QTRY_VERIFY(Models()->view()->isVisible());
     EXPECT_GE(Models()->view()->width(), 280);
     Models()->hidePopup();
+}
+
+// The widgets that lay out text as they are made (line edits, text edits)
+// wait for the hook; the rest of the page is made before it.
+TEST(DesignerPageStartTest, TheFontHookRunsOnceBeforeTheFirstWidgetThatLaysOutText) {
+    QWidget holder;
+    int calls = 0;
+    qsizetype textWidgets = -1;
+    qsizetype madeBefore = 0;
+    DesignerPage page(&holder, [&] {
+        ++calls;
+        textWidgets = holder.findChildren<QLineEdit*>().size() + holder.findChildren<QTextEdit*>().size();
+        madeBefore = holder.findChildren<RatioBox*>().size() + holder.findChildren<QComboBox*>().size() +
+                     holder.findChildren<QPushButton*>("generateButton").size();
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(textWidgets, 0);
+    EXPECT_EQ(madeBefore, 20 + 2 + 1);
+    EXPECT_EQ(page.findChildren<QLineEdit*>().size(), 3);
+}
+
+TEST_F(DesignerPageTest, TabGoesThroughTheControlsInTheOrderThePageShowsThem) {
+    std::vector<QWidget*> expected = {Child<QPushButton>("customButton"), WidthField(), HeightField(),
+                                      Child<QTextEdit>("chatLine"), Child<QPushButton>("attachButton"),
+                                      Child<QLineEdit>("promptField"), Models(), Child<QComboBox>("qualityPicker"),
+                                      Child<QPushButton>("generateButton")};
+    for (RatioBox* box : page.findChildren<RatioBox*>()) expected.push_back(box);
+    std::vector<QWidget*> chain;
+    QWidget* at = expected.front();
+    do {
+        if (std::find(expected.begin(), expected.end(), at) != expected.end()) chain.push_back(at);
+        at = at->nextInFocusChain();
+    } while (at != expected.front() && chain.size() < expected.size());
+    EXPECT_EQ(chain, expected);
 }
 
 TEST_F(DesignerPageTest, EveryPresetSelectsItsOwnSize) {
