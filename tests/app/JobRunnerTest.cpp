@@ -146,7 +146,9 @@ TEST(JobRunnerTest, TheResultComesBackOnceTheJobEndsWhileEventsKeepComing) {
     });
     ticker.stop();
     EXPECT_EQ(result.value, 5);
-    EXPECT_EQ(ticksAfterTheEnd, 1);
+    // The loop may see the end before the next tick or right after it, never
+    // a slice of ticks later.
+    EXPECT_LE(ticksAfterTheEnd, 1);
 }
 
 // Records the waits of the loop and lets the job end after the first.
