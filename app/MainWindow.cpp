@@ -178,6 +178,8 @@ MainWindow::MainWindow(QWidget* parent, HiddenPages hiddenPages, FontPreload* fo
     layout->setSpacing(0);
     setCentralWidget(central);
     BuildSidebar(central);
+    // Polish needs no fonts: done while the worker reads them.
+    sidebar->ensurePolished();
     pageStack = new QStackedWidget(central);
     layout->addWidget(sidebar, 0);
     layout->addWidget(pageStack, 1);

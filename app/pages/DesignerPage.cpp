@@ -395,6 +395,11 @@ DesignerPage::DesignerPage(QWidget* parent, const std::function<void()>& beforeF
     // The widgets that lay out text as they are made come last, once the
     // fonts are ready; everything before them is made meanwhile.
     RebuildPresetGrid();
+    // Polishing needs no fonts either, so the parts made so far are polished
+    // meanwhile too. (Not the page as a whole: polished before its line edits
+    // are made, the page takes twice the work to lay out and paint.)
+    QWidget* madeParts[] = {canvas, strip, ratioCard, attachBar, attachButton, pickers, generateButton};
+    for (QWidget* part : madeParts) part->ensurePolished();
     if (beforeFirstText) beforeFirstText();
     widthField = new QLineEdit(customPanel);
     widthField->setObjectName("widthField");

@@ -72,15 +72,22 @@ TEST(DesignerPageStartTest, TheFontHookRunsOnceBeforeTheFirstWidgetThatLaysOutTe
     int calls = 0;
     qsizetype textWidgets = -1;
     qsizetype madeBefore = 0;
+    qsizetype polishedBefore = 0;
     DesignerPage page(&holder, [&] {
         ++calls;
         textWidgets = holder.findChildren<QLineEdit*>().size() + holder.findChildren<QTextEdit*>().size();
-        madeBefore = holder.findChildren<RatioBox*>().size() + holder.findChildren<QComboBox*>().size() +
-                     holder.findChildren<QPushButton*>("generateButton").size();
+        QList<QWidget*> made;
+        for (QWidget* w : holder.findChildren<QWidget*>())
+            if (qobject_cast<RatioBox*>(w) || qobject_cast<QComboBox*>(w) || w->objectName() == "generateButton")
+                made.append(w);
+        madeBefore = made.size();
+        polishedBefore = std::count_if(made.begin(), made.end(),
+                                       [](QWidget* w) { return w->testAttribute(Qt::WA_WState_Polished); });
     });
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(textWidgets, 0);
     EXPECT_EQ(madeBefore, 20 + 2 + 1);
+    EXPECT_EQ(polishedBefore, madeBefore);
     EXPECT_EQ(page.findChildren<QLineEdit*>().size(), 3);
 }
 
