@@ -180,6 +180,7 @@ MainWindow::MainWindow(QWidget* parent, HiddenPages hiddenPages, FontPreload* fo
     BuildSidebar(central);
     // Polish needs no fonts: done while the worker reads them.
     sidebar->ensurePolished();
+    menuBar()->ensurePolished();
     pageStack = new QStackedWidget(central);
     layout->addWidget(sidebar, 0);
     layout->addWidget(pageStack, 1);
