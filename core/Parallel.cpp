@@ -24,4 +24,4 @@ void ForEachInParallel(size_t count, const std::function<void(size_t)>& each) {
     for (std::thread& t : threads) t.join();
 }
 
-} // namespace qv::slice
+} // namespace qv

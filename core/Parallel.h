@@ -9,4 +9,4 @@ namespace qv {
 // threads; each index goes to one thread, in rising order of start.
 void ForEachInParallel(size_t count, const std::function<void(size_t)>& each);
 
-} // namespace qv::slice
+} // namespace qv

@@ -1,8 +1,8 @@
 #include "app/pages/DesignerPage.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -401,20 +401,20 @@ DesignerPage::DesignerPage(QWidget* parent, const std::function<void()>& beforeF
     QWidget* madeParts[] = {canvas, strip, ratioCard, attachBar, attachButton, pickers, generateButton};
     for (QWidget* part : madeParts) part->ensurePolished();
     if (beforeFirstText) beforeFirstText();
-    widthField = new QLineEdit(customPanel);
-    widthField->setObjectName("widthField");
-    widthField->setPlaceholderText("W");
-    widthField->setAccessibleName("Custom width");
-    widthField->setFixedWidth(64);
-    widthField->setStyleSheet(kSizeFieldStyle);
-    sizeRow->insertWidget(1, widthField);
-    heightField = new QLineEdit(customPanel);
-    heightField->setObjectName("heightField");
-    heightField->setPlaceholderText("H");
-    heightField->setAccessibleName("Custom height");
-    heightField->setFixedWidth(64);
-    heightField->setStyleSheet(kSizeFieldStyle);
-    sizeRow->insertWidget(3, heightField);
+    const auto makeSizeField = [&](const char* name, const char* placeholder, const char* accessibleName,
+                                   int place) {
+        auto* field = new QLineEdit(customPanel);
+        field->setObjectName(name);
+        field->setPlaceholderText(placeholder);
+        field->setAccessibleName(accessibleName);
+        field->setFixedWidth(64);
+        field->setStyleSheet(kSizeFieldStyle);
+        sizeRow->insertWidget(place, field);
+        return field;
+    };
+    // On either side of the "x".
+    widthField = makeSizeField("widthField", "W", "Custom width", 1);
+    heightField = makeSizeField("heightField", "H", "Custom height", 3);
     chatLine = new QTextEdit(column);
     chatLine->setObjectName("chatLine");
     chatLine->setReadOnly(true);
