@@ -37,6 +37,7 @@ using qv::test::ClapTestHost;
 using qv::test::FirstChild;
 using qv::test::MapParentWindow;
 using qv::test::PixelAt;
+using qv::test::SendAndSync;
 using qv::test::SendPointer;
 using qv::test::Xvfb;
 
@@ -204,8 +205,7 @@ protected:
         event.xkey.root = DefaultRootWindow(display_);
         event.xkey.keycode = keycode;
         event.xkey.same_screen = True;
-        XSendEvent(display_, editor_, False, mask, &event);
-        XFlush(display_);
+        SendAndSync(display_, editor_, mask, event);
     }
 
     void Press(int x, int y) { Send(ButtonPress, ButtonPressMask, Button1, x, y); }

@@ -44,8 +44,12 @@ void SendPointer(Display* display, Window window, int type, long mask, unsigned 
         event.xmotion.x = x;
         event.xmotion.y = y;
     }
+    SendAndSync(display, window, mask, event);
+}
+
+void SendAndSync(Display* display, Window window, long mask, XEvent& event) {
     XSendEvent(display, window, False, mask, &event);
-    XFlush(display);
+    XSync(display, False);
 }
 
 } // namespace qv::test

@@ -17,7 +17,12 @@ Window FirstChild(Display* display, Window parent);
 // The pixel of `window` at (x, y) as 0xRRGGBB; 0 when it cannot be read.
 unsigned long PixelAt(Display* display, Window window, int x, int y);
 
-// A button or motion event as the pointer sends it, flushed at once.
+// Sends `event` and waits until the server has handled it. A flush is not
+// enough: the server may read the editor's connection first, and an editor
+// closed there leaves this connection a BadWindow that ends the test.
+void SendAndSync(Display* display, Window window, long mask, XEvent& event);
+
+// A button or motion event as the pointer sends it, through SendAndSync.
 void SendPointer(Display* display, Window window, int type, long mask, unsigned button, int x, int y);
 
 } // namespace qv::test
